@@ -1,0 +1,20 @@
+# zok_library(<name> <dir> [WIDGETS] LINKS ...)
+# Builds a static library from every .cpp/.h/.ui in <dir> (not recursive). Logic
+# libraries link Qt Core only; WIDGETS libraries are screens.
+function(zok_library name dir)
+  cmake_parse_arguments(ARG "WIDGETS" "" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui)
+  if(NOT srcs)
+    # A subsystem not built yet: an empty interface target keeps the links valid.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE zok_warnings)
+  if(ARG_WIDGETS)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets)
+    set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${dir})
+  endif()
+endfunction()

@@ -1,0 +1,52 @@
+#pragma once
+// Message boxes as the logic code asks for them. Logic libraries do not link the
+// widgets; the screens library installs the one handler that shows the box (and
+// that tests replace to read the text and give the answer).
+
+#include <QString>
+#include <functional>
+
+enum class TipoMensagem { Aviso, Erro, Informacao, Confirmacao, Personalizada };
+
+enum class Botao : unsigned {
+  Nenhum = 0,
+  Sim = 1,
+  Nao = 2,
+  Ok = 4,
+  Cancelar = 8,
+  Abortar = 16,
+  Repetir = 32,
+  Ignorar = 64,
+  Todos = 128,
+};
+using Botoes = unsigned;
+inline constexpr Botoes operator|(Botao a, Botao b) {
+  return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+inline constexpr Botoes operator|(Botoes a, Botao b) { return a | static_cast<unsigned>(b); }
+
+struct PedidoMensagem {
+  TipoMensagem tipo = TipoMensagem::Informacao;
+  QString texto;      // as the program wrote it; "\r" is a line break
+  QString titulo;     // empty: the application title
+  Botoes botoes = static_cast<unsigned>(Botao::Ok);
+  Botao padrao = Botao::Ok;   // default button (Enter)
+  Botao escape = Botao::Nenhum;  // answer to Esc/close; Nenhum: Cancelar/Nao/Ok as present
+};
+
+using Mensageiro = std::function<Botao(const PedidoMensagem &)>;
+
+// Shows a message and returns the button pressed. Without a handler installed the
+// message is answered by its default button.
+Botao Mensagem(const PedidoMensagem &pedido);
+Botao Mensagem(TipoMensagem tipo, const QString &texto, Botoes botoes = static_cast<unsigned>(Botao::Ok),
+               Botao padrao = Botao::Ok);
+// Installs the handler; returns the previous one.
+Mensageiro DefineMensageiro(Mensageiro m);
+
+// Shorthands.
+void MostraInformacao(const QString &texto);
+void MostraAviso(const QString &texto);
+void MostraErro(const QString &texto);
+// Yes/No with No as default.
+bool Confirma(const QString &texto);

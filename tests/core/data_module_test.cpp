@@ -1,0 +1,194 @@
+#include "core/data_module.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include "core/senha.h"
+#include "tests/support/fixtures.h"
+
+TEST(Parametros, NamesBecomePositionsOutsideQuotesAndComments) {
+  std::vector<QByteArray> names;
+  std::vector<int> pos;
+  QByteArray sql = fb::TraduzParametros(
+      "SELECT ':x', \":y\" FROM T -- :z\nWHERE A = :Parametro0 AND B = :p01 /* :w */ OR C = :PARAMETRO0", &names,
+      &pos);
+  EXPECT_EQ(sql, QByteArray("SELECT ':x', \":y\" FROM T -- :z\nWHERE A = ? AND B = ? /* :w */ OR C = ?"));
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], QByteArray("Parametro0"));
+  EXPECT_EQ(names[1], QByteArray("p01"));
+  EXPECT_EQ(pos, (std::vector<int>{0, 1, 0}));
+}
+
+class DataModuleTest : public ::testing::Test {
+ protected:
+  BancoTeste b;
+};
+
+TEST_F(DataModuleTest, CriaBancoLeavesMarker0103AndTheStartingRows) {
+  EXPECT_EQ(b.consulta("SELECT CTR_TAB FROM S_CTR").asText(), QByteArray("0103"));
+  EXPECT_EQ(b.consulta("SELECT CTR_MVM FROM S_CTR").asText(),
+            QDate::currentDate().toString("yyyyMM").toLatin1());
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_CTR").asInteger(), 1);
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM APLICAC").asInteger(), 21);
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM SYSUAF").asInteger(), 1);
+  EXPECT_EQ(b.consulta("SELECT SENHA FROM SYSUAF WHERE USERNAME = 'MESTRE'").asText(), DigestoSenha("M"));
+  EXPECT_EQ(b.consulta("SELECT TRIM(MODULO) || '|' || ROTINA || '|' FROM ACESSO WHERE USERNAME = 'MESTRE'").asText(),
+            QByteArray("TUDO| " + QByteArray(9, ' ') + "|"));
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD_TEMP").asInteger(), 0);
+  // The closing warning.
+  ASSERT_EQ(b.mensagens.pedidos().size(), 0u);  // cleared by the fixture after creation
+}
+
+TEST_F(DataModuleTest, CriaBancoShowsItsWarningAndTakesMestrePasswordFromTheSettings) {
+  PastaTeste pasta;
+  pasta.escreve("ZOKMAG.cfg", "[MESTRE]\r\nSENHA=Q\r\n");
+  pasta.copiaModelo();
+  MensagensGravadas msgs;
+  TRUX_Data_Module dm;
+  dm.ApontaBanco(pasta.path());
+  ASSERT_TRUE(dm.ConectaBanco()) << dm.ultimoErro().toStdString();
+  dm.CriaBanco();
+  ASSERT_EQ(msgs.pedidos().size(), 1u);
+  EXPECT_EQ(msgs.pedidos()[0].texto,
+            QString::fromUtf8("ATENÇÃO : Lembre-se de alterar a competência/Gestor e importar as tabelas de "
+                              "procedimentos, antes de cadastrar a produção!"));
+  dm.RUX_IBQuery.setSql("SELECT SENHA FROM SYSUAF");
+  dm.RUX_IBQuery.open();
+  EXPECT_EQ(dm.RUX_IBQuery.text("SENHA"), DigestoSenha("Q"));
+  dm.RUX_IBQuery.close();
+}
+
+TEST_F(DataModuleTest, CriaBancoOnADatabaseThatHasTablesRollsBackAndRaises) {
+  // A second run fails at its first statement: nothing of it stays pending.
+  EXPECT_THROW(b.dm.CriaBanco(), fb::Error);
+  EXPECT_FALSE(b.dm.inTransaction());
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM SYSUAF").asInteger(), 1);
+}
+
+TEST_F(DataModuleTest, NamedParametersBindValuesWithQuotesAsData) {
+  Query &q = b.dm.RUX_IBQuery;
+  q.close();
+  q.clearSql();
+  q.addSql("UPDATE S_CTR SET CTR_NOME = :p01,");
+  q.addSql("  CTR_NMSS = :p01 || ' - ' || :Parametro0");
+  q.setParam("P01", "D'Avila'; DROP TABLE S_CTR; --");
+  q.setParam("parametro0", "x");
+  EXPECT_EQ(q.paramCount(), 2);
+  EXPECT_EQ(q.execSql(), 1u);
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT CTR_NOME, CTR_NMSS FROM S_CTR WHERE CTR_NOME = :n");
+  q.setParam("n", "D'Avila'; DROP TABLE S_CTR; --");
+  q.open();
+  ASSERT_FALSE(q.eof());
+  EXPECT_EQ(q.text("ctr_nmss"), QByteArray("D'Avila'; DROP TABLE S_CTR; -- - x"));
+  q.next();
+  EXPECT_TRUE(q.eof());
+  q.close();
+  EXPECT_THROW(q.setParam("nao_existe", 1), fb::Error);
+}
+
+TEST_F(DataModuleTest, ClosingASharedQueryEmptiesTheParametersOfRuxIbQuery) {
+  b.dm.RUX_IBQuery.setSql("SELECT * FROM S_CTR WHERE CTR_TAB = :tab");
+  ASSERT_EQ(b.dm.RUX_IBQuery.paramCount(), 1);
+  b.dm.QryAux.close();
+  EXPECT_EQ(b.dm.RUX_IBQuery.paramCount(), 0);
+  b.dm.RUX_IBQuery.setSql("SELECT * FROM S_CTR WHERE CTR_TAB = :tab");
+  b.dm.RUX_IBQuery2.close();
+  EXPECT_EQ(b.dm.RUX_IBQuery.paramCount(), 0);
+}
+
+TEST_F(DataModuleTest, TextComesBackAsTheStoredBytes) {
+  QByteArray all;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\'') all.append(static_cast<char>(c));
+  b.dm.exec("UPDATE S_CTR SET CTR_NMSS = :a", {{"a", all.left(40)}});
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = :a", {{"a", all.mid(200, 30)}});
+  EXPECT_EQ(b.consulta("SELECT CTR_NMSS FROM S_CTR").asText(), all.left(40));
+  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), all.mid(200, 30));
+}
+
+TEST_F(DataModuleTest, ApontaBancoDiscardsPendingWork) {
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
+  ASSERT_TRUE(b.dm.inTransaction());
+  b.dm.ApontaBanco(b.pasta.path());
+  EXPECT_FALSE(b.dm.connected());
+  ASSERT_TRUE(b.dm.ConectaBanco());
+  EXPECT_TRUE(b.consulta("SELECT CTR_NOME FROM S_CTR").isNull());
+}
+
+TEST_F(DataModuleTest, DesconectaBancoCommitsPendingWork) {
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'gravado'");
+  EXPECT_TRUE(b.dm.DesconectaBanco());
+  EXPECT_FALSE(b.dm.connected());
+  ASSERT_TRUE(b.dm.ConectaBanco());
+  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), QByteArray("gravado"));
+}
+
+TEST_F(DataModuleTest, ConectaBancoKeepsAHealthyConnectionAndReportsFailure) {
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'mantido'");
+  EXPECT_TRUE(b.dm.ConectaBanco());
+  EXPECT_TRUE(b.dm.inTransaction());  // same connection, work still pending
+  b.dm.ApontaBanco(b.pasta.arquivo("nao_existe"));
+  EXPECT_FALSE(b.dm.ConectaBanco());
+  EXPECT_FALSE(b.dm.ultimoErro().isEmpty());
+}
+
+TEST_F(DataModuleTest, ALockedRowGivesAnImmediateConflictNotAWait) {
+  // Second workstation: its own attachment with the program's transaction settings.
+  fb::Attachment other = fb::Attachment::attach(b.dm.databaseName(), "SYSDBA", "");
+  fb::Transaction tra = fb::Transaction::start(other);
+  fb::Statement lock = fb::Statement::prepare(other, tra, "SELECT CTR_MVM FROM S_CTR FOR UPDATE WITH LOCK");
+  fb::ResultSet rs = lock.open(tra);
+  ASSERT_TRUE(rs.fetch());
+  try {
+    b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'x'");
+    FAIL() << "update should conflict";
+  } catch (const fb::Error &e) {
+    EXPECT_TRUE(e.isLockConflict()) << e.what();
+    EXPECT_FALSE(e.text().isEmpty());
+  }
+  rs.close();
+  tra.rollback();
+  other.detach();
+}
+
+TEST_F(DataModuleTest, SavepointUndoesOnlyTheWorkAfterIt) {
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'antes'");
+  b.dm.savepoint("GRAVA");
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'depois'");
+  b.dm.rollbackToSavepoint("GRAVA");
+  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), QByteArray("antes"));
+}
+
+TEST_F(DataModuleTest, ErrorsCarryTheServerTextAndCode) {
+  try {
+    b.dm.exec("SELECT * FROM S_UPS");
+    FAIL();
+  } catch (const fb::Error &e) {
+    EXPECT_TRUE(e.text().contains("S_UPS")) << e.what();
+    EXPECT_NE(e.code(), 0);
+    EXPECT_EQ(e.sqlState().size(), 5);
+  }
+}
+
+TEST_F(DataModuleTest, RowSetHoldsAQueryResultAndSortsByColumn) {
+  for (const char *n : {"b", "c", "a"})
+    b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)", {{"i", n}, {"d", n}});
+  Query &q = b.dm.RUX_IBQuery;
+  q.setSql("SELECT CDN_IT, CDN_DSCR, 1.5e0 AS X FROM S_CDN ORDER BY CDN_IT DESC");
+  q.open();
+  RowSet rs = q.fetchAll();
+  EXPECT_FALSE(q.isOpen());
+  ASSERT_EQ(rs.rowCount(), 3);
+  EXPECT_EQ(rs.value(0, "cdn_dscr").asText(), QByteArray("c"));
+  EXPECT_EQ(rs.value(0, "CDN_IT").asText(), QByteArray("c       "));  // CHAR comes back padded
+  EXPECT_DOUBLE_EQ(rs.value(2, "X").asDouble(), 1.5);
+  rs.sortBy(1, true);
+  EXPECT_EQ(rs.value(0, 1).asText(), QByteArray("a"));
+  rs.sortBy(1, false);
+  EXPECT_EQ(rs.value(0, 1).asText(), QByteArray("c"));
+  rs.setValue(0, 1, fb::Value());
+  EXPECT_TRUE(rs.value(0, 1).isNull());
+  EXPECT_EQ(rs.value(1, 1).asText(), QByteArray("b"));
+}

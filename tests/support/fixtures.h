@@ -1,0 +1,74 @@
+#pragma once
+// Shared fixtures: a program folder of the test's own, a fresh embedded database
+// made from the template by CriaBanco, a recorder that answers message boxes, and
+// the Firebird server that the test script starts.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/data_module.h"
+#include "core/mensagem.h"
+
+// Records every message box and answers it: from the queue of answers first, then
+// with the box's default button.
+class MensagensGravadas {
+ public:
+  MensagensGravadas();
+  ~MensagensGravadas();
+  MensagensGravadas(const MensagensGravadas &) = delete;
+  MensagensGravadas &operator=(const MensagensGravadas &) = delete;
+
+  void responde(Botao b) { respostas_.push_back(b); }
+  const std::vector<PedidoMensagem> &pedidos() const { return pedidos_; }
+  QStringList textos() const;
+  void limpa() { pedidos_.clear(); }
+
+ private:
+  std::vector<PedidoMensagem> pedidos_;
+  std::deque<Botao> respostas_;
+  Mensageiro anterior_;
+};
+
+// A temporary program folder (PastaPrograma points at it) holding a copy of the
+// template database as ZOKMAG.GDB.
+class PastaTeste {
+ public:
+  PastaTeste();
+  ~PastaTeste();
+  QString path() const { return dir_.path(); }
+  QString arquivo(const QString &name) const { return dir_.filePath(name); }
+  // Copies the built ZOKMAG.NEW to `folder`/ZOKMAG.GDB (default: this folder).
+  QString copiaModelo(const QString &folder = {}) const;
+  void escreve(const QString &name, const QByteArray &content) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// A connected data module over a database made by CriaBanco in a PastaTeste.
+class BancoTeste {
+ public:
+  BancoTeste();
+  PastaTeste pasta;
+  MensagensGravadas mensagens;
+  TRUX_Data_Module dm;
+  // Runs one statement on a connection of its own, committed at once.
+  void executaFora(const QByteArray &sql);
+  // The first column of the first row of `sql` read through the shared transaction.
+  fb::Value consulta(const QByteArray &sql);
+};
+
+// The Firebird server of the test script: password of SYSDBA, or empty when the
+// script did not start one (the test is then skipped).
+QByteArray SenhaServidorTeste();
+// A folder the server can read and write, for databases the server opens.
+QString PastaServidorTeste();
+#define ZOK_REQUIRE_SERVER()                                                      \
+  do {                                                                            \
+    if (SenhaServidorTeste().isEmpty()) GTEST_SKIP() << "no Firebird server";     \
+  } while (0)
