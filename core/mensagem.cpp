@@ -1,5 +1,7 @@
 #include "core/mensagem.h"
 
+#include "core/fb.h"
+
 namespace {
 Mensageiro &mensageiro() {
   static Mensageiro m;
@@ -32,4 +34,14 @@ void MostraAviso(const QString &texto) { Mensagem(TipoMensagem::Aviso, texto); }
 void MostraErro(const QString &texto) { Mensagem(TipoMensagem::Erro, texto); }
 bool Confirma(const QString &texto) {
   return Mensagem(TipoMensagem::Confirmacao, texto, Botao::Sim | Botao::Nao, Botao::Nao) == Botao::Sim;
+}
+
+QString TextoDoErro(const std::exception &e) {
+  if (const auto *fe = dynamic_cast<const fb::Error *>(&e)) return fe->text();
+  return QString::fromUtf8(e.what());
+}
+
+void MostraErroPadrao(const std::exception &e) {
+  if (dynamic_cast<const Cancelado *>(&e)) return;
+  Mensagem(TipoMensagem::Erro, TextoDoErro(e));
 }

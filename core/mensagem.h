@@ -4,7 +4,15 @@
 // that tests replace to read the text and give the answer).
 
 #include <QString>
+#include <exception>
 #include <functional>
+
+// Thrown when the operator cancels a long run or an operation; it is not an error and
+// the default error box does not show it.
+class Cancelado : public std::exception {
+ public:
+  const char *what() const noexcept override { return "Cancelado"; }
+};
 
 enum class TipoMensagem { Aviso, Erro, Informacao, Confirmacao, Personalizada };
 
@@ -50,3 +58,23 @@ void MostraAviso(const QString &texto);
 void MostraErro(const QString &texto);
 // Yes/No with No as default.
 bool Confirma(const QString &texto);
+
+// The text the default error box shows for an exception (the database's text for
+// Firebird errors).
+QString TextoDoErro(const std::exception &e);
+// The default error box: shows the text of `e` (nothing for Cancelado).
+void MostraErroPadrao(const std::exception &e);
+
+// Runs `f`, showing any exception in the default error box. True when `f` ended normally.
+template <class F>
+bool Protegido(F &&f) {
+  try {
+    f();
+    return true;
+  } catch (const Cancelado &) {
+    return false;
+  } catch (const std::exception &e) {
+    MostraErroPadrao(e);
+    return false;
+  }
+}

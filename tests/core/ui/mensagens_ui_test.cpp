@@ -1,0 +1,68 @@
+#include "core/ui/mensagens_ui.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+// Acts on the message box once it is shown.
+void quandoAberta(std::function<void(QMessageBox *)> f) {
+  QTimer::singleShot(0, [f] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return f(box);
+    ADD_FAILURE() << "no message box shown";
+  });
+}
+}  // namespace
+
+TEST(MensagensUi, CarriageReturnBreaksTheLineAndTextStaysPlain) {
+  QString shown;
+  Qt::TextFormat format = Qt::RichText;
+  quandoAberta([&](QMessageBox *box) {
+    shown = box->text();
+    format = box->textFormat();
+    box->defaultButton()->click();
+  });
+  PedidoMensagem p;
+  p.tipo = TipoMensagem::Erro;
+  p.texto = QString::fromUtf8("Problemas para Atualizar Banco de Dados\rO programa será <b>finalizado</b>");
+  EXPECT_EQ(MostraCaixaMensagem(p), Botao::Ok);
+  EXPECT_EQ(shown, QString::fromUtf8("Problemas para Atualizar Banco de Dados\nO programa será <b>finalizado</b>"));
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(MensagensUi, DefaultAndEscapeButtonsAnswerAsAsked) {
+  PedidoMensagem p;
+  p.tipo = TipoMensagem::Confirmacao;
+  p.texto = "Confirma?";
+  p.botoes = Botao::Sim | Botao::Nao;
+  p.padrao = Botao::Nao;
+  QStringList captions;
+  quandoAberta([&](QMessageBox *box) {
+    for (QAbstractButton *b : box->buttons()) captions << b->text();
+    box->defaultButton()->click();
+  });
+  EXPECT_EQ(MostraCaixaMensagem(p), Botao::Nao);
+  EXPECT_TRUE(captions.contains(QString::fromUtf8("&Sim")) && captions.contains(QString::fromUtf8("&Não")));
+  quandoAberta([](QMessageBox *box) { box->reject(); });  // Esc / close
+  EXPECT_EQ(MostraCaixaMensagem(p), Botao::Nao);
+  quandoAberta([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+  EXPECT_EQ(MostraCaixaMensagem(p), Botao::Sim);
+}
+
+TEST(MensagensUi, ProtegidoShowsErrorsButNotCancels) {
+  std::vector<PedidoMensagem> seen;
+  Mensageiro old = DefineMensageiro([&](const PedidoMensagem &p) {
+    seen.push_back(p);
+    return p.padrao;
+  });
+  EXPECT_FALSE(Protegido([] { throw std::runtime_error("falhou"); }));
+  EXPECT_FALSE(Protegido([] { throw Cancelado(); }));
+  EXPECT_TRUE(Protegido([] {}));
+  DefineMensageiro(std::move(old));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].tipo, TipoMensagem::Erro);
+  EXPECT_EQ(seen[0].texto, QString("falhou"));
+}
