@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/fb.h"
+#include "core/sanitizer_options.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {
