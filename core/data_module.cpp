@@ -10,15 +10,18 @@
 
 namespace {
 constexpr const char *kArquivoBanco = "ZOKMAG.GDB";
+}  // namespace
 
 // "localhost:/x", "server:/x", "server/3050:/x" route to a server; a plain path
 // (also "C:" style names do not occur on Linux) opens the embedded engine.
-bool rotaServidor(const QString &folder) {
-  qsizetype colon = folder.indexOf(QLatin1Char(':'));
+bool RotaServidor(const QString &name) {
+  qsizetype colon = name.indexOf(QLatin1Char(':'));
   if (colon <= 0) return false;
-  return !folder.left(colon).contains('/');
+  // A host, or a host and its port after one "/".
+  const QString host = name.left(colon);
+  const qsizetype slash = host.indexOf(QLatin1Char('/'));
+  return slash < 0 || (slash > 0 && slash < host.size() - 1 && host.indexOf(QLatin1Char('/'), slash + 1) < 0);
 }
-}  // namespace
 
 TRUX_Data_Module::TRUX_Data_Module()
     : RUX_IBQuery(*this, "RUX_IBQuery"), RUX_IBQuery2(*this, "RUX_IBQuery2"),
@@ -51,6 +54,15 @@ void TRUX_Data_Module::registerQuery(Query *q) { queries_.push_back(q); }
 
 void TRUX_Data_Module::unregisterQuery(Query *q) { std::erase(queries_, q); }
 
+Query &TRUX_Data_Module::consultaPreparada(const QByteArray &sql) {
+  std::unique_ptr<Query> &q = preparadas_[sql];
+  if (!q) {
+    q = std::make_unique<Query>(*this, QStringLiteral("consultaPreparada"));
+    q->setSql(sql);
+  }
+  return *q;
+}
+
 void TRUX_Data_Module::endOfTransaction() noexcept {
   for (Query *q : queries_) q->dropCursor();
 }
@@ -77,7 +89,7 @@ void TRUX_Data_Module::ApontaBanco(const QString &folder) {
   QString name;
   if (f.startsWith(QStringLiteral("localhost:"), Qt::CaseInsensitive)) {
     name = QStringLiteral("localhost:") + f.mid(10) + "/" + kArquivoBanco;
-  } else if (rotaServidor(f)) {
+  } else if (RotaServidor(f)) {
     name = f + "/" + kArquivoBanco;
   } else {
     name = ArquivoSemCaixa(f.isEmpty() ? QStringLiteral("/") : f, kArquivoBanco);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Aplicacao {
   const char *descricao;
 };
 extern const Aplicacao kAplicacoes[21];
+
+// True when a folder or database name goes to a server: the part before its first ":"
+// is a host ("localhost", "server", "server/3050"), not a path.
+bool RotaServidor(const QString &name);
 
 class TRUX_Data_Module {
   // Declared before the queries: they register here while they are built and
@@ -84,6 +89,17 @@ class TRUX_Data_Module {
   void registerQuery(Query *q);
   void unregisterQuery(Query *q);
 
+  // A query of this connection kept for one SQL text: the first call creates it with
+  // that text, later calls return it still prepared. For the checks that run once per
+  // line of a long run. The caller binds every parameter before opening it, closes it
+  // after reading, and keeps it open across no other call that may use the same text.
+  Query &consultaPreparada(const QByteArray &sql);
+
+  // Releases every statement prepared on this connection, cursors included. DDL such
+  // as DROP INDEX fails as "object in use" while a statement of the own connection that
+  // reads the table stays prepared; the queries prepare again on their next use.
+  void LiberaComandos() noexcept { closeAll(); }
+
  private:
   void endOfTransaction() noexcept;
   void closeAll() noexcept;
@@ -93,4 +109,6 @@ class TRUX_Data_Module {
   fb::Transaction tra_;
   QString ultimoErro_;
   bool ready_ = false;
+  // Last member: destroyed first, while queries_ is still there to unregister from.
+  std::map<QByteArray, std::unique_ptr<Query>> preparadas_;
 };

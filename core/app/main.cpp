@@ -1,10 +1,13 @@
-#include <QApplication>
-
+#include "core/app/gamenu.h"
 #include "core/data_module.h"
+#include "core/ui/mensagens_ui.h"
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
-  TRUX_Data_Module dm;
-  return 0;
+  AplicacaoZok app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("ZOK Eletrônico"));
+  InstalaMensagensUi();
+  TRUX_Data_Module RUX_Data_Module;
+  TF_GAMENU F_GAMENU(RUX_Data_Module);
+  F_GAMENU.showMaximized();
+  return AplicacaoZok::exec();
 }

@@ -1,11 +1,19 @@
 #include "tests/support/fixtures.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <stdexcept>
 
 #include "core/pasta_programa.h"
+#include "core/texto.h"
 
 MensagensGravadas::MensagensGravadas() {
   anterior_ = DefineMensageiro([this](const PedidoMensagem &p) {
@@ -58,6 +66,64 @@ BancoTeste::BancoTeste() {
   mensagens.limpa();
 }
 
+namespace {
+// The database file that CriaBanco and the upgrade chain made, kept in the temporary
+// folder and shared by the test processes of one build of one test program (ctest runs
+// every test in a process of its own) and one month (CriaBanco stores the current one).
+QString ModeloAtualizado() {
+  static QString arquivo;
+  if (!arquivo.isEmpty() && QFile::exists(arquivo)) return arquivo;
+  const QString programa = QCoreApplication::applicationFilePath();
+  const QString prefixo =
+      QDir::temp().filePath(QStringLiteral("zok-modelo-") +
+                            QString::fromLatin1(
+                                QCryptographicHash::hash(programa.toUtf8(), QCryptographicHash::Sha1).toHex().left(12)) +
+                            "-");
+  const QString nome = prefixo + QString::number(QFileInfo(programa).lastModified().toMSecsSinceEpoch()) + "-" +
+                       QDate::currentDate().toString(QStringLiteral("yyyyMM")) + ".GDB";
+  if (QFile::exists(nome)) return arquivo = nome;
+
+  QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zok-modelo-XXXXXX")));
+  if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+  const QString alvo = dir.filePath("ZOKMAG.GDB");
+  if (!QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/ZOKMAG.NEW"), alvo)) throw std::runtime_error("cannot copy ZOKMAG.NEW");
+  QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  {
+    TRUX_Data_Module dm;
+    dm.ApontaBanco(dir.path());
+    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    dm.CriaBanco();
+    MarcadorEmMemoria marcador(MarcadorDoBanco(dm));
+    if (!AtualizaVersaoBanco(dm, marcador)) throw std::runtime_error("upgrade chain failed");
+    if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+  }
+  // Older builds' copies go; the rename is atomic, so a process of another test that
+  // made the same file at the same time leaves one whole file.
+  const QFileInfo base(prefixo);
+  for (const QFileInfo &f : QDir(base.path()).entryInfoList({base.fileName() + "*.GDB"}, QDir::Files))
+    if (f.absoluteFilePath() != nome) QFile::remove(f.absoluteFilePath());
+  if (std::rename(QFile::encodeName(alvo).constData(), QFile::encodeName(nome).constData()) != 0)
+    throw std::runtime_error("cannot keep the upgraded database");
+  return arquivo = nome;
+}
+}  // namespace
+
+BancoTeste::BancoTeste(Atualizado) {
+  const QString modelo = ModeloAtualizado();
+  const QString alvo = pasta.arquivo("ZOKMAG.GDB");
+  if (!QFile::copy(modelo, alvo)) throw std::runtime_error("cannot copy the upgraded database");
+  QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                             QFile::ReadOther | QFile::WriteOther);
+  dm.ApontaBanco(pasta.path());
+  if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+  mensagens.limpa();
+}
+
+BancoAtualizado::BancoAtualizado() : BancoTeste(Atualizado{}), marcador(MarcadorDoBanco(dm)) {
+  if (!AtualizaVersaoBanco(dm, marcador)) throw std::runtime_error("upgrade chain failed");
+  mensagens.limpa();
+}
+
 void BancoTeste::executaFora(const QByteArray &sql) {
   fb::Attachment att = fb::Attachment::attach(dm.databaseName(), "SYSDBA", "");
   fb::Transaction tra = fb::Transaction::start(att);
@@ -77,9 +143,36 @@ fb::Value BancoTeste::consulta(const QByteArray &sql) {
   return v;
 }
 
+QStringList BancoTeste::consultaFora(const QByteArray &sql) {
+  fb::Attachment att = fb::Attachment::attach(dm.databaseName(), "SYSDBA", "");
+  fb::Transaction tra = fb::Transaction::start(att);
+  fb::Statement st = fb::Statement::prepare(att, tra, sql);
+  fb::ResultSet rs = st.open(tra);
+  QStringList linhas;
+  while (rs.fetch()) {
+    QStringList colunas;
+    for (int c = 0; c < rs.columnCount(); ++c) colunas << texto::paraQString(texto::Trim(rs.value(c).asText()));
+    linhas << colunas.join(QLatin1Char('|'));
+  }
+  rs.close();
+  st.free();
+  tra.commit();
+  att.detach();
+  return linhas;
+}
+
 QByteArray SenhaServidorTeste() { return qgetenv("ZOK_TEST_FB_SERVER_PASSWORD"); }
 
 QString PastaServidorTeste() {
   QByteArray d = qgetenv("ZOK_TEST_FB_SERVER_DIR");
   return d.isEmpty() ? QStringLiteral("/tmp/zok-fb-server") : QString::fromLocal8Bit(d);
+}
+
+QString NovaPastaServidorTeste() {
+  const QString dir = QDir(PastaServidorTeste()).filePath(QUuid::createUuid().toString(QUuid::Id128));
+  if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create a folder for the server");
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                 QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                 QFile::ExeOther);
+  return dir;
 }

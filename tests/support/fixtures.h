@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/atualiza_banco.h"
 #include "core/data_module.h"
 #include "core/mensagem.h"
 
@@ -61,6 +62,25 @@ class BancoTeste {
   void executaFora(const QByteArray &sql);
   // The first column of the first row of `sql` read through the shared transaction.
   fb::Value consulta(const QByteArray &sql);
+  // The rows of `sql` as another workstation sees them (a connection of its own, so
+  // only committed work): each row's columns trimmed and joined by "|".
+  QStringList consultaFora(const QByteArray &sql);
+
+ protected:
+  struct Atualizado {};
+  // Connects to a copy of a database that CriaBanco and the upgrade chain made once per
+  // test program (the chain's DDL commits are slow to repeat for every test).
+  explicit BancoTeste(Atualizado);
+};
+
+// A BancoTeste whose database the upgrade chain brought to the current version: the
+// full schema (a copy of one made once per test program, on which the chain runs
+// again). The chain's messages were recorded and then cleared; `marcador` holds the
+// marker the chain left.
+class BancoAtualizado : public BancoTeste {
+ public:
+  BancoAtualizado();
+  MarcadorEmMemoria marcador;
 };
 
 // The Firebird server of the test script: password of SYSDBA, or empty when the
@@ -68,6 +88,8 @@ class BancoTeste {
 QByteArray SenhaServidorTeste();
 // A folder the server can read and write, for databases the server opens.
 QString PastaServidorTeste();
+// A new empty folder below PastaServidorTeste() that the server's user may write.
+QString NovaPastaServidorTeste();
 #define ZOK_REQUIRE_SERVER()                                                      \
   do {                                                                            \
     if (SenhaServidorTeste().isEmpty()) GTEST_SKIP() << "no Firebird server";     \

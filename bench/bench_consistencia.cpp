@@ -1,0 +1,114 @@
+// Times the consistency run on the synthetic month (gera_producao_mes) against a plain
+// fetch of the same joined rows, and prints the process's peak memory:
+//   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso]
+// The database is copied first, so every run starts from the same lines. With
+// --sem-excesso the copy's procedure maxima are raised to 999 first, so that the
+// quantity-per-patient marking finds no patient over them (it runs one UPDATE over the
+// whole production table per patient and procedure it marks).
+
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+#include "bench/producao_sintetica.h"
+#include "core/data_module.h"
+#include "core/sanitizer_options.h"
+#include "exchange/consiste.h"
+
+namespace {
+
+double picoMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// What the screen does between lines: lets pending events through.
+class AndamentoComEventos : public AndamentoConsistencia {
+ public:
+  void defineMaximo(int) override {}
+  void definePosicao(int) override {}
+  bool processaEventos() override {
+    QCoreApplication::processEvents();
+    return false;
+  }
+};
+
+// The same SQL as the run's dataset, both origins, each read whole and dropped.
+double buscaSimples(TRUX_Data_Module &dm, int *linhas, std::size_t *bytes) {
+  QElapsedTimer t;
+  t.start();
+  *linhas = 0;
+  *bytes = 0;
+  for (const char *origem : {"ZKI", "ZOK"}) {
+    Query &q = dm.RUX_IBQuery_Consiste;
+    q.close();
+    q.setSql(Consistencia::SqlConsistencia());
+    q.setParam("ORIGEM", origem);
+    q.open();
+    RowSet r = q.fetchAll();
+    *linhas += r.rowCount();
+    *bytes = std::max(*bytes, r.memoryBytes());
+  }
+  dm.commit();
+  return static_cast<double>(t.elapsed()) / 1000.0;
+}
+
+double consistencia(TRUX_Data_Module &dm) {
+  QElapsedTimer t;
+  t.start();
+  Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
+  AndamentoComEventos a;
+  if (c.ExecutaTela(a) != Consistencia::Resultado::Concluida) throw std::runtime_error("a consistência falhou");
+  return static_cast<double>(t.elapsed()) / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+  if (argc < 2) {
+    std::fprintf(stderr, "uso: %s <pasta gerada por gera_producao_mes>\n", argv[0]);
+    return 2;
+  }
+  try {
+    QTemporaryDir trabalho;
+    const QString origem = QDir(QString::fromLocal8Bit(argv[1])).filePath("ZOKMAG.GDB");
+    if (!QFile::copy(origem, QDir(trabalho.path()).filePath("ZOKMAG.GDB")))
+      throw std::runtime_error("banco sintético não encontrado");
+    TRUX_Data_Module dm;
+    dm.ApontaBanco(trabalho.path());
+    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    if (argc > 2 && QByteArray(argv[2]) == "--sem-excesso") {
+      dm.exec("UPDATE S_PA SET PA_QTDMAX = 999");
+      dm.commit();
+      std::printf("máximos de quantidade do kit elevados a 999\n");
+    }
+
+    int linhas = 0;
+    std::size_t bytes = 0;
+    const double busca1 = buscaSimples(dm, &linhas, &bytes);
+    std::printf("busca simples (linhas juntadas: %d, maior conjunto %.1f MB): %.2f s, pico %.0f MB\n", linhas,
+                static_cast<double>(bytes) / 1048576.0, busca1, picoMb());
+    const double primeira = consistencia(dm);
+    std::printf("consistência, primeira rodada: %.2f s (%.2f x a busca), pico %.0f MB\n", primeira, primeira / busca1,
+                picoMb());
+    const double busca2 = buscaSimples(dm, &linhas, &bytes);
+    std::printf("busca simples de novo: %.2f s\n", busca2);
+    const double segunda = consistencia(dm);
+    std::printf("consistência, segunda rodada (nada muda): %.2f s (%.2f x a busca)\n", segunda, segunda / busca2);
+    std::printf("pico de memória do processo: %.0f MB\n", picoMb());
+    dm.DesconectaBanco();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "falhou: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,241 @@
+// Times the kit import on a full-size synthetic kit and prints its rate beside the raw
+// rate of a prepared insert loop (one row per statement) of the same rows into the same
+// tables, in the same run: on the embedded engine and, when the test server's password
+// is in ZOK_TEST_FB_SERVER_PASSWORD, through the local server.
+//
+//   bench_importa_kit [--kit FOLDER] [--escala X] [--so-embarcado | --so-servidor]
+//                     [--escrita-assincrona]
+//
+// The databases are made from the program's template, whose writes are forced (every
+// page write waits for the disk): on a slow or busy disk that wait, the same for the
+// import and the raw loop, is most of the time. --escrita-assincrona turns forced writes
+// off on the bench's own copies (gfix) to show the cost of the work and the round trips
+// alone.
+// Goals: embedded import >= 60% of the raw loop; through the server >= 4 times the raw
+// loop (which there costs one round trip per row).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/kit_sintetico.h"
+#include "core/atualiza_banco.h"
+#include "core/data_module.h"
+#include "core/importa_kit.h"
+#include "core/pasta_programa.h"
+
+namespace {
+
+const char *const kTabelas[] = {"S_PA",  "S_CDN",  "S_PACID", "S_PACBO",  "CADMUN",
+                                "S_CID", "S_PAPA", "S_PASRV", "S_PAREGR", "S_CEP"};
+
+struct Tempos : AcompanhaImportacao {
+  QElapsedTimer relogio;
+  QString atual;
+  void iniciaTabela(const QString &t) override {
+    fecha();
+    atual = t;
+    relogio.start();
+  }
+  void fecha() {
+    if (!atual.isEmpty())
+      std::printf("    %-48s %7.2f s\n", atual.toUtf8().constData(), static_cast<double>(relogio.elapsed()) / 1000.0);
+    atual.clear();
+  }
+};
+
+struct Tabela {
+  QByteArray insert;  // INSERT of every column, one row
+  std::vector<std::vector<fb::Value>> linhas;
+};
+
+// Every row the import left in a table, with an INSERT of all its columns.
+Tabela leTabela(TRUX_Data_Module &dm, const char *tabela) {
+  Tabela t;
+  fb::Statement st = fb::Statement::prepare(dm.attachment(), dm.transaction(), QByteArray("SELECT * FROM ") + tabela);
+  QByteArray colunas;
+  QByteArray marcadores;
+  for (size_t c = 0; c < st.columns().size(); ++c) {
+    colunas += (c ? ", " : "") + st.columns()[c].field;
+    marcadores += (c ? ", :C" : ":C") + QByteArray::number(c);
+  }
+  t.insert = QByteArray("INSERT INTO ") + tabela + " (" + colunas + ") VALUES (" + marcadores + ")";
+  fb::ResultSet rs = st.open(dm.transaction());
+  while (rs.fetch()) {
+    std::vector<fb::Value> r;
+    r.reserve(static_cast<size_t>(rs.columnCount()));
+    for (int c = 0; c < rs.columnCount(); ++c) r.push_back(rs.value(c));
+    t.linhas.push_back(std::move(r));
+  }
+  rs.close();
+  return t;
+}
+
+// The raw loop: the rows inserted into the same empty table of a fresh database by one
+// prepared INSERT executed once per row, then committed. Returns its seconds.
+double insercaoBruta(TRUX_Data_Module &dm, const Tabela &t) {
+  QElapsedTimer relogio;
+  relogio.start();
+  {
+    fb::Statement ins = fb::Statement::prepare(dm.attachment(), dm.transaction(), t.insert);
+    for (const auto &r : t.linhas) {
+      for (size_t c = 0; c < r.size(); ++c) ins.setParameter(static_cast<int>(c), r[c]);
+      ins.execute(dm.transaction());
+    }
+  }
+  dm.commit();
+  return static_cast<double>(relogio.nsecsElapsed()) / 1e9;
+}
+
+// A connected data module over a fresh database at the current schema.
+bool preparaBanco(TRUX_Data_Module &dm, const QString &banco) {
+  dm.ApontaBanco(banco);
+  if (!dm.ConectaBanco()) {
+    std::printf("cannot connect: %s\n", dm.ultimoErro().toUtf8().constData());
+    return false;
+  }
+  dm.CriaBanco();
+  MarcadorEmMemoria marcador("0103");
+  if (!AtualizaVersaoBanco(dm, marcador)) return false;
+  dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", kCompetenciaKitSintetico}});
+  dm.commit();
+  return true;
+}
+
+struct Resultado {
+  double importacao = 0;  // rows per second
+  double bruta = 0;
+};
+
+// Imports the kit into the database of `pastaImporta` and inserts the same rows by the
+// raw loop into the database of `pastaBruta` (both fresh, same route).
+Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImporta, const QString &pastaBruta,
+               const QString &kit) {
+  std::printf("\n== %s ==\n", rotulo);
+  std::vector<Tabela> tabelas;
+  Resultado r;
+  {
+    TRUX_Data_Module dm;
+    if (!preparaBanco(dm, rota + pastaImporta)) return {};
+    Tempos tempos;
+    ImportaKit imp(dm, tempos);
+    imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
+    if (!imp.VerificaPreCondicoes(kit)) return {};
+    QElapsedTimer t;
+    t.start();
+    imp.ExecutaImportacao(kit);
+    const double segundos = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    tempos.fecha();
+    qint64 linhas = 0;
+    for (const char *tb : kTabelas) {
+      tabelas.push_back(leTabela(dm, tb));
+      linhas += static_cast<qint64>(tabelas.back().linhas.size());
+    }
+    dm.commit();
+    r.importacao = static_cast<double>(linhas) / segundos;
+    std::printf("  kit import:         %9lld rows in %7.2f s = %9.0f rows/s\n", static_cast<long long>(linhas),
+                segundos, r.importacao);
+    dm.DesconectaBanco();
+  }
+  TRUX_Data_Module dm;
+  if (!preparaBanco(dm, rota + pastaBruta)) return {};
+  double segundos = 0;
+  qint64 linhas = 0;
+  for (const Tabela &t : tabelas) {
+    segundos += insercaoBruta(dm, t);
+    linhas += static_cast<qint64>(t.linhas.size());
+  }
+  r.bruta = static_cast<double>(linhas) / segundos;
+  std::printf("  raw insert loop:    %9lld rows in %7.2f s = %9.0f rows/s\n", static_cast<long long>(linhas), segundos,
+              r.bruta);
+  std::printf("  import / raw loop:  %.2f\n", r.importacao / r.bruta);
+  dm.DesconectaBanco();
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QString kit;
+  double escala = 1.0;
+  bool embarcado = true;
+  bool servidor = true;
+  bool assincrona = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--kit") && i + 1 < argc)
+      kit = QString::fromLocal8Bit(argv[++i]);
+    else if (!std::strcmp(argv[i], "--escala") && i + 1 < argc)
+      escala = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--so-embarcado"))
+      servidor = false;
+    else if (!std::strcmp(argv[i], "--so-servidor"))
+      embarcado = false;
+    else if (!std::strcmp(argv[i], "--escrita-assincrona"))
+      assincrona = true;
+  }
+  QTemporaryDir temp;
+  DefinePastaPrograma(temp.path());
+  if (kit.isEmpty()) {
+    kit = temp.filePath("kit");
+    QElapsedTimer t;
+    t.start();
+    const qint64 n = GeraKitSintetico(kit, escala);
+    std::printf("synthetic kit: %lld records written in %.1f s\n", static_cast<long long>(n),
+                static_cast<double>(t.elapsed()) / 1000.0);
+  }
+  const QString modelo = QCoreApplication::applicationDirPath() + "/ZOKMAG.NEW";
+  auto copiaModelo = [&](const QString &pasta) {
+    const QString banco = pasta + "/ZOKMAG.GDB";
+    QFile::copy(modelo, banco);
+    QFile::setPermissions(banco, QFileDevice::Permissions(0x6666));
+    if (assincrona &&
+        QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), banco}) != 0)
+      std::printf("gfix failed: writes stay forced\n");
+  };
+  std::printf("database writes: %s\n", assincrona ? "asynchronous (gfix -write async)" : "forced (as the template)");
+
+  int rc = 0;
+  if (embarcado) {
+    const QString pasta = temp.filePath("embarcado");
+    const QString bruta = temp.filePath("embarcado-bruto");
+    for (const QString &p : {pasta, bruta}) {
+      QDir().mkpath(p);
+      copiaModelo(p);
+    }
+    const Resultado r = mede("embedded engine", QString(), pasta, bruta, kit);
+    std::printf("  goal: import >= 60%% of the raw loop: %s\n", r.importacao >= 0.6 * r.bruta ? "met" : "NOT met");
+    if (r.bruta == 0) rc = 1;
+  }
+  const QByteArray senha = qgetenv("ZOK_TEST_FB_SERVER_PASSWORD");
+  if (servidor && senha.isEmpty()) std::printf("\n(no ZOK_TEST_FB_SERVER_PASSWORD: the server run is skipped)\n");
+  if (servidor && !senha.isEmpty()) {
+    QFile cfg(temp.filePath("ZOKMAG.cfg"));
+    if (!cfg.open(QIODevice::WriteOnly)) return 1;
+    cfg.write("[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + senha + "\n");
+    cfg.close();
+    const QByteArray base = qgetenv("ZOK_TEST_FB_SERVER_DIR");
+    const QString pasta = QDir(base.isEmpty() ? QStringLiteral("/tmp/zok-fb-server") : QString::fromLocal8Bit(base))
+                              .filePath("bench-" + QUuid::createUuid().toString(QUuid::Id128));
+    const QString bruta = pasta + "-bruto";
+    for (const QString &p : {pasta, bruta}) {
+      QDir().mkpath(p);
+      QFile::setPermissions(p, QFileDevice::Permissions(0x7777));
+      copiaModelo(p);
+    }
+    const Resultado r = mede("local server (localhost:)", QStringLiteral("localhost:"), pasta, bruta, kit);
+    std::printf("  goal: import >= 4 x one statement per round trip: %s\n",
+                r.importacao >= 4 * r.bruta ? "met" : "NOT met");
+    QDir(pasta).removeRecursively();
+    QDir(bruta).removeRecursively();
+    if (r.bruta == 0) rc = 1;
+  }
+  return rc;
+}

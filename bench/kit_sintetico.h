@@ -1,0 +1,14 @@
+#pragma once
+// A full-size synthetic reference-table kit: the row counts of a real month (about 1.7
+// million rows: procedure x occupation 500,000, postal codes 900,000, procedure x CID
+// 200,000, the other tables about 100,000), procedure codes with their check digits,
+// unique keys where the tables have them, and a working competence of 202401.
+
+#include <QString>
+#include <QtGlobal>
+
+inline constexpr const char *kCompetenciaKitSintetico = "202401";
+
+// Writes the ten kit files into `pasta`; `escala` multiplies every row count (1.0 =
+// full size). Returns the number of records written.
+qint64 GeraKitSintetico(const QString &pasta, double escala = 1.0);

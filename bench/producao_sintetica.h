@@ -1,0 +1,24 @@
+#pragma once
+// A synthetic database for the benchmarks: the full schema, the full-size synthetic kit
+// (bench/kit_sintetico.h) loaded by the kit import, and a month of production of the
+// size a large establishment records (consolidated and individualized lines) drawn from
+// that kit's codes. A fixed seed: every run builds the same database.
+
+#include <QByteArray>
+#include <QString>
+
+namespace bench {
+
+inline constexpr const char *kCompetenciaAtual = "202401";
+inline constexpr const char *kVersaoKit = "202401A";
+
+struct TamanhoProducao {
+  int individualizadas = 100000;
+  int consolidadas = 100000;
+};
+
+// Creates `pasta`/ZOKMAG.GDB from the template ZOKMAG.NEW beside the program, brings it
+// to the current schema and fills kit and production. Prints its progress on stderr.
+void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho);
+
+}  // namespace bench

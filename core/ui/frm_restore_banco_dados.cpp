@@ -1,0 +1,49 @@
+#include "core/ui/frm_restore_banco_dados.h"
+
+#include <QCoreApplication>
+
+#include "core/backup_restore.h"
+#include "core/data_module.h"
+#include "core/mensagem.h"
+#include "core/ui/execucao_servico.h"
+#include "ui_frm_restore_banco_dados.h"
+
+TFrmRestoreBancoDados::TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent)
+    : DialogoComServico(parent), dm_(dm), ui(new Ui::TFrmRestoreBancoDados) {
+  ui->setupUi(this);
+  connect(ui->btnGravar, &QPushButton::clicked, this, &TFrmRestoreBancoDados::btnGravarClick);
+  connect(ui->BtnSair, &QPushButton::clicked, this, &TFrmRestoreBancoDados::reject);
+}
+
+TFrmRestoreBancoDados::~TFrmRestoreBancoDados() = default;
+
+void TFrmRestoreBancoDados::btnGravarClick() {
+  ui->btnGravar->setEnabled(false);
+  ui->Memo1->clear();
+  ui->Memo1->show();
+  QCoreApplication::processEvents();
+  const QDate hoje = QDate::currentDate();
+  ResultadoManutencao r;
+  {
+    ExecucaoServico execucao(emAndamento_, {ui->BtnSair});
+    r = ExecutaManutencao(dm_, hoje, SaidaNoMemo(ui->Memo1));
+  }
+  ui->Memo1->hide();
+  switch (r) {
+    case ResultadoManutencao::Concluida:
+      ui->btnGravar->setEnabled(true);
+      MostraInformacao(QString::fromUtf8("Restauração realizada com sucesso!"));
+      break;
+    case ResultadoManutencao::JaRealizada:
+      ui->btnGravar->setEnabled(true);
+      MostraInformacao(QString::fromUtf8("Atenção, Esse processo já foi realizado hoje!"));
+      break;
+    case ResultadoManutencao::FalhaEtapa1:
+      MostraErro(QString::fromUtf8("Não foi possível realizar 1ª etapa do processo."));
+      break;
+    case ResultadoManutencao::FalhaEtapa2:
+      MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.\rFavor restore o backup em ") +
+                 ArquivosDaManutencao(RotaDoBanco(dm_.databaseName()).caminho, hoje).backup);
+      break;
+  }
+}

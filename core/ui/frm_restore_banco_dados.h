@@ -1,0 +1,25 @@
+#pragma once
+// The maintenance screen: rebuilds the database by a backup and an immediate restore,
+// keeping the old file beside it under today's name, at most once a day.
+
+#include <memory>
+
+#include "core/ui/execucao_servico.h"
+
+class TRUX_Data_Module;
+
+namespace Ui {
+class TFrmRestoreBancoDados;
+}
+
+class TFrmRestoreBancoDados : public DialogoComServico {
+ public:
+  explicit TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent = nullptr);
+  ~TFrmRestoreBancoDados() override;
+
+ private:
+  void btnGravarClick();
+
+  TRUX_Data_Module &dm_;
+  std::unique_ptr<Ui::TFrmRestoreBancoDados> ui;
+};

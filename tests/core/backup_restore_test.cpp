@@ -1,0 +1,273 @@
+// Backup, restore and the maintenance run through the real services: the embedded
+// engine's own service manager for a plain path, the test server's for "localhost:".
+
+#include "core/backup_restore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "core/data_module.h"
+#include "core/pasta_programa.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr QFile::Permissions kTodos = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                     QFile::ExeOther;
+
+// The production lines' user ids, in order.
+QStringList linhas(TRUX_Data_Module &dm) {
+  QStringList out;
+  dm.RUX_IBQuery.setSql("SELECT PRD_UID FROM S_PRD ORDER BY PRD_UID");
+  dm.RUX_IBQuery.open();
+  while (!dm.RUX_IBQuery.eof()) {
+    out << QString::fromLatin1(dm.RUX_IBQuery.text("PRD_UID"));
+    dm.RUX_IBQuery.next();
+  }
+  dm.RUX_IBQuery.close();
+  dm.commit();
+  return out;
+}
+
+void insereLinha(TRUX_Data_Module &dm, const QByteArray &uid) {
+  dm.exec("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG) VALUES (:u, '202601', 'ZOK')", {{"u", uid}});
+  dm.commit();
+}
+
+QStringList saidaDe(std::vector<QString> &v) {
+  QStringList l;
+  for (const QString &s : v) l << s;
+  return l;
+}
+
+// A backup file of `dm`'s database made by the services.
+QString fazBackup(TRUX_Data_Module &dm, const QString &arquivo) {
+  ServicoBanco svc(RotaDoBanco(dm.databaseName()));
+  svc.Backup(RotaDoBanco(dm.databaseName()).caminho, QFile::encodeName(arquivo), {});
+  svc.Desativa();
+  return arquivo;
+}
+
+}  // namespace
+
+TEST(BackupRestore, RouteOfTheDatabaseName) {
+  struct Caso {
+    const char *nome, *gerenciador, *prefixo, *caminho;
+  } casos[] = {
+      {"/dados/ZOKMAG.GDB", "service_mgr", "", "/dados/ZOKMAG.GDB"},
+      {"localhost:/dados/ZOKMAG.GDB", "localhost:service_mgr", "localhost:", "/dados/ZOKMAG.GDB"},
+      {"LocalHost:/dados/ZOKMAG.GDB", "LocalHost:service_mgr", "LocalHost:", "/dados/ZOKMAG.GDB"},
+      {"servidor/3050:/d/ZOKMAG.GDB", "servidor/3050:service_mgr", "servidor/3050:", "/d/ZOKMAG.GDB"},
+      {"/pasta:estranha/ZOKMAG.GDB", "service_mgr", "", "/pasta:estranha/ZOKMAG.GDB"},
+  };
+  for (const Caso &c : casos) {
+    const RotaServico r = RotaDoBanco(c.nome);
+    EXPECT_EQ(r.gerenciador, QByteArray(c.gerenciador)) << c.nome;
+    EXPECT_EQ(r.prefixo, QByteArray(c.prefixo)) << c.nome;
+    EXPECT_EQ(r.caminho, QByteArray(c.caminho)) << c.nome;
+  }
+}
+
+TEST(BackupRestore, MaintenanceFileNamesUseDayMonthYear) {
+  PastaTeste pasta;
+  const ArquivosManutencao a = ArquivosDaManutencao("/dados/ZOKMAG.GDB", QDate(2026, 3, 5));
+  EXPECT_EQ(a.backup, pasta.path() + "/BCKZOK05032026.bak");
+  EXPECT_EQ(a.copia, QString("/dados/ZOKMAG05032026.GDB"));
+}
+
+TEST(BackupRestore, RestoreBringsBackTheRowsOfTheBackup) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  insereLinha(b.dm, "B");
+  std::vector<QString> saida;
+  {
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, QFile::encodeName(b.pasta.arquivo("copia.GDK")),
+               [&](const QString &l) { saida.push_back(l); });
+  }
+  EXPECT_TRUE(saidaDe(saida).join("\n").contains("closing file")) << saidaDe(saida).join("\n").toStdString();
+  b.dm.exec("DELETE FROM S_PRD WHERE PRD_UID = 'A'");
+  insereLinha(b.dm, "C");
+  ASSERT_EQ(linhas(b.dm), QStringList({"B", "C"}));
+
+  saida.clear();
+  ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+  RestauraBanco(b.dm, svc, b.pasta.arquivo("copia.GDK"), [&](const QString &l) { saida.push_back(l); });
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+  EXPECT_FALSE(saida.empty());
+  EXPECT_FALSE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG.GDB.tmp")));
+}
+
+TEST(BackupRestore, DamagedBackupLeavesTheDatabaseUntouched) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  QFile f(fazBackup(b.dm, b.pasta.arquivo("bom.GDK")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray inteiro = f.readAll();
+  insereLinha(b.dm, "Z");
+  // A truncated file ends the service without an error status; garbage fails at once.
+  b.pasta.escreve("cortado.GDK", inteiro.left(inteiro.size() / 2));
+  b.pasta.escreve("lixo.GDK", QByteArray(4096, 'x'));
+  for (const char *nome : {"cortado.GDK", "lixo.GDK", "nao_existe.GDK"}) {
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    EXPECT_ANY_THROW(RestauraBanco(b.dm, svc, b.pasta.arquivo(nome), {})) << nome;
+    EXPECT_TRUE(b.dm.connected()) << nome;
+    EXPECT_EQ(linhas(b.dm), QStringList({"A", "Z"})) << nome;
+    EXPECT_FALSE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG.GDB.tmp"))) << nome;
+  }
+}
+
+TEST(BackupRestore, FailedBackupRaises) {
+  BancoTeste b;
+  ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+  EXPECT_THROW(svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, "/nao/existe/x.GDK", {}), fb::Error);
+}
+
+TEST(BackupRestore, OtherAttachmentsAreCounted) {
+  BancoTeste b;
+  EXPECT_EQ(OutrasConexoes(b.dm), 0);
+  fb::Attachment outra = fb::Attachment::attach(b.dm.databaseName(), "SYSDBA", "");
+  EXPECT_EQ(OutrasConexoes(b.dm), 1);
+  outra.detach();
+  EXPECT_EQ(OutrasConexoes(b.dm), 0);
+}
+
+TEST(Manutencao, RebuildsOnceADayKeepingTheOldFile) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QDate hoje(2026, 12, 15);
+  const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(b.dm.databaseName()).caminho, hoje);
+  std::vector<QString> saida;
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, [&](const QString &l) { saida.push_back(l); }),
+            ResultadoManutencao::Concluida);
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+  EXPECT_TRUE(QFileInfo::exists(arq.backup));
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG15122026.GDB")));
+  EXPECT_FALSE(saida.empty());
+
+  // The second run of the day is refused whatever became of the backup file; the kept
+  // copy is never overwritten.
+  insereLinha(b.dm, "B");
+  QFile::remove(arq.backup);
+  const QDateTime antes = QFileInfo(arq.copia).lastModified();
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::JaRealizada);
+  EXPECT_EQ(QFileInfo(arq.copia).lastModified(), antes);
+  EXPECT_FALSE(QFileInfo::exists(arq.backup));
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+
+  // Another day runs again; a stale backup of that day is replaced.
+  const QDate amanha = hoje.addDays(1);
+  b.pasta.escreve(ArquivosDaManutencao("", amanha).backup.section('/', -1), "velho");
+  EXPECT_EQ(ExecutaManutencao(b.dm, amanha, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+  EXPECT_GT(QFileInfo(ArquivosDaManutencao("", amanha).backup).size(), 100);
+}
+
+TEST(Manutencao, StageOneFailureChangesNothing) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QDate hoje(2026, 12, 15);
+  const QByteArray nome = b.dm.databaseName();
+  const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(nome).caminho, hoje);
+  {
+    // Another user on the database.
+    fb::Attachment outra = fb::Attachment::attach(nome, "SYSDBA", "");
+    EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::FalhaEtapa1);
+    outra.detach();
+  }
+  // The backup cannot be written (a folder stands where the file goes).
+  ASSERT_TRUE(QDir().mkpath(arq.backup));
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::FalhaEtapa1);
+  EXPECT_FALSE(QFileInfo::exists(arq.copia));
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+}
+
+// ---------------------------------------------------------------------------- server route
+
+namespace {
+QString pastaNoServidor() {
+  const QString dir = QDir(PastaServidorTeste()).filePath(QUuid::createUuid().toString(QUuid::Id128));
+  QDir().mkpath(dir);
+  QFile::setPermissions(dir, kTodos);
+  return dir;
+}
+
+// A program folder the server can write into and a database on the server route.
+struct BancoNoServidor {
+  BancoNoServidor() : dir(pastaNoServidor()) {
+    pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
+    QFile::setPermissions(pasta.path(), kTodos);
+    pasta.copiaModelo(dir);
+    dm.ApontaBanco("localhost:" + dir);
+    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    dm.CriaBanco();
+  }
+  ~BancoNoServidor() { QDir(dir).removeRecursively(); }
+  QString dir;
+  PastaTeste pasta;
+  MensagensGravadas mensagens;
+  TRUX_Data_Module dm;
+};
+}  // namespace
+
+TEST(BackupRestoreServidor, BackupAndRestoreThroughTheLocalServer) {
+  ZOK_REQUIRE_SERVER();
+  BancoNoServidor b;
+  insereLinha(b.dm, "A");
+  const RotaServico rota = RotaDoBanco(b.dm.databaseName());
+  EXPECT_EQ(rota.gerenciador, QByteArray("localhost:service_mgr"));
+  EXPECT_EQ(rota.caminho, QFile::encodeName(b.dir + "/ZOKMAG.GDB"));
+  const QString arquivo = fazBackup(b.dm, b.dir + "/copia.GDK");
+  insereLinha(b.dm, "B");
+  {
+    ServicoBanco svc(rota);
+    RestauraBanco(b.dm, svc, arquivo, {});
+  }
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+
+  // A truncated backup: the restore fails and the database stays as it was.
+  insereLinha(b.dm, "C");
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray inteiro = f.readAll();
+  QFile g(b.dir + "/cortado.GDK");
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write(inteiro.left(inteiro.size() / 2));
+  g.close();
+  g.setPermissions(kTodos & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+  ServicoBanco svc(rota);
+  EXPECT_ANY_THROW(RestauraBanco(b.dm, svc, b.dir + "/cortado.GDK", {}));
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "C"}));
+  EXPECT_FALSE(QFileInfo::exists(b.dir + "/ZOKMAG.GDB.tmp"));
+}
+
+TEST(ManutencaoServidor, UsesThePlainPathAndPutsTheOldFileBackOnFailure) {
+  ZOK_REQUIRE_SERVER();
+  BancoNoServidor b;
+  insereLinha(b.dm, "A");
+  const QDate hoje(2026, 12, 15);
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_TRUE(QFileInfo::exists(b.dir + "/ZOKMAG15122026.GDB"));
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.path() + "/BCKZOK15122026.bak"));
+  EXPECT_EQ(b.dm.databaseName(), QFile::encodeName("localhost:" + b.dir + "/ZOKMAG.GDB"));
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+
+  // The next day the server may not create files in the database folder: the restore
+  // fails after the rename, and the old database is put back and connected.
+  insereLinha(b.dm, "B");
+  QFile::setPermissions(b.dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                   QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje.addDays(1), {}), ResultadoManutencao::FalhaEtapa2);
+  QFile::setPermissions(b.dir, kTodos);
+  EXPECT_FALSE(QFileInfo::exists(b.dir + "/ZOKMAG16122026.GDB"));
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+}

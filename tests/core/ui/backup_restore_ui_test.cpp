@@ -1,0 +1,211 @@
+// The backup/restore screen and the maintenance screen driven by their object names,
+// with the file dialogs answered as the operator would.
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/backup_restore.h"
+#include "core/configuracao.h"
+#include "core/texto.h"
+#include "core/ui/frm_backup_restore.h"
+#include "core/ui/frm_restore_banco_dados.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// Answers the file dialog `nome` of `tela` once it is shown: picks `arquivo`, or
+// cancels when it is empty. `visto` receives the dialog's title and folder.
+void respondeArquivo(QWidget *tela, const char *nome, const QString &arquivo, QStringList *visto = nullptr,
+                     int tentativas = 200) {
+  QTimer::singleShot(10, [=] {
+    auto *dlg = tela->findChild<QFileDialog *>(nome);
+    if (!dlg || !dlg->isVisible()) {
+      if (tentativas > 0) return respondeArquivo(tela, nome, arquivo, visto, tentativas - 1);
+      ADD_FAILURE() << "no file dialog " << nome;
+      return;
+    }
+    if (visto) *visto << dlg->windowTitle() << dlg->directory().absolutePath() << dlg->nameFilters();
+    if (arquivo.isEmpty()) return dlg->reject();
+    dlg->selectFile(arquivo);
+    static_cast<QDialog *>(dlg)->accept();
+  });
+}
+
+void insereLinha(TRUX_Data_Module &dm, const QByteArray &uid) {
+  dm.exec("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG) VALUES (:u, '202601', 'ZOK')", {{"u", uid}});
+  dm.commit();
+}
+
+QStringList linhas(BancoTeste &b) {
+  QStringList out;
+  b.dm.RUX_IBQuery.setSql("SELECT PRD_UID FROM S_PRD ORDER BY PRD_UID");
+  b.dm.RUX_IBQuery.open();
+  while (!b.dm.RUX_IBQuery.eof()) {
+    out << QString::fromLatin1(b.dm.RUX_IBQuery.text("PRD_UID"));
+    b.dm.RUX_IBQuery.next();
+  }
+  b.dm.RUX_IBQuery.close();
+  b.dm.commit();
+  return out;
+}
+
+struct TelaBackup {
+  explicit TelaBackup(BancoTeste &b) : tela(b.dm) {
+    tela.show();
+    backup = tela.findChild<QPushButton *>("btnBackup");
+    restaure = tela.findChild<QPushButton *>("btnRestaure");
+    memo = tela.findChild<QPlainTextEdit *>("Memo1");
+  }
+  TFRM_BACKUP_RESTORE tela;
+  QPushButton *backup = nullptr;
+  QPushButton *restaure = nullptr;
+  QPlainTextEdit *memo = nullptr;
+};
+
+}  // namespace
+
+TEST(TelaBackupRestore, EmptyProductionDisablesBackup) {
+  BancoTeste b;
+  TelaBackup t(b);
+  EXPECT_EQ(t.tela.windowTitle(), QString("Backup e Restore do banco"));
+  ASSERT_TRUE(t.backup && t.restaure && t.memo && t.tela.findChild<QPushButton *>("btnSair"));
+  EXPECT_FALSE(t.backup->isEnabled());
+  EXPECT_TRUE(t.restaure->isEnabled());
+}
+
+TEST(TelaBackupRestore, BackupWritesTheFileThenRestoreBringsItBack) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  QDir(b.pasta.path()).mkpath("copias");
+  const QString copias = b.pasta.arquivo("copias");
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nBACKUP=" + texto::deQString(copias) + "\r\n");
+  {
+    TelaBackup t(b);
+    ASSERT_TRUE(t.backup->isEnabled());
+    QStringList visto;
+    respondeArquivo(&t.tela, "SaveDialog1", copias + "/mensal", &visto);
+    QTest::mouseClick(t.backup, Qt::LeftButton);
+    EXPECT_EQ(visto.value(0), QString("Digite um nome de arquivo para backup"));
+    EXPECT_EQ(visto.value(1), copias);
+    EXPECT_EQ(visto.value(2), QString("Backup de Banco de Dados FireBird (*.GDK)"));
+    ASSERT_EQ(b.mensagens.pedidos().size(), 2u) << b.mensagens.textos().join("|").toStdString();
+    EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Aviso);
+    EXPECT_TRUE(b.mensagens.textos()[0].startsWith(QString::fromUtf8("Atenção : Esta mensagem NÃO É UM ERRO!")));
+    EXPECT_EQ(b.mensagens.textos()[1], QString::fromUtf8("Backup/restore Concluído com Sucesso"));
+    EXPECT_EQ(t.tela.Tag, 1);
+    EXPECT_FALSE(t.tela.isVisible());
+    EXPECT_FALSE(t.backup->isEnabled());
+    EXPECT_FALSE(t.memo->toPlainText().isEmpty());
+    EXPECT_GT(QFileInfo(copias + "/mensal.GDK").size(), 1000);  // the default extension
+    EXPECT_EQ(configuracao::LeIni("BACKUP"), texto::deQString(copias));
+  }
+
+  b.dm.exec("DELETE FROM S_PRD");
+  insereLinha(b.dm, "B");
+  b.mensagens.limpa();
+  TelaBackup t(b);
+  QStringList visto;
+  respondeArquivo(&t.tela, "OpenDialog1", copias + "/mensal.GDK", &visto);
+  QTest::mouseClick(t.restaure, Qt::LeftButton);
+  EXPECT_EQ(visto.value(0), QString("Selecine o arquivo de Backup a ser restaurado"));
+  EXPECT_EQ(visto.value(2), QString("Arquivo de backup (*.GDK)"));
+  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Restauração Concluída com Sucesso")}));
+  EXPECT_TRUE(t.tela.isVisible());
+  EXPECT_TRUE(t.restaure->isEnabled());
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b), QStringList({"A"}));
+}
+
+TEST(TelaBackupRestore, CancelledBackupClosesWithTagZero) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  TelaBackup t(b);
+  t.tela.Tag = 5;
+  respondeArquivo(&t.tela, "SaveDialog1", {});
+  QTest::mouseClick(t.backup, Qt::LeftButton);
+  EXPECT_EQ(t.tela.Tag, 0);
+  EXPECT_EQ(b.mensagens.textos().value(1), QString("Backup/restore cancelado!"));
+  EXPECT_FALSE(t.tela.isVisible());
+  EXPECT_FALSE(t.backup->isEnabled());
+}
+
+TEST(TelaBackupRestore, RestoreRefusalsAndFailuresLeaveTheDatabase) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  b.pasta.escreve("estragado.GDK", QByteArray(5000, 'x'));
+  TelaBackup t(b);
+
+  respondeArquivo(&t.tela, "OpenDialog1", {});
+  QTest::mouseClick(t.restaure, Qt::LeftButton);
+  EXPECT_EQ(b.mensagens.textos(), QStringList({"Backup/restore cancelado!"}));
+
+  // Another user on the database: cancelled before anything is touched.
+  b.mensagens.limpa();
+  fb::Attachment outra = fb::Attachment::attach(b.dm.databaseName(), "SYSDBA", "");
+  respondeArquivo(&t.tela, "OpenDialog1", b.pasta.arquivo("estragado.GDK"));
+  QTest::mouseClick(t.restaure, Qt::LeftButton);
+  EXPECT_EQ(b.mensagens.textos(), QStringList({"Backup/restore cancelado!"}));
+  outra.detach();
+
+  // A damaged file: the database's error, never the success message.
+  b.mensagens.limpa();
+  respondeArquivo(&t.tela, "OpenDialog1", b.pasta.arquivo("estragado.GDK"));
+  QTest::mouseClick(t.restaure, Qt::LeftButton);
+  ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
+  EXPECT_FALSE(b.mensagens.textos()[0].contains("Sucesso"));
+  EXPECT_TRUE(t.tela.isVisible());
+  EXPECT_TRUE(t.restaure->isEnabled());
+  EXPECT_EQ(linhas(b), QStringList({"A"}));
+}
+
+TEST(TelaManutencao, RunsOnceADay) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  TFrmRestoreBancoDados tela(b.dm);
+  tela.show();
+  EXPECT_EQ(tela.windowTitle(), QString("Gerenciar Banco de Dados Firebird"));
+  EXPECT_EQ(tela.findChild<QLabel *>("Label6")->text(),
+            QString::fromUtf8("- Quem utiliza o sistema em rede, execute essa opção "));
+  auto *executar = tela.findChild<QPushButton *>("btnGravar");
+  auto *memo = tela.findChild<QPlainTextEdit *>("Memo1");
+  ASSERT_TRUE(executar && memo && tela.findChild<QPushButton *>("BtnSair"));
+  EXPECT_FALSE(memo->isVisible());
+
+  QTest::mouseClick(executar, Qt::LeftButton);
+  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Restauração realizada com sucesso!")}));
+  EXPECT_FALSE(memo->isVisible());
+  EXPECT_FALSE(memo->toPlainText().isEmpty());
+  EXPECT_TRUE(executar->isEnabled());
+  const QString d = QDate::currentDate().toString("ddMMyyyy");
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG" + d + ".GDB")));
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("BCKZOK" + d + ".bak")));
+  EXPECT_EQ(linhas(b), QStringList({"A"}));
+
+  b.mensagens.limpa();
+  QTest::mouseClick(executar, Qt::LeftButton);
+  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Atenção, Esse processo já foi realizado hoje!")}));
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Informacao);
+  EXPECT_TRUE(executar->isEnabled());
+}
+
+TEST(TelaManutencao, StageOneFailureIsReported) {
+  BancoTeste b;
+  TFrmRestoreBancoDados tela(b.dm);
+  tela.show();
+  fb::Attachment outra = fb::Attachment::attach(b.dm.databaseName(), "SYSDBA", "");
+  QTest::mouseClick(tela.findChild<QPushButton *>("btnGravar"), Qt::LeftButton);
+  outra.detach();
+  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Não foi possível realizar 1ª etapa do processo.")}));
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
+  EXPECT_FALSE(tela.findChild<QPlainTextEdit *>("Memo1")->isVisible());
+  EXPECT_TRUE(b.dm.connected());
+}
