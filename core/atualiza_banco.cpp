@@ -5,6 +5,8 @@
 
 #include "core/atualiza_banco.h"
 
+#include <QSet>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -799,17 +801,36 @@ void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) {
     q.clearSql();
     return;
   }
+  // The groups over their maximum, keyed as the database compares them (trailing
+  // blanks do not count). The lines are then found in one pass over the table and
+  // marked by their row key: an UPDATE per group would read the whole table for
+  // every group, since no index leads with these columns.
+  auto chave = [](const fb::Value &cmp, const fb::Value &pa, const fb::Value &cns) {
+    return texto::TrimRight(cmp.asText()) + '\x01' + texto::TrimRight(pa.asText()) + '\x01' +
+           texto::TrimRight(cns.asText());
+  };
+  QSet<QByteArray> grupos;
+  for (; !q.eof(); q.next()) grupos.insert(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC")));
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT RDB$DB_KEY AS CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC FROM S_PRD");
+  q.addSql("WHERE PRD_CNSPAC IS NOT NULL AND PRD_CNSPAC <> ''");
+  q.open();
+  std::vector<QByteArray> linhas;
+  for (; !q.eof(); q.next())
+    if (grupos.contains(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))))
+      linhas.push_back(q.field("CHAVE").asText());
+  q.close();
+  q.clearSql();
   q2.close();
   q2.clearSql();
   q2.addSql("UPDATE S_PRD SET PRD_ADVQT = :PRD_ADVQT");
-  q2.addSql("WHERE PRD_CMP = :PRD_CMP AND PRD_PA = :PRD_PA AND PRD_CNSPAC = :PRD_CNSPAC");
-  for (; !q.eof(); q.next()) {
+  q2.addSql("WHERE RDB$DB_KEY = CAST(:CHAVE AS CHAR(8) CHARACTER SET OCTETS)");
+  for (const QByteArray &k : linhas) {
     q2.setParam("PRD_ADVQT", "04");
-    for (const char *c : {"PRD_CMP", "PRD_PA", "PRD_CNSPAC"}) q2.setParam(c, q.field(c));
+    q2.setParam("CHAVE", k);
     q2.execSql();
   }
-  q.close();
-  q.clearSql();
   q2.clearSql();
   dm.commit();
 }

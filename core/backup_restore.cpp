@@ -1,5 +1,10 @@
 #include "core/backup_restore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
 #include <firebird/Interface.h>
 
 #include <QFile>
@@ -70,6 +75,33 @@ void removeBanco(const RotaServico &rota, const QByteArray &caminho) {
   }
 }
 
+// While the embedded engine restores, its standard input reads from /dev/null: a
+// truncated backup makes the engine ask for "the next volume" on stdin, which would
+// otherwise freeze the program when it was started from a terminal. Reading at end
+// of file makes the restore fail at once, as it does through the server.
+class EntradaNula {
+ public:
+  EntradaNula() {
+    salva_ = ::dup(STDIN_FILENO);
+    const int nulo = ::open("/dev/null", O_RDONLY);
+    if (nulo >= 0) {
+      ::dup2(nulo, STDIN_FILENO);
+      ::close(nulo);
+    }
+  }
+  ~EntradaNula() {
+    if (salva_ >= 0) {
+      ::dup2(salva_, STDIN_FILENO);
+      ::close(salva_);
+    }
+  }
+  EntradaNula(const EntradaNula &) = delete;
+  EntradaNula &operator=(const EntradaNula &) = delete;
+
+ private:
+  int salva_ = -1;
+};
+
 }  // namespace
 
 RotaServico RotaDoBanco(const QByteArray &databaseName) {
@@ -104,7 +136,11 @@ void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, c
   poeNumero(spb, isc_spb_options, isc_spb_res_replace | isc_spb_res_use_all_space);
   poeNumero(spb, isc_spb_res_buffers, 3000);
   poeNumero(spb, isc_spb_res_page_size, 4096);
-  executa(spb, saida);
+  {
+    std::optional<EntradaNula> entrada;
+    if (rota_.prefixo.isEmpty()) entrada.emplace();
+    executa(spb, saida);
+  }
   conferePronto(banco);
 }
 

@@ -11,21 +11,14 @@
 
 #include "core/funcoes_padrao.h"
 #include "entry/ui/f_totfolha.h"
+#include "entry/zok_consolidado.h"
+#include "tests/entry/estado_teste.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 const QByteArray P1 = DigitoProcedimento("030101007");  // takes an age 0..130, needs a CBO
 const QByteArray P2 = DigitoProcedimento("030101008");  // no age (999/999)
-
-EstadoTrabalho Estado() {
-  EstadoTrabalho e;
-  e.CompetenciaAtual = "201402";
-  e.MesAtual = "02";
-  e.AnoAtual = "2014";
-  e.VersaoKit = "201402 KIT";
-  return e;
-}
 
 // Answers the sheet-total prompt with `total` (Enter) once its exec() shows it.
 void respondeTotal(const QString &total, int tentativas = 100) {
@@ -62,10 +55,7 @@ class CadZok : public ::testing::Test {
     auto t = std::make_unique<TFCad_ZOK>(b.dm, estado);
     t->DefineCabecalho(uid, mes, ano, flh);
     t->InclusaoFolha = inclusao;
-    t->show();
-    QApplication::setActiveWindow(t.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(t.get()));
-    QApplication::processEvents();
+    EXPECT_TRUE(MostraAtiva(t.get()));
     return t;
   }
   // Types into the focused field, then Enter when asked.
@@ -82,7 +72,7 @@ class CadZok : public ::testing::Test {
   }
 
   BancoAtualizado b;
-  EstadoTrabalho estado = Estado();
+  EstadoTrabalho estado = EstadoTeste();
 };
 
 TEST_F(CadZok, TypesANewSheetWithTheKeyboardAloneAndReopensIt) {
@@ -214,6 +204,71 @@ TEST_F(CadZok, FieldChecksPaintAndKeepTheirCodes) {
   digita("130");
   EXPECT_EQ(t->idade(1)->text(), "130");
   EXPECT_EQ(nome(), "QTD01_Edit");
+}
+
+TEST_F(CadZok, GoingOnWithTheNextSheetClearsLinesAndCodesAndStopsAt999) {
+  auto t = abre(1);
+  digita("1234560", false);
+  digita("");
+  digita("");
+  digita("998");
+  auto linha = [&](const char *qt, bool mantem) {
+    digita(QString::fromLatin1(P1), false);
+    digita("225125", false);
+    digita("30");
+    if (mantem) b.mensagens.responde(Botao::Sim);
+    digita(qt);
+  };
+  linha("0", true);
+  linha("1", false);  // a different age would be needed: same line, so change it
+  EXPECT_EQ(t->codigos(1).flqt, QByteArray("1"));
+  t->idade(2)->setText("031");
+  respondeTotal("1");
+  b.mensagens.responde(Botao::Sim);  // go on with the next sheet
+  t->Grava_ZOK();
+  auto *folha = t->findChild<QLineEdit *>("Folha_Edit");
+  EXPECT_EQ(folha->text(), "999");
+  EXPECT_FALSE(t->findChild<QWidget *>("GroupBox1")->isEnabled());
+  EXPECT_TRUE(t->procedimento(1)->text().isEmpty());
+  EXPECT_EQ(t->codigos(1).flqt, QByteArray("0"));
+  EXPECT_EQ(t->quantidade(1)->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+  EXPECT_EQ(linhas("998").size(), 2);
+
+  QApplication::setActiveWindow(t.get());
+  t->procedimento(1)->setFocus();
+  linha("2", false);
+  respondeTotal("2");
+  b.mensagens.limpa();
+  b.mensagens.responde(Botao::Sim);
+  t->Grava_ZOK();
+  EXPECT_EQ(linhas("999").size(), 1);
+  EXPECT_EQ(b.mensagens.textos().value(1), QString::fromUtf8("Folha inválida!"));
+  EXPECT_EQ(folha->text(), "999");
+  EXPECT_TRUE(t->isVisible());
+}
+
+TEST_F(CadZok, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
+  b.executaFora("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
+                "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" + P1 +
+                "', '225125', '030', 2, '201402')");
+  TRUX_Data_Module outra;
+  outra.ApontaBanco(b.pasta.path());
+  ASSERT_TRUE(outra.ConectaBanco());
+  ASSERT_EQ(zokc::CarregaFolha(outra, {"1234560", "201402", "001"}).size(), 1u);
+
+  auto t = abre(0, "1234560", "02", "2014", "001");
+  EXPECT_EQ(b.mensagens.textos(), (QStringList{zokc::MensagemBloqueio1(), zokc::MensagemBloqueio2()}));
+  EXPECT_TRUE(t->procedimento(1)->text().isEmpty());
+  EXPECT_TRUE(t->findChild<QWidget *>("GroupBox1")->isEnabled());
+  // Typed anyway and saved: nothing is written, the focus goes to the CNES field.
+  t->procedimento(1)->setText(QString::fromLatin1(P1));
+  t->quantidade(1)->setText("9");
+  b.mensagens.limpa();
+  t->Grava_ZOK();
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
+  EXPECT_EQ(nome(), "Unidade_Edit");
+  outra.commit();
+  EXPECT_EQ(linhas(), QStringList{"01|" + QString::fromLatin1(P1) + "|225125|030|2||||"});
 }
 
 }  // namespace
