@@ -71,6 +71,7 @@ TF_GAMENU::TF_GAMENU(TRUX_Data_Module &dm, QWidget *parent)
   auto *ctrlI = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
   connect(ctrlC, &QShortcut::activated, this, [this] { AtalhoProducao("PRDCON"); });
   connect(ctrlI, &QShortcut::activated, this, [this] { AtalhoProducao("PRDIND"); });
+  LigaAcoesMenu();
 }
 
 TF_GAMENU::~TF_GAMENU() = default;

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+
+#include "core/sessao.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +66,9 @@ class TF_GAMENU : public QMainWindow {
   void AtalhoProducao(const char *item);
   void DefineEstadoMenu(const std::vector<EstadoItem> &estado);
   void OPEBCOClick();
+  // Connects the menu items to the screens they open (gamenu_acoes.cpp).
+  void LigaAcoesMenu();
+  EstadoTrabalho estadoAtual() const;
 
   std::unique_ptr<Ui::TF_GAMENU> ui;
   TRUX_Data_Module &dm_;

@@ -211,18 +211,17 @@ TEST_F(CadZok, GoingOnWithTheNextSheetClearsLinesAndCodesAndStopsAt999) {
   digita("1234560", false);
   digita("");
   digita("");
-  digita("998");
-  auto linha = [&](const char *qt, bool mantem) {
+  digita("998", false);  // full: moves on by itself
+  auto linha = [&](const char *idade, const char *qt, bool mantem) {
     digita(QString::fromLatin1(P1), false);
     digita("225125", false);
-    digita("30");
+    digita(idade);
     if (mantem) b.mensagens.responde(Botao::Sim);
     digita(qt);
   };
-  linha("0", true);
-  linha("1", false);  // a different age would be needed: same line, so change it
+  linha("30", "0", true);
+  linha("31", "1", false);
   EXPECT_EQ(t->codigos(1).flqt, QByteArray("1"));
-  t->idade(2)->setText("031");
   respondeTotal("1");
   b.mensagens.responde(Botao::Sim);  // go on with the next sheet
   t->Grava_ZOK();
@@ -236,7 +235,7 @@ TEST_F(CadZok, GoingOnWithTheNextSheetClearsLinesAndCodesAndStopsAt999) {
 
   QApplication::setActiveWindow(t.get());
   t->procedimento(1)->setFocus();
-  linha("2", false);
+  linha("30", "2", false);
   respondeTotal("2");
   b.mensagens.limpa();
   b.mensagens.responde(Botao::Sim);
@@ -245,6 +244,34 @@ TEST_F(CadZok, GoingOnWithTheNextSheetClearsLinesAndCodesAndStopsAt999) {
   EXPECT_EQ(b.mensagens.textos().value(1), QString::fromUtf8("Folha inválida!"));
   EXPECT_EQ(folha->text(), "999");
   EXPECT_TRUE(t->isVisible());
+}
+
+TEST_F(CadZok, ANewSheetSavedMeanwhileElsewhereIsNotOverwritten) {
+  auto t = abre(1);
+  digita("1234560", false);
+  digita("");
+  digita("");
+  digita("1");
+  ASSERT_EQ(nome(), "PROC01_Edit");
+  // Another workstation saves sheet 001 while this one types it.
+  b.executaFora("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
+                "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" + P2 +
+                "', '225125', '000', 7, '201402')");
+  digita(QString::fromLatin1(P1), false);
+  digita("225125", false);
+  digita("30");
+  digita("2");
+  b.mensagens.limpa();
+  respondeTotal("2");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+  EXPECT_EQ(b.mensagens.textos(), (QStringList{zokc::MensagemBloqueio1(), zokc::MensagemBloqueio2()}));
+  EXPECT_EQ(linhas(), QStringList{"01|" + QString::fromLatin1(P2) + "|225125|000|7||||"});
+  EXPECT_EQ(t->findChild<QLineEdit *>("Folha_Edit")->text(), "002");
+  EXPECT_EQ(t->procedimento(1)->text(), QString::fromLatin1(P1));  // the typed lines stay
+  respondeTotal("2");
+  b.mensagens.responde(Botao::Nao);
+  t->Grava_ZOK();
+  EXPECT_EQ(linhas("002"), QStringList{"01|" + QString::fromLatin1(P1) + "|225125|030|2|0|0|0|0"});
 }
 
 TEST_F(CadZok, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
