@@ -118,12 +118,14 @@ TEST_F(Controle, LocalDataRefusalsLeaveTheRowAsItWas) {
   DadosLocais base = LeDadosLocais(b.dm);
   auto com = [&](auto f) {
     DadosLocais d = base;
+    d.cnpj = "12345678000195";
     f(d);
     return d;
   };
   const Caso casos[] = {
       {com([](DadosLocais &d) { d.cnpj = "1234567800019A"; }), CampoLocais::Cnpj},
       {com([](DadosLocais &d) { d.cnpj = "123456780001950"; }), CampoLocais::Cnpj},
+      {com([](DadosLocais &d) { d.cnpj = "12345678000196"; }), CampoLocais::Cnpj},  // wrong check digit
       {com([](DadosLocais &d) { d.nome = QByteArray(31, 'N'); }), CampoLocais::Nome},
       {com([](DadosLocais &d) { d.sigla = "ABCDEFG"; }), CampoLocais::Sigla},
       {com([](DadosLocais &d) { d.secretaria = QByteArray(41, 'S'); }), CampoLocais::Secretaria},
