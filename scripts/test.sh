@@ -13,4 +13,4 @@ trap './scripts/fb-server.sh stop; rm -f "$pwfile"' EXIT
 ./scripts/fb-server.sh start "$pwfile"
 ZOK_TEST_FB_SERVER_PASSWORD=$(cat "$pwfile")
 export ZOK_TEST_FB_SERVER_PASSWORD
-ctest --preset "$preset" -j"$(nproc)" --timeout 600
+ctest --preset "$preset" -j"$(nproc)" --timeout 300

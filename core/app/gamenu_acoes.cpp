@@ -16,6 +16,7 @@
 #include "core/ui/gasispas.h"
 #include "core/ui/gasisusu.h"
 #include "core/ui/imp_rux.h"
+#include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "ui_gamenu.h"
 
@@ -34,6 +35,11 @@ void TF_GAMENU::LigaAcoesMenu() {
     connect(item, &QAction::triggered, this, [acao] { Protegido(acao); });
   };
 
+  // Ctrl+C triggers this item too, only while the user may reach it.
+  liga(ui->PRDCON, [this] {
+    TFrmLstZOKC lista(dm_, estadoAtual(), this);
+    lista.exec();
+  });
   liga(ui->OPEUSU, [this] {
     TF_GASISUSU f(dm_, this);
     f.exec();
