@@ -223,8 +223,22 @@ TEST(Gamenu, CtrlCAndCtrlIFollowTheRights) {
   b.dm.commit();
   w.AplicaDireitosMenu();
   ASSERT_TRUE(aberto(w, "PRDCON"));
+  // PRDCON opens the consolidated sheet list: close it as soon as it shows.
+  QString aberta;
+  QTimer fecha;
+  QObject::connect(&fecha, &QTimer::timeout, [&] {
+    if (QWidget *m = QApplication::activeModalWidget()) {
+      aberta = m->objectName();
+      m->close();
+    }
+  });
+  fecha.start(20);
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+  fecha.stop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(con.count(), 1);
+  EXPECT_EQ(aberta, QString("TFrmLstZOKC"));
   QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
   EXPECT_EQ(ind.count(), 1);
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
