@@ -392,9 +392,7 @@ TEST_F(ImportaKitTest, StatementsPreparedOnTheTablesDoNotBlockTheirIndexes) {
 TEST(ImportaKitServidor, ImportsThroughTheServer) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
-  pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
-  const QString dir = NovaPastaServidorTeste();
-  pasta.copiaModelo(dir);
+  const QString dir = BancoNoServidorTeste(pasta);
   MensagensGravadas msgs;
   {
     TRUX_Data_Module dm;

@@ -54,9 +54,7 @@ TEST(Esquema, SecondRunOfTheChainChangesNothing) {
 TEST(Esquema, ChainThroughTheServerRoute) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
-  pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
-  const QString dir = NovaPastaServidorTeste();
-  pasta.copiaModelo(dir);
+  const QString dir = BancoNoServidorTeste(pasta);
   {
     MensagensGravadas msgs;
     TRUX_Data_Module dm;

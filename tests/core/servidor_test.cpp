@@ -9,23 +9,11 @@
 #include "core/data_module.h"
 #include "tests/support/fixtures.h"
 
-namespace {
-QString pastaNoServidor() {
-  QString dir = QDir(PastaServidorTeste()).filePath(QUuid::createUuid().toString(QUuid::Id128));
-  QDir().mkpath(dir);
-  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                 QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup |
-                                 QFile::ExeGroup);
-  return dir;
-}
-}  // namespace
 
 TEST(Servidor, LocalhostRouteOpensTheDatabaseThroughTheServer) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
-  pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
-  const QString dir = pastaNoServidor();
-  pasta.copiaModelo(dir);
+  const QString dir = BancoNoServidorTeste(pasta);
   MensagensGravadas msgs;
   TRUX_Data_Module dm;
   dm.ApontaBanco("LocalHost:" + dir + "/");
@@ -46,7 +34,7 @@ TEST(Servidor, WrongPasswordIsRefusedByTheServer) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
   pasta.escreve("ZOKMAG.cfg", "[BANCO]\nSENHA=errada\n");
-  const QString dir = pastaNoServidor();
+  const QString dir = NovaPastaServidorTeste();
   pasta.copiaModelo(dir);
   TRUX_Data_Module dm;
   dm.ApontaBanco("localhost:" + dir);

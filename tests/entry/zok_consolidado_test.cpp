@@ -188,9 +188,7 @@ TEST_F(ZokBanco, LocksBetweenTwoAttachments) {
 TEST(ZokServidor, LocksBetweenTwoWorkstations) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
-  pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
-  const QString dir = NovaPastaServidorTeste();
-  pasta.copiaModelo(dir);
+  const QString dir = BancoNoServidorTeste(pasta);
   MensagensGravadas msgs;
   {
     TRUX_Data_Module a, b;

@@ -176,3 +176,10 @@ QString NovaPastaServidorTeste() {
                                  QFile::ExeOther);
   return dir;
 }
+
+QString BancoNoServidorTeste(const PastaTeste &pasta) {
+  pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
+  const QString dir = NovaPastaServidorTeste();
+  pasta.copiaModelo(dir);
+  return dir;
+}

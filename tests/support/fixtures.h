@@ -90,6 +90,9 @@ QByteArray SenhaServidorTeste();
 QString PastaServidorTeste();
 // A new empty folder below PastaServidorTeste() that the server's user may write.
 QString NovaPastaServidorTeste();
+// Points the program folder's ZOKMAG.cfg at the test server's account and copies the
+// template into a new folder the server can use; returns that folder.
+QString BancoNoServidorTeste(const PastaTeste &pasta);
 #define ZOK_REQUIRE_SERVER()                                                      \
   do {                                                                            \
     if (SenhaServidorTeste().isEmpty()) GTEST_SKIP() << "no Firebird server";     \
