@@ -13,11 +13,8 @@ namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
-bool soDigitos(const QByteArray &s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+// Empty or digits only (the optional numeric fields).
+bool soDigitos(const QByteArray &s) { return s.isEmpty() || texto::SoAlgarismos(s); }
 
 // Runs `escreve` inside a savepoint of the shared transaction, then commits. A failed
 // statement rolls back to the savepoint, so nothing of this save stays pending.

@@ -79,6 +79,7 @@ void TRUX_Data_Module::ApontaBanco(const QString &folder) {
     try {
       tra_.rollback();
     } catch (const fb::Error &) {
+      // A connection that no longer answers: its transaction is released with it.
       tra_ = fb::Transaction();
     }
   }

@@ -16,11 +16,6 @@ namespace {
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 int valorDigito(char c) { return c - '0'; }
 
-bool soDigitosAscii(const QByteArray &s) {
-  for (char c : s)
-    if (!ehDigito(c)) return false;
-  return true;
-}
 
 // Non-negative whole number of decimal digits; false when empty, not digits, or above `limite`.
 bool leNatural(const QByteArray &s, quint64 limite, quint64 &valor) {
@@ -231,7 +226,7 @@ char digitoModulo11(const QByteArray &digits, int pesoMaximo) {
 }  // namespace
 
 QByteArray DigitoCpfCnpj(const QByteArray &digits) {
-  if ((digits.size() != 9 && digits.size() != 12) || !soDigitosAscii(digits)) return digits;
+  if ((digits.size() != 9 && digits.size() != 12) || !texto::SoAlgarismos(digits)) return digits;
   const int pesoMaximo = digits.size() == 9 ? std::numeric_limits<int>::max() : 9;
   QByteArray s = digits;
   s.append(digitoModulo11(s, pesoMaximo));
@@ -240,7 +235,7 @@ QByteArray DigitoCpfCnpj(const QByteArray &digits) {
 }
 
 bool ValidaCNPJ(const QByteArray &text) {
-  if (text.size() != 14 || !soDigitosAscii(text.first(12))) return false;
+  if (text.size() != 14 || !texto::SoAlgarismos(text.first(12))) return false;
   return DigitoCpfCnpj(text.first(12)) == texto::Trim(text);
 }
 

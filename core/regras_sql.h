@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/data_module.h"
+#include "core/texto.h"
 
 namespace regras {
 
@@ -49,12 +50,7 @@ class Leitura {
 bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, Parametros parametros);
 
 // True when the text is not empty and holds only the ASCII digits.
-inline bool SoAlgarismos(const QByteArray &s) {
-  if (s.isEmpty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+using texto::SoAlgarismos;
 
 // The first 9 bytes of a procedure code: the key of every procedure look-up.
 inline QByteArray Procedimento9(const QByteArray &procedimento) { return procedimento.left(9); }

@@ -46,6 +46,13 @@ QByteArray deQString(const QString &text) {
   return out;
 }
 
+bool SoAlgarismos(const QByteArray &s) {
+  if (s.isEmpty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 QByteArray TrimLeft(const QByteArray &s) {
   qsizetype i = 0;
   while (i < s.size() && branco(s[i])) ++i;

@@ -23,6 +23,8 @@ QByteArray Trim(const QByteArray &s);
 QByteArray TrimLeft(const QByteArray &s);
 QByteArray TrimRight(const QByteArray &s);
 inline bool EmBranco(const QByteArray &s) { return Trim(s).isEmpty(); }
+// True when `s` is not empty and holds only the ASCII digits 0..9.
+bool SoAlgarismos(const QByteArray &s);
 
 // Upper-cases a 1252 byte: a-z and 0xE0-0xFE (not 0xF7) lose 0x20; s/oe/z with caron
 // and y-diaeresis map to their capitals; sharp s and micro stay as they are.

@@ -85,9 +85,7 @@ QByteArray Procedimento10(qint64 p) { return ZerosEsquerda(p, 10); }
 
 qint64 NumeroInteiro(const QByteArray &t) {
   const QByteArray s = texto::Trim(t);
-  if (s.isEmpty()) return 0;
-  for (char c : s)
-    if (c < '0' || c > '9') return 0;
+  if (!texto::SoAlgarismos(s)) return 0;
   bool ok = false;
   const qint64 v = s.toLongLong(&ok);
   return ok ? v : 0;

@@ -59,7 +59,7 @@ qint64 inteiroDoValor(const fb::Value &v) {
 // An 8-character "AAAAMMDD" text of digits that forms a real day.
 QDate data(const QByteArray &valor) {
   const QByteArray t = texto::Trim(valor);
-  if (t.size() != 8 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+  if (t.size() != 8 || !texto::SoAlgarismos(t)) return {};
   return QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
 }
 

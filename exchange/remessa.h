@@ -15,9 +15,9 @@ inline constexpr char kFimRegistro[] = "\r\n";
 
 // Which record layout a file uses.
 enum class Layout {
-    Antigo,      // one-file export before competence "201208": no record type
-    Atual,       // records "02"/"03"
-    AtualComIne  // as Atual, "03" followed by the health-team identifier
+  Antigo,      // one-file export before competence "201208": no record type
+  Atual,       // records "02"/"03"
+  AtualComIne  // as Atual, "03" followed by the health-team identifier
 };
 
 // The layout for an export: the two-file export never uses the old one; the
@@ -26,16 +26,15 @@ Layout LayoutPara(const QByteArray &competenciaAtual, bool doisArquivos);
 
 // The stored column texts of one production line, untrimmed.
 struct LinhaRemessa {
-    QByteArray uid, cmp, cnsmed, cbo, dtaten, flh, seq, pa, cnspac, sexo, ibge, cid,
-        idade, qtP, caten, naut, nmpac, dtnasc, raca, etnia, nac, servico,
-        classificacao, eqpSeq, eqpArea, cnpj, cep, lograd, endereco, complemento, num,
-        bairro, ddtel, tel, email, ine, org;
-    bool qtPNula = false;  // PRD_QT_P is NULL
+  QByteArray uid, cmp, cnsmed, cbo, dtaten, flh, seq, pa, cnspac, sexo, ibge, cid, idade, qtP, caten, naut, nmpac,
+      dtnasc, raca, etnia, nac, servico, classificacao, eqpSeq, eqpArea, cnpj, cep, lograd, endereco, complemento, num,
+      bairro, ddtel, tel, email, ine, org;
+  bool qtPNula = false;  // PRD_QT_P is NULL
 };
 
 // The control row fields the header carries.
 struct Controle {
-    QByteArray mvm, nome, sigl, cgc, nmss, tipo;
+  QByteArray mvm, nome, sigl, cgc, nmss, tipo;
 };
 
 // The quantity as a whole number in 0..999999, or -1 when it cannot be read.
@@ -49,8 +48,8 @@ int CampoControle(const std::vector<LinhaRemessa> &linhas);
 int ContaFolhas(const std::vector<LinhaRemessa> &linhas);
 
 // The header record; `linhas` is the number of exported lines (the header adds one).
-QByteArray RegistroCabecalho(const Controle &ctr, int linhas, int folhas, int controle,
-                             bool comTipo, const QByteArray &versao);
+QByteArray RegistroCabecalho(const Controle &ctr, int linhas, int folhas, int controle, bool comTipo,
+                             const QByteArray &versao);
 
 // The record of one line in the given layout. `doisArquivos` changes how the age is
 // padded (right with blanks instead of left with zeros).
