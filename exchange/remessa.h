@@ -40,11 +40,25 @@ struct Controle {
 // The quantity as a whole number in 0..999999, or -1 when it cannot be read.
 qint64 QuantidadeLegivel(const LinhaRemessa &linha);
 
-// 1111 + (S mod 1111), S being the sum of quantity plus procedure code of each line
-// (a value that cannot be read adds 0).
-int CampoControle(const std::vector<LinhaRemessa> &linhas);
+// The header's counts of a file, gathered line by line in the file's order.
+class Totais {
+ public:
+  void adiciona(const LinhaRemessa &linha);
+  int linhas() const { return linhas_; }
+  // Runs of consecutive lines with equal establishment, competence, sheet and origin.
+  int folhas() const { return folhas_; }
+  // 1111 + (S mod 1111), S being the sum of quantity plus procedure code of each line
+  // (a value that cannot be read adds 0).
+  int controle() const;
 
-// Runs of consecutive lines with equal establishment, competence, sheet and origin.
+ private:
+  int linhas_ = 0;
+  int folhas_ = 0;
+  qint64 soma_ = 0;
+  QByteArray uid_, cmp_, flh_, org_;  // the previous line's sheet
+};
+
+int CampoControle(const std::vector<LinhaRemessa> &linhas);
 int ContaFolhas(const std::vector<LinhaRemessa> &linhas);
 
 // The header record; `linhas` is the number of exported lines (the header adds one).
@@ -54,6 +68,8 @@ QByteArray RegistroCabecalho(const Controle &ctr, int linhas, int folhas, int co
 // The record of one line in the given layout. `doisArquivos` changes how the age is
 // padded (right with blanks instead of left with zeros).
 QByteArray RegistroLinha(const LinhaRemessa &linha, Layout layout, bool doisArquivos);
+// The same record appended to `saida`.
+void AcrescentaRegistro(QByteArray &saida, const LinhaRemessa &linha, Layout layout, bool doisArquivos);
 
 // The typed name trimmed, right-filled with "-" to 6 characters or cut to 6.
 QByteArray NomeSeis(const QByteArray &nomeDigitado);

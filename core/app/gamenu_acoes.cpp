@@ -18,6 +18,7 @@
 #include "core/ui/imp_rux.h"
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
+#include "exchange/ui/f_exp_rux.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -80,6 +81,10 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->OPECON, [this] {
     TFConsiste f(dm_, CompetenciaAtual, VersaoKit, this);
+    f.exec();
+  });
+  liga(ui->EXPRUX, [this] {
+    TFExp_RUX f(dm_, estadoAtual(), this);
     f.exec();
   });
   liga(ui->OPEBKP, [this] {

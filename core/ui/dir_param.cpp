@@ -2,10 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QShowEvent>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <algorithm>
 
 #include "core/configuracao.h"
@@ -14,6 +11,7 @@
 #include "core/pasta_programa.h"
 #include "core/texto.h"
 #include "core/ui/ajuda_dir_param.h"
+#include "core/ui/seletor_pasta.h"
 #include "ui_dir_param.h"
 
 namespace {
@@ -29,31 +27,11 @@ QString pastaExistente(const QString &folder) {
 }
 }  // namespace
 
-QStringList UnidadesDisponiveis() {
-  QStringList out{QStringLiteral("/"), QDir::homePath()};
-  for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
-    const QString r = v.rootPath();
-    if (v.isValid() && v.isReady() &&
-        (r.startsWith("/media/") || r.startsWith("/mnt/") || r.startsWith("/run/media/")))
-      out << r;
-  }
-  out.removeDuplicates();
-  return out;
-}
-
 TDir_param::TDir_param(TRUX_Data_Module &dm, QWidget *parent)
     : QDialog(parent), dm_(dm), ui(new Ui::TDir_param) {
   ui->setupUi(this);
-  pastas_ = new QFileSystemModel(this);
-  pastas_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  pastas_->setReadOnly(true);
-  ui->DirectoryListBox2->setModel(pastas_);
-  for (int c = 1; c < pastas_->columnCount(); ++c) ui->DirectoryListBox2->hideColumn(c);
-  ui->DriveComboBox2->addItems(UnidadesDisponiveis());
-
-  connect(ui->DriveComboBox2, &QComboBox::currentIndexChanged, this, &TDir_param::DriveComboBox2Change);
-  connect(ui->DirectoryListBox2->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &TDir_param::DirectoryListBox2Change);
+  seletor_ = new SeletorPasta(ui->DriveComboBox2, ui->DirectoryListBox2, this);
+  seletor_->aoMudar = [this] { atualizaArquivos(); };
   connect(ui->OK_BitBtn, &QPushButton::clicked, this, &TDir_param::OK_BitBtnClick);
   connect(ui->Novo_BitBtn, &QPushButton::clicked, this, &TDir_param::Novo_BitBtnClick);
   connect(ui->Cancela_BitBtn, &QPushButton::clicked, this, &TDir_param::Cancela_BitBtnClick);
@@ -74,64 +52,26 @@ void TDir_param::showEvent(QShowEvent *event) {
   mostraPasta(p);
 }
 
-void TDir_param::mostraPasta(const QString &folder) {
-  const QString p = QDir::cleanPath(folder);
-  // The drive: the longest root that holds the folder.
-  int melhor = 0;
-  qsizetype tamanho = -1;
-  for (int i = 0; i < ui->DriveComboBox2->count(); ++i) {
-    const QString r = ui->DriveComboBox2->itemText(i);
-    const bool contem = r == "/" || p == r || p.startsWith(r + "/");
-    if (contem && r.size() > tamanho) {
-      melhor = i;
-      tamanho = r.size();
-    }
-  }
-  {
-    const QSignalBlocker bloqueio(ui->DriveComboBox2);
-    ui->DriveComboBox2->setCurrentIndex(melhor);
-  }
-  const QString raiz = ui->DriveComboBox2->itemText(melhor);
-  pastas_->setRootPath(raiz);
-  ui->DirectoryListBox2->setRootIndex(pastas_->index(raiz));
-  const QModelIndex i = pastas_->index(p);
-  if (i.isValid() && p != raiz) {
-    ui->DirectoryListBox2->setCurrentIndex(i);
-    ui->DirectoryListBox2->expand(i);
-    ui->DirectoryListBox2->scrollTo(i);
-  }
-  // The signal does not come when the index stays the same or is the root.
-  pasta_ = p;
-  atualizaArquivos();
-}
+const QString &TDir_param::pasta() const { return seletor_->pasta(); }
 
-void TDir_param::DriveComboBox2Change(int index) {
-  if (index >= 0) mostraPasta(ui->DriveComboBox2->itemText(index));
-}
-
-void TDir_param::DirectoryListBox2Change() {
-  const QModelIndex i = ui->DirectoryListBox2->currentIndex();
-  if (!i.isValid()) return;
-  pasta_ = pastas_->filePath(i);
-  atualizaArquivos();
-}
+void TDir_param::mostraPasta(const QString &folder) { seletor_->mostraPasta(folder); }
 
 void TDir_param::atualizaArquivos() {
   ui->FileListBox2->clear();
   // Name filters of QDir match without regard to case.
-  ui->FileListBox2->addItems(QDir(pasta_).entryList({QStringLiteral("zokmag.gdb")}, QDir::Files, QDir::Name));
+  ui->FileListBox2->addItems(QDir(pasta()).entryList({QStringLiteral("zokmag.gdb")}, QDir::Files, QDir::Name));
   ui->Novo_BitBtn->setEnabled(ui->FileListBox2->count() == 0);
 }
 
 void TDir_param::OK_BitBtnClick() {
   Protegido([&] {
-    if (ConectaPasta(dm_, pasta_) == ConexaoPasta::Servidor) accept();
+    if (ConectaPasta(dm_, pasta()) == ConexaoPasta::Servidor) accept();
   });
 }
 
 void TDir_param::Novo_BitBtnClick() {
   ui->Novo_BitBtn->setEnabled(false);
-  Protegido([&] { CriaBancoNovo(dm_, pasta_); });
+  Protegido([&] { CriaBancoNovo(dm_, pasta()); });
   atualizaArquivos();
 }
 

@@ -10,15 +10,12 @@
 #include <QStringList>
 #include <memory>
 
-class QFileSystemModel;
+class SeletorPasta;
 class TRUX_Data_Module;
 
 namespace Ui {
 class TDir_param;
 }
-
-// The roots offered in place of drives: "/", the home folder and mounted media.
-QStringList UnidadesDisponiveis();
 
 class TDir_param : public QDialog {
  public:
@@ -26,7 +23,7 @@ class TDir_param : public QDialog {
   ~TDir_param() override;
 
   // The folder chosen in the folder list.
-  const QString &pasta() const { return pasta_; }
+  const QString &pasta() const;
   // Shows `folder` in the lists (its root in the drive box).
   void mostraPasta(const QString &folder);
 
@@ -34,8 +31,6 @@ class TDir_param : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void DriveComboBox2Change(int index);
-  void DirectoryListBox2Change();
   void atualizaArquivos();
   void OK_BitBtnClick();
   void Novo_BitBtnClick();
@@ -44,7 +39,6 @@ class TDir_param : public QDialog {
 
   TRUX_Data_Module &dm_;
   std::unique_ptr<Ui::TDir_param> ui;
-  QFileSystemModel *pastas_ = nullptr;
-  QString pasta_;
+  SeletorPasta *seletor_ = nullptr;
   bool ativado_ = false;
 };

@@ -168,6 +168,9 @@ QValidator::State FiltroEntrada::validate(QString &input, int &pos) const {
       case Conjunto::LetrasDigitos:
         aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ';
         break;
+      case Conjunto::NomeArquivo:
+        aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '-';
+        break;
     }
     if (!aceita) continue;
     out.append(c);

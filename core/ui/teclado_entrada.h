@@ -96,6 +96,7 @@ class FiltroEntrada : public QValidator {
     Qualquer,       // any printable character
     Digitos,        // 0-9
     LetrasDigitos,  // A-Z, a-z, 0-9 and blank
+    NomeArquivo,    // A-Z, a-z, 0-9, "_" and "-": nothing that leaves a folder
   };
   // `maiuscula`: letters are upper-cased by the program's one rule (texto::Maiuscula).
   FiltroEntrada(Conjunto conjunto, bool maiuscula, QObject *parent = nullptr);

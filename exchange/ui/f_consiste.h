@@ -40,7 +40,6 @@ class TFConsiste : public QDialog {
   void closeEvent(QCloseEvent *e) override;
 
  private:
-  class Andamento;
   std::unique_ptr<Ui::TFConsiste> ui;
   Consistencia consistencia_;
   bool emExecucao_ = false;

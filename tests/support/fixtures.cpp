@@ -134,6 +134,17 @@ void BancoTeste::executaFora(const QByteArray &sql) {
   att.detach();
 }
 
+void BancoTeste::insere(const QByteArray &tabela, const std::map<QByteArray, fb::Value> &linha) {
+  QByteArray colunas, valores;
+  std::vector<std::pair<QByteArray, fb::Value>> p;
+  for (const auto &[k, v] : linha) {
+    colunas += (colunas.isEmpty() ? "" : ", ") + k;
+    valores += (valores.isEmpty() ? ":" : ", :") + k;
+    p.emplace_back(k, v);
+  }
+  dm.exec("INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ")", p);
+}
+
 fb::Value BancoTeste::consulta(const QByteArray &sql) {
   fb::Statement st = fb::Statement::prepare(dm.attachment(), dm.transaction(), sql);
   fb::ResultSet rs = st.open(dm.transaction());

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ class BancoTeste {
   TRUX_Data_Module dm;
   // Runs one statement on a connection of its own, committed at once.
   void executaFora(const QByteArray &sql);
+  // Inserts one row through the shared transaction: column name -> value.
+  void insere(const QByteArray &tabela, const std::map<QByteArray, fb::Value> &linha);
   // The first column of the first row of `sql` read through the shared transaction.
   fb::Value consulta(const QByteArray &sql);
   // The rows of `sql` as another workstation sees them (a connection of its own, so

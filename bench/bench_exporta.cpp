@@ -1,0 +1,112 @@
+// Times the export of the synthetic month (gera_producao_mes) against a plain fetch of
+// the same selection, without the consistency pass:
+//   bench_exporta <folder made by gera_producao_mes>
+// The database is copied first and every line's codes are set to pass, so that the
+// whole month is selected.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+#include "core/data_module.h"
+#include "core/query.h"
+#include "core/sanitizer_options.h"
+#include "exchange/exporta.h"
+
+namespace {
+
+double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+// The selection read row by row, every column touched, nothing kept.
+double buscaSimples(TRUX_Data_Module &dm, exporta::Selecao s, int *linhas) {
+  QElapsedTimer t;
+  t.start();
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.setSql(exporta::SqlSelecao(s));
+  q.open();
+  const int colunas = static_cast<int>(q.columns().size());
+  std::size_t bytes = 0;
+  *linhas = 0;
+  for (; !q.eof(); q.next()) {
+    for (int i = 0; i < colunas; ++i) bytes += static_cast<std::size_t>(q.field(i).asText().size());
+    ++*linhas;
+  }
+  q.close();
+  return bytes == 0 ? 0.0 : segundos(t);
+}
+
+double medeExportacao(TRUX_Data_Module &dm, exporta::Selecao s, const QString &caminho, qint64 *tamanho) {
+  QElapsedTimer t;
+  t.start();
+  const remessa::Controle ctr = exporta::LeControle(dm).ctr;
+  exporta::GravaRemessa(dm, s, caminho, ctr, "201512", {});
+  const double r = segundos(t);
+  *tamanho = QFileInfo(caminho).size();
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc < 2) {
+    std::fprintf(stderr, "uso: %s <pasta gerada por gera_producao_mes>\n", argv[0]);
+    return 2;
+  }
+  try {
+    QTemporaryDir trabalho;
+    const QString origem = QDir(QString::fromLocal8Bit(argv[1])).filePath("ZOKMAG.GDB");
+    if (!QFile::copy(origem, QDir(trabalho.path()).filePath("ZOKMAG.GDB")))
+      throw std::runtime_error("banco sintético não encontrado");
+    TRUX_Data_Module dm;
+    dm.ApontaBanco(trabalho.path());
+    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    dm.exec(
+        "UPDATE S_PRD SET PRD_FLPA = '0', PRD_FLQT = '0', PRD_FLER = '0', PRD_FLCBO = '0', PRD_FLCID = '0', "
+        "PRD_FLMUN = '0', PRD_FLCA = '0'");
+    dm.exec(
+        "UPDATE S_CTR SET CTR_NOME = 'SECRETARIA', CTR_SIGL = 'SS', CTR_CGC = '123', CTR_NMSS = 'X', "
+        "CTR_TIPO = 'M'");
+    dm.commit();
+    // A first read clears the old record versions the UPDATE left, outside the figures.
+    dm.QryAux.setSql("SELECT COUNT(*) FROM S_PRD WHERE PRD_QT_P IS NOT NULL");
+    dm.QryAux.open();
+    dm.QryAux.close();
+    dm.commit();
+
+    const struct {
+      exporta::Selecao s;
+      const char *nome;
+    } casos[] = {{exporta::Selecao::UmArquivo, "um arquivo"},
+                 {exporta::Selecao::Pab, "PAB"},
+                 {exporta::Selecao::MacFaec, "MAC/FAEC"}};
+    for (const auto &c : casos) {
+      for (int rodada = 1; rodada <= 2; ++rodada) {
+        int linhas = 0;
+        qint64 tamanho = 0;
+        const double busca = buscaSimples(dm, c.s, &linhas);
+        if (linhas == 0) {
+          std::printf("%s: seleção vazia no mês sintético\n", c.nome);
+          break;
+        }
+        const double exp = medeExportacao(dm, c.s, QDir(trabalho.path()).filePath("PAbench-.DEZ"), &tamanho);
+        std::printf("%s, rodada %d: %d linhas, busca simples %.2f s, exportação %.2f s (%.2f x a busca), %.1f MB\n",
+                    c.nome, rodada, linhas, busca, exp, exp / busca, static_cast<double>(tamanho) / 1048576.0);
+      }
+    }
+    dm.rollback();
+    dm.DesconectaBanco();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "falhou: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

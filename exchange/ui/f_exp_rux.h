@@ -1,0 +1,53 @@
+#pragma once
+// The export screen: the folder, the name of one remittance file or of the two files
+// (primary care and medium/high complexity), and "&Exportar", which runs the export.
+// While the export runs its button is disabled; closing the screen (Sair, Esc, the
+// window's close) during the consistency pass stops the pass, which rolls back what it
+// has not committed, and the screen closes when the pass has stopped.
+
+#include <QDialog>
+#include <memory>
+
+#include "core/sessao.h"
+
+class QCloseEvent;
+class SeletorPasta;
+class TRUX_Data_Module;
+
+namespace Ui {
+class TFExp_RUX;
+}
+
+class TFExp_RUX : public QDialog {
+  Q_OBJECT
+ public:
+  TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent = nullptr);
+  ~TFExp_RUX() override;
+
+  // The folder chosen in the folder list.
+  QString pasta() const;
+  // Shows `folder` in the drive and folder lists.
+  void mostraPasta(const QString &folder);
+
+  void btnIncluirClick();
+
+ public Q_SLOTS:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *e) override;
+
+ private:
+  class Tela;
+  void FormActivate();
+  void NomeArq_EditKeyUp();
+
+  TRUX_Data_Module &dm_;
+  EstadoTrabalho estado_;
+  std::unique_ptr<Ui::TFExp_RUX> ui;
+  SeletorPasta *seletor_ = nullptr;
+  bool ativado_ = false;
+  bool emExecucao_ = false;
+  bool pedidoParar_ = false;
+};

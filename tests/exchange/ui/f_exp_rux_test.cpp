@@ -1,0 +1,135 @@
+// The export screen offscreen: its refusal without a manager, the name filter and the
+// groups, and a whole export from "&Exportar" to the emptied production table.
+
+#include "exchange/ui/f_exp_rux.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/funcoes_padrao.h"
+#include "core/pasta_programa.h"
+#include "core/sessao.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/producao_teste.h"
+
+namespace {
+
+class TelaExportacao : public ::testing::Test {
+ protected:
+  BancoAtualizado b;
+  EstadoTrabalho estado;
+
+  void SetUp() override {
+    estado.CompetenciaAtual = "201512";
+    estado.CompetenciaExtenso = CompetenciaExtenso("201512");
+    estado.VersaoKit = "201512-01";
+  }
+  void Gestor() {
+    b.dm.exec("DELETE FROM S_CTR");
+    b.dm.exec(
+        "INSERT INTO S_CTR (CTR_MVM, CTR_TAB, CTR_NOME, CTR_SIGL, CTR_CGC, CTR_NMSS, CTR_TIPO) VALUES "
+        "('201512', '0121', 'SECRETARIA MUNICIPAL', 'SP', '123456789012', 'ORGAO EMISSOR', 'M')");
+  }
+  template <class W>
+  W *w(TFExp_RUX &t, const char *nome) {
+    auto *x = t.findChild<W *>(nome);
+    EXPECT_NE(x, nullptr) << nome;
+    return x;
+  }
+};
+
+TEST_F(TelaExportacao, SemGestorNaoExporta) {
+  TFExp_RUX t(b.dm, estado);
+  t.show();
+  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Informe o Gestor, antes de Exportação")});
+  EXPECT_FALSE(w<QPushButton>(t, "btnIncluir")->isEnabled());
+  EXPECT_EQ(t.windowTitle(), QString::fromUtf8("Exportação"));
+}
+
+TEST_F(TelaExportacao, NomesEGrupos) {
+  Gestor();
+  InsereProcedimento(b, "030101007", "201512", {{"PA_CTF", "07"}});
+  b.insere("S_PRD", {{"PRD_ORG", "ZOK"}, {"PRD_CMP", "201512"}, {"PRD_PA", DigitoProcedimento("030101007")}});
+  TFExp_RUX t(b.dm, estado);
+  t.show();
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
+  EXPECT_EQ(t.pasta(), QDir(PastaPrograma()).filePath("EXPORTA"));
+  EXPECT_TRUE(QDir(t.pasta()).exists());
+  EXPECT_EQ(w<QLabel>(t, "Extensao_Label")->text(), ".DEZ");
+  // Only primary-care lines: the two-file export is not offered.
+  EXPECT_EQ(w<QLabel>(t, "Label3")->text(), QString::fromUtf8("NÃO EXISTE PROCEDIMENTOS"));
+  EXPECT_EQ(w<QLabel>(t, "Label5")->text(), "PAB E/OU MAC/FAEC");
+  EXPECT_FALSE(w<QLineEdit>(t, "ArqPAB_Edit")->isVisible());
+
+  auto *nome = w<QLineEdit>(t, "NomeArq_Edit");
+  nome->setFocus();
+  QTest::keyClicks(nome, "a/b.c_-9x");
+  EXPECT_EQ(nome->text(), "abc_-9");  // nothing that leaves the folder; 6 characters at most
+  nome->clear();
+  nome->insert("../..");
+  EXPECT_EQ(nome->text(), "");
+  QTest::keyClicks(nome, "ab");
+  EXPECT_FALSE(w<QGroupBox>(t, "doisArquivos_GroupBox2")->isVisible());
+  nome->clear();
+  EXPECT_TRUE(w<QGroupBox>(t, "doisArquivos_GroupBox2")->isVisible());
+}
+
+TEST_F(TelaExportacao, ExportaDaTela) {
+  Gestor();
+  InsereProcedimento(b, "030101007", "201512");
+  b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
+  for (const char *seq : {"01", "02"})
+    b.insere("S_PRD", {{"PRD_UID", "1234567"},
+                       {"PRD_CMP", "201512"},
+                       {"PRD_CBO", "225125"},
+                       {"PRD_FLH", "001"},
+                       {"PRD_SEQ", seq},
+                       {"PRD_PA", DigitoProcedimento("030101007")},
+                       {"PRD_IDADE", "7"},
+                       {"PRD_QT_P", 5},
+                       {"PRD_ORG", "ZOK"},
+                       {"PRD_MVM", "201512"}});
+  b.dm.commit();
+
+  TFExp_RUX t(b.dm, estado);
+  t.show();
+  QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
+  b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
+  b.mensagens.responde(Botao::Ok);        // Consistência Concluida!
+  b.mensagens.responde(Botao::Cancelar);  // no backup
+  // The report viewer opens modally: read it and close it.
+  QString mostrado;
+  QTimer espera;
+  QObject::connect(&espera, &QTimer::timeout, [&] {
+    if (QWidget *m = QApplication::activeModalWidget(); m && m != &t) {
+      if (auto *memo = m->findChild<QPlainTextEdit *>("Relexp_Memo")) mostrado = memo->toPlainText();
+      m->close();
+    }
+  });
+  espera.start(20);
+  QTest::mouseClick(w<QPushButton>(t, "btnIncluir"), Qt::LeftButton);
+  espera.stop();
+
+  const QString pasta = QDir(PastaPrograma()).filePath("EXPORTA");
+  EXPECT_EQ(b.mensagens.textos().last(), QString::fromUtf8("Exportação Concluida!\r\rArquivo RELEXP.PRN gerado!"));
+  EXPECT_TRUE(mostrado.contains(" REGISTROS GRAVADOS : 000003"));
+  EXPECT_FALSE(t.isVisible());  // the screen closes after the export
+  QFile remessa(QDir(pasta).filePath("PAab----.DEZ"));
+  ASSERT_TRUE(remessa.open(QIODevice::ReadOnly));
+  EXPECT_EQ(remessa.readAll().count("\r\n"), 3);
+  EXPECT_TRUE(QFile::exists(QDir(pasta).filePath("RELEXP.PRN")));
+  b.dm.commit();
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+}
+
+}  // namespace
