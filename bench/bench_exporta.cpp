@@ -1,8 +1,8 @@
 // Times the export of the synthetic month (gera_producao_mes) against a plain fetch of
 // the same selection, without the consistency pass:
 //   bench_exporta <folder made by gera_producao_mes>
-// The database is copied first and every line's codes are set to pass, so that the
-// whole month is selected.
+// The database is copied first, every line's codes are set to pass, so that the whole
+// month is selected, and about half the procedures are made primary care.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -75,6 +76,9 @@ int main(int argc, char **argv) {
     dm.exec(
         "UPDATE S_CTR SET CTR_NOME = 'SECRETARIA', CTR_SIGL = 'SS', CTR_CGC = '123', CTR_NMSS = 'X', "
         "CTR_TIPO = 'M'");
+    // About half the procedures become primary care, so that both files of the two-file
+    // export have lines.
+    dm.exec("UPDATE S_PA SET PA_CTF = '07' WHERE SUBSTRING(PA_ID FROM 9 FOR 1) IN ('0', '2', '4', '6', '8')");
     dm.commit();
     // A first read clears the old record versions the UPDATE left, outside the figures.
     dm.QryAux.setSql("SELECT COUNT(*) FROM S_PRD WHERE PRD_QT_P IS NOT NULL");
@@ -88,8 +92,11 @@ int main(int argc, char **argv) {
     } casos[] = {{exporta::Selecao::UmArquivo, "um arquivo"},
                  {exporta::Selecao::Pab, "PAB"},
                  {exporta::Selecao::MacFaec, "MAC/FAEC"}};
+    // Three rounds each; the best of each side gives the figure least disturbed by the
+    // rest of the machine.
     for (const auto &c : casos) {
-      for (int rodada = 1; rodada <= 2; ++rodada) {
+      double melhorBusca = 1e9, melhorExp = 1e9;
+      for (int rodada = 1; rodada <= 3; ++rodada) {
         int linhas = 0;
         qint64 tamanho = 0;
         const double busca = buscaSimples(dm, c.s, &linhas);
@@ -98,9 +105,14 @@ int main(int argc, char **argv) {
           break;
         }
         const double exp = medeExportacao(dm, c.s, QDir(trabalho.path()).filePath("PAbench-.DEZ"), &tamanho);
+        melhorBusca = std::min(melhorBusca, busca);
+        melhorExp = std::min(melhorExp, exp);
         std::printf("%s, rodada %d: %d linhas, busca simples %.2f s, exportação %.2f s (%.2f x a busca), %.1f MB\n",
                     c.nome, rodada, linhas, busca, exp, exp / busca, static_cast<double>(tamanho) / 1048576.0);
       }
+      if (melhorBusca < 1e9)
+        std::printf("%s, melhores tempos: busca %.2f s, exportação %.2f s (%.2f x a busca)\n", c.nome, melhorBusca,
+                    melhorExp, melhorExp / melhorBusca);
     }
     dm.rollback();
     dm.DesconectaBanco();
