@@ -4,13 +4,16 @@
 // is in ZOK_TEST_FB_SERVER_PASSWORD, through the local server.
 //
 //   bench_importa_kit [--kit FOLDER] [--escala X] [--so-embarcado | --so-servidor]
-//                     [--escrita-assincrona]
+//                     [--escrita-assincrona] [--cache-paginas N] [--so-importacao]
 //
 // The databases are made from the program's template, whose writes are forced (every
-// page write waits for the disk): on a slow or busy disk that wait, the same for the
-// import and the raw loop, is most of the time. --escrita-assincrona turns forced writes
-// off on the bench's own copies (gfix) to show the cost of the work and the round trips
-// alone.
+// page write waits for the disk), and both runs connect as the program does, with the
+// page cache it asks for. Each step and each run print the pages the database wrote:
+// with forced writes, each of them is one wait for the disk. --escrita-assincrona turns
+// forced writes off on the bench's own copies (gfix) to show the cost of the work and
+// the round trips alone; --cache-paginas N keeps a cache of N pages in the header of
+// both copies (gfix -buffers), as a site's administrator would for its server, whose
+// cache the program does not choose; --so-importacao skips the raw loop.
 // Goals: embedded import >= 60% of the raw loop; through the server >= 4 times the raw
 // loop (which there costs one round trip per row).
 
@@ -36,17 +39,43 @@ namespace {
 const char *const kTabelas[] = {"S_PA",  "S_CDN",  "S_PACID", "S_PACBO",  "CADMUN",
                                 "S_CID", "S_PAPA", "S_PASRV", "S_PAREGR", "S_CEP"};
 
+// The database's page cache and the pages it has written so far (every write of a page
+// to the file: with forced writes, each one waits for the disk). Read in a transaction
+// of its own, since the monitoring tables keep one snapshot per transaction.
+struct EstadoCache {
+  qint64 paginasCache = 0;
+  qint64 escritas = 0;
+};
+EstadoCache estadoCache(TRUX_Data_Module &dm) {
+  fb::Transaction t = fb::Transaction::start(dm.attachment(), {true, true, false, false});
+  fb::Statement st = fb::Statement::prepare(dm.attachment(), t,
+                                            "SELECT D.MON$PAGE_BUFFERS, I.MON$PAGE_WRITES FROM MON$DATABASE D "
+                                            "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID");
+  fb::ResultSet rs = st.open(t);
+  EstadoCache e;
+  if (rs.fetch()) e = {rs.value(0).asInteger(), rs.value(1).asInteger()};
+  rs.close();
+  t.commit();
+  return e;
+}
+
 struct Tempos : AcompanhaImportacao {
+  explicit Tempos(TRUX_Data_Module &d) : dm(d) {}
+  TRUX_Data_Module &dm;
   QElapsedTimer relogio;
   QString atual;
+  qint64 escritas = 0;
   void iniciaTabela(const QString &t) override {
     fecha();
     atual = t;
+    escritas = estadoCache(dm).escritas;
     relogio.start();
   }
   void fecha() {
     if (!atual.isEmpty())
-      std::printf("    %-48s %7.2f s\n", atual.toUtf8().constData(), static_cast<double>(relogio.elapsed()) / 1000.0);
+      std::printf("    %-48s %7.2f s %8lld page writes\n", atual.toUtf8().constData(),
+                  static_cast<double>(relogio.elapsed()) / 1000.0,
+                  static_cast<long long>(estadoCache(dm).escritas - escritas));
     atual.clear();
   }
 };
@@ -109,6 +138,9 @@ bool preparaBanco(TRUX_Data_Module &dm, const QString &banco) {
   return true;
 }
 
+// --so-importacao: the import alone, without the raw loop (to look at its steps).
+bool soImportacao = false;
+
 struct Resultado {
   double importacao = 0;  // rows per second
   double bruta = 0;
@@ -124,15 +156,18 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
   {
     TRUX_Data_Module dm;
     if (!preparaBanco(dm, rota + pastaImporta)) return {};
-    Tempos tempos;
+    Tempos tempos(dm);
     ImportaKit imp(dm, tempos);
     imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
     if (!imp.VerificaPreCondicoes(kit)) return {};
+    const EstadoCache antes = estadoCache(dm);
+    std::printf("  page cache: %lld pages\n", static_cast<long long>(antes.paginasCache));
     QElapsedTimer t;
     t.start();
     imp.ExecutaImportacao(kit);
     const double segundos = static_cast<double>(t.nsecsElapsed()) / 1e9;
     tempos.fecha();
+    const qint64 escritas = estadoCache(dm).escritas - antes.escritas;
     qint64 linhas = 0;
     for (const char *tb : kTabelas) {
       tabelas.push_back(leTabela(dm, tb));
@@ -140,21 +175,25 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
     }
     dm.commit();
     r.importacao = static_cast<double>(linhas) / segundos;
-    std::printf("  kit import:         %9lld rows in %7.2f s = %9.0f rows/s\n", static_cast<long long>(linhas),
-                segundos, r.importacao);
+    std::printf("  kit import:         %9lld rows in %7.2f s = %9.0f rows/s, %lld page writes\n",
+                static_cast<long long>(linhas), segundos, r.importacao, static_cast<long long>(escritas));
     dm.DesconectaBanco();
   }
+  if (soImportacao) return r;
   TRUX_Data_Module dm;
   if (!preparaBanco(dm, rota + pastaBruta)) return {};
   double segundos = 0;
   qint64 linhas = 0;
+  const EstadoCache antes = estadoCache(dm);
   for (const Tabela &t : tabelas) {
     segundos += insercaoBruta(dm, t);
     linhas += static_cast<qint64>(t.linhas.size());
   }
   r.bruta = static_cast<double>(linhas) / segundos;
-  std::printf("  raw insert loop:    %9lld rows in %7.2f s = %9.0f rows/s\n", static_cast<long long>(linhas), segundos,
-              r.bruta);
+  std::printf("  raw insert loop:    %9lld rows in %7.2f s = %9.0f rows/s, %lld page writes (cache %lld pages)\n",
+              static_cast<long long>(linhas), segundos, r.bruta,
+              static_cast<long long>(estadoCache(dm).escritas - antes.escritas),
+              static_cast<long long>(antes.paginasCache));
   std::printf("  import / raw loop:  %.2f\n", r.importacao / r.bruta);
   dm.DesconectaBanco();
   return r;
@@ -164,11 +203,13 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
   QString kit;
   double escala = 1.0;
   bool embarcado = true;
   bool servidor = true;
   bool assincrona = false;
+  QString cachePaginas;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--kit") && i + 1 < argc)
       kit = QString::fromLocal8Bit(argv[++i]);
@@ -180,6 +221,10 @@ int main(int argc, char **argv) {
       embarcado = false;
     else if (!std::strcmp(argv[i], "--escrita-assincrona"))
       assincrona = true;
+    else if (!std::strcmp(argv[i], "--so-importacao"))
+      soImportacao = true;
+    else if (!std::strcmp(argv[i], "--cache-paginas") && i + 1 < argc)
+      cachePaginas = QString::fromLatin1(argv[++i]);
   }
   QTemporaryDir temp;
   DefinePastaPrograma(temp.path());
@@ -199,6 +244,9 @@ int main(int argc, char **argv) {
     if (assincrona &&
         QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), banco}) != 0)
       std::printf("gfix failed: writes stay forced\n");
+    if (!cachePaginas.isEmpty() &&
+        QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-buffers"), cachePaginas, banco}) != 0)
+      std::printf("gfix -buffers failed\n");
   };
   std::printf("database writes: %s\n", assincrona ? "asynchronous (gfix -write async)" : "forced (as the template)");
 
@@ -211,8 +259,9 @@ int main(int argc, char **argv) {
       copiaModelo(p);
     }
     const Resultado r = mede("embedded engine", QString(), pasta, bruta, kit);
-    std::printf("  goal: import >= 60%% of the raw loop: %s\n", r.importacao >= 0.6 * r.bruta ? "met" : "NOT met");
-    if (r.bruta == 0) rc = 1;
+    if (!soImportacao)
+      std::printf("  goal: import >= 60%% of the raw loop: %s\n", r.importacao >= 0.6 * r.bruta ? "met" : "NOT met");
+    if (r.importacao == 0 || (!soImportacao && r.bruta == 0)) rc = 1;
   }
   const QByteArray senha = qgetenv("ZOK_TEST_FB_SERVER_PASSWORD");
   if (servidor && senha.isEmpty()) std::printf("\n(no ZOK_TEST_FB_SERVER_PASSWORD: the server run is skipped)\n");
@@ -231,11 +280,12 @@ int main(int argc, char **argv) {
       copiaModelo(p);
     }
     const Resultado r = mede("local server (localhost:)", QStringLiteral("localhost:"), pasta, bruta, kit);
-    std::printf("  goal: import >= 4 x one statement per round trip: %s\n",
-                r.importacao >= 4 * r.bruta ? "met" : "NOT met");
+    if (!soImportacao)
+      std::printf("  goal: import >= 4 x one statement per round trip: %s\n",
+                  r.importacao >= 4 * r.bruta ? "met" : "NOT met");
     QDir(pasta).removeRecursively();
     QDir(bruta).removeRecursively();
-    if (r.bruta == 0) rc = 1;
+    if (r.importacao == 0 || (!soImportacao && r.bruta == 0)) rc = 1;
   }
   return rc;
 }

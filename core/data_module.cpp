@@ -111,7 +111,8 @@ bool TRUX_Data_Module::ConectaBanco() {
     }
   }
   try {
-    att_ = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco());
+    att_ = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco(),
+                                  kPaginasCache);
     ultimoErro_.clear();
     return true;
   } catch (const fb::Error &e) {

@@ -42,6 +42,12 @@ class TRUX_Data_Module {
   // Tests the open connection (force-closing one that does not answer), then connects.
   // False when connecting failed; ultimoErro() then holds the database's text.
   bool ConectaBanco();
+  // The page cache (pages) the connection asks for when it opens the database in the
+  // embedded engine. The engine's default of 2048 pages is smaller than the indexes a
+  // kit import fills (the postal codes' second index alone takes some 4,000 pages, its
+  // keys arriving in no order): with forced writes every row would then wait for one
+  // page written back to the disk.
+  static constexpr int kPaginasCache = 8192;
   // Commits pending work and closes the connection. False when that failed.
   bool DesconectaBanco();
   // Creates the tables and starting rows of a new database (marker "0103").

@@ -51,7 +51,7 @@ class Status {
   CheckStatusWrapper wrap_;
 };
 
-QByteArray dpb(const QByteArray &user, const QByteArray &password, int pageSize, bool create) {
+QByteArray dpb(const QByteArray &user, const QByteArray &password, int pageSize, bool create, int cachePages = 0) {
   Status st;
   IXpbBuilder *b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
   st.check();
@@ -63,6 +63,10 @@ QByteArray dpb(const QByteArray &user, const QByteArray &password, int pageSize,
     b->insertInt(&st, isc_dpb_page_size, pageSize);
     b->insertString(&st, isc_dpb_set_db_charset, "NONE");
   }
+  // The engine's per-database setting, for this opening only (isc_dpb_num_buffers is
+  // not honoured by a shared cache).
+  if (cachePages > 0)
+    b->insertString(&st, isc_dpb_config, ("DefaultDbCachePages = " + QByteArray::number(cachePages)).constData());
   if (st.failed()) {
     b->dispose();
     st.raise();
@@ -154,8 +158,9 @@ Attachment &Attachment::operator=(Attachment &&o) noexcept {
   return *this;
 }
 
-Attachment Attachment::attach(const QByteArray &database, const QByteArray &user, const QByteArray &password) {
-  QByteArray p = dpb(user, password, 0, false);
+Attachment Attachment::attach(const QByteArray &database, const QByteArray &user, const QByteArray &password,
+                              int cachePages) {
+  QByteArray p = dpb(user, password, 0, false, cachePages);
   Status st;
   IProvider *prov = master()->getDispatcher();
   IAttachment *a = prov->attachDatabase(&st, database.constData(), static_cast<unsigned>(p.size()),

@@ -86,9 +86,12 @@ class Attachment {
   Attachment &operator=(const Attachment &) = delete;
 
   // Opens `database` (a plain path opens the embedded engine; "host:path" a server),
-  // with character set NONE and SQL dialect 3.
+  // with character set NONE and SQL dialect 3. `cachePages` > 0 asks for a page cache
+  // of that many pages when this attachment is the one that opens the database in the
+  // embedded engine; a value kept in the database header prevails, and through a
+  // server the cache is the server's setting.
   static Attachment attach(const QByteArray &database, const QByteArray &user,
-                           const QByteArray &password);
+                           const QByteArray &password, int cachePages = 0);
   // Creates an empty dialect-3 database, default character set NONE.
   static Attachment create(const QByteArray &database, const QByteArray &user,
                            const QByteArray &password, int pageSize = 4096);

@@ -389,6 +389,12 @@ TEST_F(ImportaKitTest, StatementsPreparedOnTheTablesDoNotBlockTheirIndexes) {
   dm.RUX_IBQuery_Consulta.close();
 }
 
+// The postal codes' second index fills some 4,000 pages in no key order: on the engine's
+// default cache of 2048 pages every row would wait for a page written back to the disk.
+TEST_F(ImportaKitTest, TheConnectionOpensTheDatabaseWithACacheThatHoldsTheIndexesItLoads) {
+  EXPECT_EQ(banco.consulta("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE").asInteger(), TRUX_Data_Module::kPaginasCache);
+}
+
 TEST(ImportaKitServidor, ImportsThroughTheServer) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
