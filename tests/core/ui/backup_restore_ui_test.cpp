@@ -9,7 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
+
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "core/backup_restore.h"
@@ -22,21 +26,35 @@
 namespace {
 
 // Answers the file dialog `nome` of `tela` once it is shown: picks `arquivo`, or
-// cancels when it is empty. `visto` receives the dialog's title and folder.
-void respondeArquivo(QWidget *tela, const char *nome, const QString &arquivo, QStringList *visto = nullptr,
-                     int tentativas = 200) {
-  QTimer::singleShot(10, [=] {
+// cancels when it is empty. `visto` receives the dialog's title and folder. The answer
+// is given again until the dialog has closed.
+void respondeArquivo(QWidget *tela, const char *nome, const QString &arquivo, QStringList *visto = nullptr) {
+  auto *timer = new QTimer(tela);
+  auto respondido = std::make_shared<bool>(false);
+  auto respondida = std::make_shared<QPointer<QFileDialog>>();  // null once destroyed
+  auto tentativas = std::make_shared<int>(3000);  // 30 s
+  QObject::connect(timer, &QTimer::timeout, tela, [=] {
+    // Answered and closed: a later dialog of the name belongs to a later answer.
+    if (*respondido && (respondida->isNull() || !(*respondida)->isVisible())) return timer->deleteLater();
     auto *dlg = tela->findChild<QFileDialog *>(nome);
     if (!dlg || !dlg->isVisible()) {
-      if (tentativas > 0) return respondeArquivo(tela, nome, arquivo, visto, tentativas - 1);
+      if (--*tentativas > 0) return;
       ADD_FAILURE() << "no file dialog " << nome;
-      return;
+      return timer->deleteLater();
     }
-    if (visto) *visto << dlg->windowTitle() << dlg->directory().absolutePath() << dlg->nameFilters();
+    if (visto && !*respondido) *visto << dlg->windowTitle() << dlg->directory().absolutePath() << dlg->nameFilters();
+    *respondido = true;
+    *respondida = dlg;
     if (arquivo.isEmpty()) return dlg->reject();
-    dlg->selectFile(arquivo);
+    // The whole path typed as the name: selectFile() of a file in another folder is
+    // lost when it comes while the dialog is still reading its first folder.
+    if (auto *nomeArquivo = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+      nomeArquivo->setText(arquivo);
+    else
+      dlg->selectFile(arquivo);
     static_cast<QDialog *>(dlg)->accept();
   });
+  timer->start(10);
 }
 
 void insereLinha(TRUX_Data_Module &dm, const QByteArray &uid) {
