@@ -1,10 +1,13 @@
 // Times the consistency run on the synthetic month (gera_producao_mes) against a plain
 // fetch of the same joined rows, and prints the process's peak memory:
-//   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso]
+//   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso] [--despejo <file>]
 // The database is copied first, so every run starts from the same lines. With
 // --sem-excesso the copy's procedure maxima are raised to 999 first, so that the
 // quantity-per-patient marking finds no patient over them (it runs one UPDATE over the
-// whole production table per patient and procedure it marks).
+// whole production table per patient and procedure it marks). With --despejo every
+// column of every line of S_PRD is written to <file> after the first run and to
+// <file>.2 after the second, in key order, so that two builds can be compared line by
+// line with diff.
 
 #include <sys/resource.h>
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "bench/producao_sintetica.h"
 #include "core/data_module.h"
@@ -69,6 +73,27 @@ double consistencia(TRUX_Data_Module &dm) {
   return static_cast<double>(t.elapsed()) / 1000.0;
 }
 
+// Every column of every production line, one line of text per row, in key order.
+void despeja(TRUX_Data_Module &dm, const QString &caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("despejo não pôde ser criado");
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql("SELECT * FROM S_PRD ORDER BY PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_CNSMED, PRD_CBO, PRD_SEQ");
+  q.open();
+  const int colunas = static_cast<int>(q.columns().size());
+  for (; !q.eof(); q.next()) {
+    QByteArray linha;
+    for (int i = 0; i < colunas; ++i) {
+      const fb::Value v = q.field(i);
+      linha += (i == 0 ? "" : "|") + (v.isNull() ? QByteArray("<null>") : v.asText());
+    }
+    f.write(linha + '\n');
+  }
+  q.close();
+  dm.commit();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -86,7 +111,17 @@ int main(int argc, char **argv) {
     TRUX_Data_Module dm;
     dm.ApontaBanco(trabalho.path());
     if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-    if (argc > 2 && QByteArray(argv[2]) == "--sem-excesso") {
+    bool semExcesso = false;
+    QString despejo;
+    for (int i = 2; i < argc; ++i) {
+      if (QByteArray(argv[i]) == "--sem-excesso")
+        semExcesso = true;
+      else if (QByteArray(argv[i]) == "--despejo" && i + 1 < argc)
+        despejo = QString::fromLocal8Bit(argv[++i]);
+      else
+        throw std::runtime_error("argumento desconhecido: " + std::string(argv[i]));
+    }
+    if (semExcesso) {
       dm.exec("UPDATE S_PA SET PA_QTDMAX = 999");
       dm.commit();
       std::printf("máximos de quantidade do kit elevados a 999\n");
@@ -100,10 +135,12 @@ int main(int argc, char **argv) {
     const double primeira = consistencia(dm);
     std::printf("consistência, primeira rodada: %.2f s (%.2f x a busca), pico %.0f MB\n", primeira, primeira / busca1,
                 picoMb());
+    if (!despejo.isEmpty()) despeja(dm, despejo);
     const double busca2 = buscaSimples(dm, &linhas, &bytes);
     std::printf("busca simples de novo: %.2f s\n", busca2);
     const double segunda = consistencia(dm);
     std::printf("consistência, segunda rodada (nada muda): %.2f s (%.2f x a busca)\n", segunda, segunda / busca2);
+    if (!despejo.isEmpty()) despeja(dm, despejo + ".2");
     std::printf("pico de memória do processo: %.0f MB\n", picoMb());
     dm.DesconectaBanco();
   } catch (const std::exception &e) {

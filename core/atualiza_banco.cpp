@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/comando_em_lote.h"
 #include "core/data_module.h"
 #include "core/mensagem.h"
 #include "core/paciente_id.h"
@@ -824,14 +825,13 @@ void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) {
   q.clearSql();
   q2.close();
   q2.clearSql();
-  q2.addSql("UPDATE S_PRD SET PRD_ADVQT = :PRD_ADVQT");
-  q2.addSql("WHERE RDB$DB_KEY = CAST(:CHAVE AS CHAR(8) CHARACTER SET OCTETS)");
-  for (const QByteArray &k : linhas) {
-    q2.setParam("PRD_ADVQT", "04");
-    q2.setParam("CHAVE", k);
-    q2.execSql();
-  }
-  q2.clearSql();
+  // Many lines per round trip.
+  ComandoEmLote marca(dm,
+                      "UPDATE S_PRD SET PRD_ADVQT = :PRD_ADVQT"
+                      " WHERE RDB$DB_KEY = CAST(:CHAVE AS CHAR(8) CHARACTER SET OCTETS)",
+                      {{"PRD_ADVQT", "TYPE OF COLUMN S_PRD.PRD_ADVQT"}, {"CHAVE", "CHAR(8) CHARACTER SET OCTETS"}});
+  for (const QByteArray &k : linhas) marca.adiciona({"04", k});
+  marca.descarrega();
   dm.commit();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/comando_em_lote.h"
 #include "core/data_module.h"
 #include "core/dbf_arquivo.h"
 #include "core/funcoes_padrao.h"
@@ -13,105 +14,37 @@
 
 // ---------------------------------------------------------------------------- InsercaoEmLote
 
-namespace {
-
-// Firebird 3 takes statements of up to 64 KB of text and at most 255 tables (here: one
-// per INSERT) in one request.
-constexpr qsizetype kMaximoTexto = 60000;
-constexpr int kMaximoLinhas = 200;
-
-QByteArray nomeParametro(int linha, size_t coluna) {
-  return "P" + QByteArray::number(linha) + "_" + QByteArray::number(coluna);
-}
-
-}  // namespace
-
-InsercaoEmLote::InsercaoEmLote(TRUX_Data_Module &dm, QByteArray tabela, std::vector<QByteArray> colunas,
-                               std::vector<Constante> constantes)
-    : dm_(dm), tabela_(std::move(tabela)), colunas_(std::move(colunas)), constantes_(std::move(constantes)) {
-  for (const QByteArray &c : colunas_) colunasSql_ += (colunasSql_.isEmpty() ? "" : ", ") + c;
-  for (const Constante &c : constantes_) colunasSql_ += (colunasSql_.isEmpty() ? "" : ", ") + c.coluna;
-  // As many rows as the text limit allows.
-  QByteArray cabecalho;
-  QByteArray corpo;
-  qsizetype tamanho = textoBloco(0).size();
-  int linhas = 0;
-  while (linhas < kMaximoLinhas) {
-    linha(linhas, cabecalho, corpo);
-    const qsizetype mais = cabecalho.size() + 2 + corpo.size();
-    if (tamanho + mais > kMaximoTexto) break;
-    tamanho += mais;
-    ++linhas;
+InsercaoEmLote::InsercaoEmLote(TRUX_Data_Module &dm, const QByteArray &tabela, const std::vector<QByteArray> &colunas,
+                               const std::vector<Constante> &constantes)
+    : colunas_(colunas.size()) {
+  QByteArray nomes;
+  QByteArray valores;
+  std::vector<ComandoEmLote::Parametro> parametros;
+  for (size_t c = 0; c < colunas.size(); ++c) {
+    const QByteArray p = "C" + QByteArray::number(static_cast<qulonglong>(c));
+    nomes += (c == 0 ? "" : ", ") + colunas[c];
+    valores += (c == 0 ? ":" : ", :") + p;
+    parametros.push_back({p, "TYPE OF COLUMN " + tabela + "." + colunas[c]});
   }
-  linhasPorBloco_ = std::max(1, linhas);
-  pendentes_.resize(static_cast<size_t>(linhasPorBloco_) * colunas_.size());
+  for (const Constante &k : constantes) {
+    nomes += (nomes.isEmpty() ? "" : ", ") + k.coluna;
+    valores += (valores.isEmpty() ? "" : ", ") + k.literal;
+  }
+  // An INSERT takes one of the 256 contexts of a request.
+  comando_ = std::make_unique<ComandoEmLote>(dm, "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + valores + ")",
+                                             std::move(parametros), 200);
 }
 
 InsercaoEmLote::~InsercaoEmLote() = default;
 
-// EXECUTE BLOCK (P0_0 TYPE OF COLUMN T.A = :P0_0, ...) AS BEGIN
-//   INSERT INTO T (A, ..., K) VALUES (:"P0_0", ..., ' '); ...
-// END
-// The header's ":P0_0" are the statement's parameters; inside the block the same
-// names are the block's own, written quoted so that they stay block variables.
-void InsercaoEmLote::linha(int r, QByteArray &cabecalho, QByteArray &corpo) const {
-  cabecalho.clear();
-  QByteArray valores;
-  for (size_t c = 0; c < colunas_.size(); ++c) {
-    const QByteArray p = nomeParametro(r, c);
-    cabecalho += (c == 0 ? "" : ", ") + p + " TYPE OF COLUMN " + tabela_ + "." + colunas_[c] + " = :" + p;
-    valores += (c == 0 ? ":\"" : ", :\"") + p + "\"";
-  }
-  for (const Constante &k : constantes_) valores += (valores.isEmpty() ? "" : ", ") + k.literal;
-  corpo = "INSERT INTO " + tabela_ + " (" + colunasSql_ + ") VALUES (" + valores + ");\n";
-}
-
-QByteArray InsercaoEmLote::textoBloco(int linhas) const {
-  QByteArray cabecalhos;
-  QByteArray corpos;
-  QByteArray cabecalho;
-  QByteArray corpo;
-  for (int r = 0; r < linhas; ++r) {
-    linha(r, cabecalho, corpo);
-    cabecalhos += (r == 0 ? "" : ", ") + cabecalho;
-    corpos += corpo;
-  }
-  return "EXECUTE BLOCK (" + cabecalhos + ") AS BEGIN\n" + corpos + "END";
-}
-
 void InsercaoEmLote::adiciona(std::vector<fb::Value> &&valores) {
-  const size_t base = static_cast<size_t>(quantidade_) * colunas_.size();
-  for (size_t c = 0; c < colunas_.size(); ++c)
-    pendentes_[base + c] = c < valores.size() ? std::move(valores[c]) : fb::Value(QByteArray());
-  if (++quantidade_ == linhasPorBloco_) executa(quantidade_);
+  valores.resize(colunas_, fb::Value(QByteArray()));
+  comando_->adiciona(std::move(valores));
 }
 
-void InsercaoEmLote::executa(int linhas) {
-  fb::Statement avulso;
-  fb::Statement *st = nullptr;
-  if (linhas == linhasPorBloco_) {
-    if (!bloco_)
-      bloco_ = std::make_unique<fb::Statement>(
-          fb::Statement::prepare(dm_.attachment(), dm_.transaction(), textoBloco(linhas)));
-    st = bloco_.get();
-  } else {
-    avulso = fb::Statement::prepare(dm_.attachment(), dm_.transaction(), textoBloco(linhas));
-    st = &avulso;
-  }
-  const size_t n = static_cast<size_t>(linhas) * colunas_.size();
-  for (size_t i = 0; i < n; ++i) st->setParameter(static_cast<int>(i), pendentes_[i]);
-  quantidade_ = 0;
-  st->execute(dm_.transaction());
-}
-
-void InsercaoEmLote::descarrega() {
-  if (quantidade_ > 0) executa(quantidade_);
-}
-
-void InsercaoEmLote::liberar() {
-  descarrega();
-  bloco_.reset();
-}
+void InsercaoEmLote::descarrega() { comando_->descarrega(); }
+void InsercaoEmLote::liberar() { comando_->libera(); }
+int InsercaoEmLote::linhasPorBloco() const { return comando_->linhasPorBloco(); }
 
 // ---------------------------------------------------------------------------- ImportaKit
 

@@ -22,6 +22,7 @@
 class TRUX_Data_Module;
 struct TDbfArquivo;
 class InsercaoEmLote;
+class ComandoEmLote;
 
 // What the run reports while it works. The screen shows it on its labels and gauges;
 // every method has a do-nothing default.
@@ -118,44 +119,30 @@ class ImportaKit {
   InsercaoEmLote *lote_ = nullptr;  // the current step's inserts
 };
 
-// Inserts rows into one table many per round trip: an EXECUTE BLOCK of several
-// INSERTs is prepared once (its parameters typed like the columns) and run for every
-// full group of rows; the rows left at the end go in one block of their own size.
-// Constant columns are SQL literals of the program. Prepared on the shared
-// transaction; liberar() frees the statements (before DDL on the table).
+// Inserts rows into one table many per round trip (ComandoEmLote). Constant columns
+// are SQL literals of the program. Prepared on the shared transaction; liberar() frees
+// the statements (before DDL on the table).
 class InsercaoEmLote {
  public:
   struct Constante {
     QByteArray coluna;
     QByteArray literal;
   };
-  InsercaoEmLote(TRUX_Data_Module &dm, QByteArray tabela, std::vector<QByteArray> colunas,
-                 std::vector<Constante> constantes = {});
+  InsercaoEmLote(TRUX_Data_Module &dm, const QByteArray &tabela, const std::vector<QByteArray> &colunas,
+                 const std::vector<Constante> &constantes = {});
   ~InsercaoEmLote();
   InsercaoEmLote(const InsercaoEmLote &) = delete;
   InsercaoEmLote &operator=(const InsercaoEmLote &) = delete;
 
-  // One row, values in the order of the columns.
+  // One row, values in the order of the columns (missing ones are empty texts).
   void adiciona(std::vector<fb::Value> &&valores);
   // Inserts the rows still waiting.
   void descarrega();
   // Inserts the rows still waiting and frees the statements.
   void liberar();
-  int linhasPorBloco() const { return linhasPorBloco_; }
+  int linhasPorBloco() const;
 
  private:
-  // The header part and the INSERT of row r of a block.
-  void linha(int r, QByteArray &cabecalho, QByteArray &corpo) const;
-  QByteArray textoBloco(int linhas) const;
-  void executa(int linhas);
-
-  TRUX_Data_Module &dm_;
-  QByteArray tabela_;
-  std::vector<QByteArray> colunas_;
-  std::vector<Constante> constantes_;
-  QByteArray colunasSql_;
-  int linhasPorBloco_ = 1;
-  std::unique_ptr<fb::Statement> bloco_;
-  std::vector<fb::Value> pendentes_;
-  int quantidade_ = 0;
+  size_t colunas_;
+  std::unique_ptr<ComandoEmLote> comando_;
 };

@@ -38,7 +38,7 @@ bool dataReal(const QByteArray &d) {
 // An item of an S_CDN table. Items have at most 8 bytes: a longer code is no item
 // (and is not sent to the look-up, whose parameter has the column's width).
 bool itemDaTabela(TRUX_Data_Module &dm, const char *tabela, const QByteArray &item) {
-  return texto::TrimRight(item).size() <= 8 && ExisteCodigoTabela(dm, tabela, item);
+  return texto::TrimRight(item).size() <= 8 && regras::ExisteCodigo(dm, tabela, item);
 }
 
 bool listaCid(TRUX_Data_Module &dm, const QByteArray &p9, const QByteArray &competencia) {

@@ -21,11 +21,14 @@ bool umDe(const QByteArray &valor, const std::array<const char *, N> &lista) {
   return std::any_of(lista.begin(), lista.end(), [&](const char *item) { return valor == item; });
 }
 
-// The S_PA row of the procedure in the competence (the data module keeps one prepared
-// statement per column list).
-QByteArray sqlProcedimento(const char *colunas) {
-  return "SELECT FIRST 1 " + QByteArray(colunas) + " FROM S_PA WHERE PA_ID = " + Par("pa") +
-         " AND PA_CMP = " + Par("cmp");
+// The S_PA row of the procedure in the competence, with every column the rules read: one
+// statement serves them all, and a MemoriaDeLeituras keeps one row per procedure.
+const QByteArray &sqlProcedimento() {
+  static const QByteArray sql =
+      "SELECT FIRST 1 PA_DOC, PA_SEXO, PA_CNSPCN, PA_IDADEMN, PA_IDADEMX, PA_IDEZOK, PA_QTDMAX, PA_EXIGCBO,"
+      " PA_6MESES FROM S_PA WHERE PA_ID = " +
+      Par("pa") + " AND PA_CMP = " + Par("cmp");
+  return sql;
 }
 
 // Services of table 05 that S_PASRV lists for the procedure in the competence.
@@ -80,7 +83,7 @@ QByteArray ValidaInstrumento(TRUX_Data_Module &dm, const QByteArray &procediment
   if (texto::EmBranco(procedimento)) return "1";
   const QByteArray p9 = Procedimento9(procedimento);
   if (competencia == "200810" && p9 == "020101056" && origem == kOrigemIndividualizado) return "0";
-  Leitura l(dm, sqlProcedimento("PA_DOC"), {{"pa", p9}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", p9}, {"cmp", competencia}});
   if (l.fim()) return "1";
   const QByteArray doc = l.texto("PA_DOC");
   static constexpr std::array<const char *, 7> kConsolidado{"0", "4", "6", "B", "C", "D", "E"};
@@ -108,7 +111,7 @@ QByteArray ProcedimentoRestrito(const QByteArray &procedimento, const QByteArray
 QByteArray ValidaSexo(TRUX_Data_Module &dm, const QByteArray &procedimento, const QByteArray &sexo,
                       const QByteArray &competencia) {
   if (texto::EmBranco(sexo)) return "0";
-  Leitura l(dm, sqlProcedimento("PA_SEXO"), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
   if (l.fim()) return "1";
   const QByteArray permitido = l.texto("PA_SEXO");
   if (permitido == "A") return "0";
@@ -118,14 +121,14 @@ QByteArray ValidaSexo(TRUX_Data_Module &dm, const QByteArray &procedimento, cons
 QByteArray ExigeCNSPaciente(TRUX_Data_Module &dm, const QByteArray &procedimento, const QByteArray &cnsPaciente,
                             const QByteArray &competencia) {
   if (!texto::EmBranco(cnsPaciente)) return "0";
-  Leitura l(dm, sqlProcedimento("PA_CNSPCN"), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
   return !l.fim() && l.texto("PA_CNSPCN") == "S" ? "Z" : "0";
 }
 
 QByteArray ValidaCBO(TRUX_Data_Module &dm, const QByteArray &cbo, const QByteArray &procedimento,
                      const QByteArray &competencia) {
   if (texto::EmBranco(cbo)) return "0";
-  if (!ExisteCodigoTabela(dm, "50", cbo.left(6))) return "4";
+  if (!regras::ExisteCodigo(dm, "50", cbo.left(6))) return "4";
   if (texto::EmBranco(procedimento)) return "0";
   return CboPermitido(dm, cbo, Procedimento9(procedimento), competencia) ? "0" : "5";
 }
@@ -133,19 +136,22 @@ QByteArray ValidaCBO(TRUX_Data_Module &dm, const QByteArray &cbo, const QByteArr
 bool CboPermitido(TRUX_Data_Module &dm, const QByteArray &cbo, const QByteArray &procedimento,
                   const QByteArray &competencia) {
   if (texto::EmBranco(competencia) || competencia <= "200808") return true;
-  const QByteArray p9 = Procedimento9(procedimento);
-  static const QByteArray sqlLista =
-      "SELECT FIRST 1 1 FROM S_PACBO WHERE PACBO_PA = " + Par("pa") + " AND PACBO_CMP = " + Par("cmp");
-  if (!Existe(dm, sqlLista, {{"pa", p9}, {"cmp", competencia}})) return true;
-  static const QByteArray sqlCbo = sqlLista + " AND PACBO_CBO = " + Par("cbo");
-  return Existe(dm, sqlCbo, {{"pa", p9}, {"cmp", competencia}, {"cbo", cbo}});
+  // The procedure's whole list in one read, which a MemoriaDeLeituras keeps for the
+  // other occupations of the same procedure.
+  static const QByteArray sql =
+      "SELECT PACBO_CBO FROM S_PACBO WHERE PACBO_PA = " + Par("pa") + " AND PACBO_CMP = " + Par("cmp");
+  Leitura l(dm, sql, {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  if (l.fim()) return true;
+  for (; !l.fim(); l.proxima())
+    if (regras::IgualAoParametro(cbo, l.cru("PACBO_CBO"))) return true;
+  return false;
 }
 
 QByteArray ValidaIdadeProcedimento(TRUX_Data_Module &dm, int idade, const QByteArray &procedimento,
                                    const QByteArray &competencia) {
   QByteArray r = idade < 0 ? "6" : "0";
   if (texto::EmBranco(procedimento)) return r;
-  Leitura l(dm, sqlProcedimento("PA_IDADEMN, PA_IDADEMX"), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
   if (l.fim()) return "1";
   const double minima = l.numero("PA_IDADEMN");
   const double maxima = l.numero("PA_IDADEMX");
@@ -158,7 +164,7 @@ QByteArray ValidaIdade(TRUX_Data_Module &dm, const QByteArray &procedimento, int
   const QByteArray cmp = AplicaTetoKit(competencia, versaoKit, TetoKit::UmMes);
   const QByteArray p9 = Procedimento9(procedimento);
   if (p9 == "000000000") return "0";
-  Leitura l(dm, sqlProcedimento("PA_IDADEMN, PA_IDADEMX, PA_IDEZOK"), {{"pa", p9}, {"cmp", cmp}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", p9}, {"cmp", cmp}});
   if (l.fim()) return "0";
   const double minima = l.numero("PA_IDADEMN");
   const double maxima = l.numero("PA_IDADEMX");
@@ -170,7 +176,7 @@ QByteArray ValidaIdade(TRUX_Data_Module &dm, const QByteArray &procedimento, int
 QByteArray ValidaQuantidade(TRUX_Data_Module &dm, const QByteArray &procedimento, int quantidade,
                             const QByteArray &competencia) {
   if (quantidade <= 0) return "1";
-  Leitura l(dm, sqlProcedimento("PA_QTDMAX"), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
   if (l.fim()) return "0";
   const double maxima = l.numero("PA_QTDMAX");
   return maxima != 0 && maxima < quantidade ? "2" : "0";
@@ -180,12 +186,12 @@ bool ExigeCBO(TRUX_Data_Module &dm, const QByteArray &procedimento, const QByteA
               const QByteArray &versaoKit) {
   if (competencia < "201008") return true;
   const QByteArray cmp = AplicaTetoKit(competencia, versaoKit, TetoKit::UmMes);
-  Leitura l(dm, sqlProcedimento("PA_EXIGCBO"), {{"pa", Procedimento9(procedimento)}, {"cmp", cmp}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", cmp}});
   return l.fim() || l.texto("PA_EXIGCBO") != "N";
 }
 
 bool ExigeSeisMeses(TRUX_Data_Module &dm, const QByteArray &procedimento, const QByteArray &competencia) {
-  Leitura l(dm, sqlProcedimento("PA_6MESES"), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
+  Leitura l(dm, sqlProcedimento(), {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
   return !l.fim() && l.texto("PA_6MESES") == "S";
 }
 
@@ -277,7 +283,7 @@ bool ProcedimentoEmOutroInstrumento(TRUX_Data_Module &dm, const QByteArray &esta
   if (texto::EmBranco(procedimento)) return false;
   const QByteArray p9 = Procedimento9(procedimento);
   {
-    Leitura l(dm, sqlProcedimento("PA_DOC"), {{"pa", p9}, {"cmp", competencia}});
+    Leitura l(dm, sqlProcedimento(), {{"pa", p9}, {"cmp", competencia}});
     if (l.fim()) return false;
     static constexpr std::array<const char *, 3> kBpa{"B", "C", "D"};
     if (!umDe(l.texto("PA_DOC"), kBpa)) return false;

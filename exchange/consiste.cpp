@@ -9,12 +9,14 @@
 #include <utility>
 
 #include "core/atualiza_banco.h"
+#include "core/comando_em_lote.h"
 #include "core/cbo_201107.h"
 #include "core/data_module.h"
 #include "core/funcoes_padrao.h"
 #include "core/mensagem.h"
 #include "core/regras_paciente.h"
 #include "core/regras_procedimento.h"
+#include "core/regras_sql.h"
 #include "core/texto.h"
 
 namespace {
@@ -116,6 +118,13 @@ const char *const kSqlGravaZOK[] = {
     "  AND PRD_SEQ = :PRD_SEQ",
 };
 
+// The parameters of the two writes, typed as the columns they fill or compare with.
+std::vector<ComandoEmLote::Parametro> parametrosDeColunas(std::initializer_list<const char *> colunas) {
+  std::vector<ComandoEmLote::Parametro> p;
+  for (const char *c : colunas) p.push_back({c, QByteArray("TYPE OF COLUMN S_PRD.") + c});
+  return p;
+}
+
 const char *const kSqlGravaZKI[] = {
     "UPDATE S_PRD SET PRD_NAC = CASE WHEN :PREENCHE_NAC = 'S' THEN '010' ELSE PRD_NAC END,",
     "  PRD_FLPA = :PRD_FLPA, PRD_FLCA = :PRD_FLCA, PRD_FLQT = :PRD_FLQT, PRD_FLER = :PRD_FLER,",
@@ -124,6 +133,20 @@ const char *const kSqlGravaZKI[] = {
     "WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH",
     "  AND PRD_SEQ = :PRD_SEQ AND PRD_CNSMED = :PRD_CNSMED AND PRD_CBO = :PRD_CBO",
 };
+
+std::vector<ComandoEmLote::Parametro> parametrosZOK() {
+  return parametrosDeColunas({"PRD_FLPA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLCBO", "PRD_FLER", "PRD_UID", "PRD_CMP",
+                              "PRD_FLH", "PRD_SEQ"});
+}
+
+std::vector<ComandoEmLote::Parametro> parametrosZKI() {
+  std::vector<ComandoEmLote::Parametro> p = {{"PREENCHE_NAC", "CHAR(1)"}};
+  for (ComandoEmLote::Parametro &c : parametrosDeColunas(
+           {"PRD_FLPA", "PRD_FLCA", "PRD_FLQT", "PRD_FLER", "PRD_FLMUN", "PRD_FLCID", "PRD_IDADE", "PRD_FLCBO",
+            "PRD_FLIDA", "PRD_ADVQT", "PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_SEQ", "PRD_CNSMED", "PRD_CBO"}))
+    p.push_back(std::move(c));
+  return p;
+}
 
 void defineSql(Query &q, std::initializer_list<const char *> linhas) {
   q.close();
@@ -138,7 +161,7 @@ void defineSql(Query &q, const char *const (&linhas)[N]) {
   for (const char *l : linhas) q.addSql(l);
 }
 
-// The text of a statement that runs once per line: the data module keeps it prepared.
+// The text of a statement that runs once per line.
 template <size_t N>
 QByteArray junta(const char *const (&linhas)[N]) {
   QByteArray sql;
@@ -299,6 +322,8 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
     LiberaMemoria();
     LiberaMemoria();
   }
+  // The reference tables do not change during the walks: each look-up of the rules runs once.
+  regras::MemoriaDeLeituras leituras(dm_);
   AbreConsistencia(kOrigemIndividualizado);
   dm_.transaction();
   LiberaMemoria();
@@ -316,6 +341,14 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
 
 void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao) {
   const bool individualizado = origem == kOrigemIndividualizado;
+  // The lines' writes go many per round trip, in the walk's order, all before the commit
+  // that follows the walk; a stop or an error forgets the ones still waiting.
+  const std::unique_ptr<ComandoEmLote> lote = novoLote(individualizado);
+  struct Guarda {
+    ComandoEmLote *&ref;
+    ~Guarda() { ref = nullptr; }
+  } guarda{lote_};
+  lote_ = lote.get();
   linha_ = 0;
   while (linha_ < cds_.rowCount()) {
     ZeraIndicadores();
@@ -324,6 +357,7 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
     andamento.definePosicao(posicao_);
     if (individualizado && exportacao && marcoMemoria(posicao_)) LiberaMemoria();
     if (andamento.processaEventos()) {
+      lote->descarta();
       dm_.rollback();
       throw Cancelado();
     }
@@ -336,6 +370,24 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
       ++linha_;
     }
   }
+  lote->descarrega();
+}
+
+std::unique_ptr<ComandoEmLote> Consistencia::novoLote(bool individualizado) {
+  if (!individualizado) return std::make_unique<ComandoEmLote>(dm_, junta(kSqlGravaZOK), parametrosZOK());
+  auto lote = std::make_unique<ComandoEmLote>(dm_, junta(kSqlGravaZKI), parametrosZKI());
+  lote->falhaDaLinha = [this](int linha, const std::exception &e) { mostraFalhaZKI(linha, e); };
+  return lote;
+}
+
+void Consistencia::grava(bool individualizado, std::vector<fb::Value> valores) {
+  if (lote_) {
+    lote_->adiciona(std::move(valores), linha_);
+    return;
+  }
+  const std::unique_ptr<ComandoEmLote> lote = novoLote(individualizado);
+  lote->adiciona(std::move(valores), linha_);
+  lote->descarrega();
 }
 
 // ---------------------------------------------------------------------------- data
@@ -470,18 +522,8 @@ void Consistencia::Consiste_ZOK() {
       ind_.fler = "Q";
   }
 
-  static const QByteArray sql = junta(kSqlGravaZOK);
-  Query &q = dm_.consultaPreparada(sql);
-  q.setParam("PRD_FLPA", ind_.flpa);
-  q.setParam("PRD_FLIDA", ind_.flida);
-  q.setParam("PRD_FLQT", ind_.flqt);
-  q.setParam("PRD_FLCBO", ind_.flcbo);
-  q.setParam("PRD_FLER", ind_.fler);
-  q.setParam("PRD_UID", cds_.value(linha_, c.uid));
-  q.setParam("PRD_CMP", cds_.value(linha_, c.cmp));
-  q.setParam("PRD_FLH", cds_.value(linha_, c.flh));
-  q.setParam("PRD_SEQ", cds_.value(linha_, c.seq));
-  q.execSql();
+  grava(false, {ind_.flpa, ind_.flida, ind_.flqt, ind_.flcbo, ind_.fler, cds_.value(linha_, c.uid),
+                cds_.value(linha_, c.cmp), cds_.value(linha_, c.flh), cds_.value(linha_, c.seq)});
 }
 
 // ---------------------------------------------------------------------------- individualized line
@@ -679,31 +721,19 @@ void Consistencia::Consiste_ZKI() {
 
 void Consistencia::gravaZKI(int idade, bool preencheNacionalidade) {
   const Colunas &c = *col_;
-  try {
-    static const QByteArray sql = junta(kSqlGravaZKI);
-    Query &q = dm_.consultaPreparada(sql);
-    q.setParam("PREENCHE_NAC", preencheNacionalidade ? "S" : "N");
-    q.setParam("PRD_FLPA", ind_.flpa);
-    q.setParam("PRD_FLCA", ind_.flca);
-    q.setParam("PRD_FLQT", ind_.flqt);
-    q.setParam("PRD_FLER", ind_.fler);
-    q.setParam("PRD_FLMUN", ind_.flmun);
-    q.setParam("PRD_FLCID", ind_.flcid);
-    q.setParam("PRD_IDADE", idade < 1 ? QByteArray::number(idade) : ZerosEsquerda(idade, 3));
-    q.setParam("PRD_FLCBO", ind_.flcbo);
-    q.setParam("PRD_FLIDA", "0");
-    q.setParam("PRD_ADVQT", ind_.advqt);
-    for (const auto &[nome, coluna] : {std::pair{"PRD_UID", c.uid}, std::pair{"PRD_CMP", c.cmp},
-                                       std::pair{"PRD_FLH", c.flh}, std::pair{"PRD_SEQ", c.seq},
-                                       std::pair{"PRD_CNSMED", c.cnsmed}, std::pair{"PRD_CBO", c.cbo}})
-      q.setParam(nome, cds_.value(linha_, coluna));
-    q.execSql();
-  } catch (const std::exception &e) {
-    const QByteArray r = "\r";
-    const QByteArray linha = "ZKI: UID:" + cru(c.uid) + r + "CMP:" + cru(c.cmp) + r + "FLH:" + cru(c.flh) + r +
-                             "SEQ:" + cru(c.seq) + r + "CNSMED:" + cru(c.cnsmed) + r + "CBO:" + cru(c.cbo) + r +
-                             "SERV:" + cru(c.servico) + r + "CLASS:" + cru(c.classificacao) + r;
-    MostraErro(u("Atenção !! ocorreu o Seguinte erro ao salvar o registro: ") + u("\r") +
-               texto::paraQString(linha) + TextoDoErro(e));
-  }
+  grava(true, {preencheNacionalidade ? "S" : "N", ind_.flpa, ind_.flca, ind_.flqt, ind_.fler, ind_.flmun, ind_.flcid,
+               idade < 1 ? QByteArray::number(idade) : ZerosEsquerda(idade, 3), ind_.flcbo, "0", ind_.advqt,
+               cds_.value(linha_, c.uid), cds_.value(linha_, c.cmp), cds_.value(linha_, c.flh),
+               cds_.value(linha_, c.seq), cds_.value(linha_, c.cnsmed), cds_.value(linha_, c.cbo)});
+}
+
+void Consistencia::mostraFalhaZKI(int linha, const std::exception &e) {
+  const Colunas &c = *col_;
+  auto v = [&](int coluna) { return cds_.value(linha, coluna).asText(); };
+  const QByteArray r = "\r";
+  const QByteArray dados = "ZKI: UID:" + v(c.uid) + r + "CMP:" + v(c.cmp) + r + "FLH:" + v(c.flh) + r + "SEQ:" +
+                           v(c.seq) + r + "CNSMED:" + v(c.cnsmed) + r + "CBO:" + v(c.cbo) + r + "SERV:" + v(c.servico) +
+                           r + "CLASS:" + v(c.classificacao) + r;
+  MostraErro(u("Atenção !! ocorreu o Seguinte erro ao salvar o registro: ") + u("\r") + texto::paraQString(dados) +
+             TextoDoErro(e));
 }

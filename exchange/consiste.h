@@ -14,11 +14,13 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "core/rowset.h"
 
+class ComandoEmLote;
 class TRUX_Data_Module;
 
 // One entry of a shared-instrument list: a line of a procedure that both bulletins may
@@ -110,9 +112,11 @@ class Consistencia {
   // Checks the current row as an individualized line and writes its codes when any of
   // them changed. Rows repeated for several conditioned rules of the procedure are one
   // line: the next `linhasDoGrupo()` rows belong to it and are not checked again. A
-  // failing write shows its error box and returns normally.
+  // failing write shows its error box and returns normally. During the run's walk the
+  // write waits, with the next lines' writes, until a group of them goes at once.
   void Consiste_ZKI();
-  // Checks the current row as a consolidated line and always writes its codes.
+  // Checks the current row as a consolidated line and always writes its codes (during
+  // the walk, as Consiste_ZKI does).
   void Consiste_ZOK();
   // Rows of CdsConsiste, from the current one, that make up its individualized line.
   int linhasDoGrupo() const;
@@ -131,6 +135,10 @@ class Consistencia {
   QByteArray cru(int coluna) const;
   bool presente(int coluna) const;
   void gravaZKI(int idade, bool preencheNacionalidade);
+  void mostraFalhaZKI(int linha, const std::exception &e);
+  std::unique_ptr<ComandoEmLote> novoLote(bool individualizado);
+  // Writes the current line's codes (the values of the origin's UPDATE, in its order).
+  void grava(bool individualizado, std::vector<fb::Value> valores);
   QByteArray exigeCartao(const QByteArray &pa9);
 
   TRUX_Data_Module &dm_;
@@ -147,6 +155,7 @@ class Consistencia {
   RowSet cds_;
   std::unique_ptr<Colunas> col_;
   std::unique_ptr<Memoria> memo_;
+  ComandoEmLote *lote_ = nullptr;  // the writes of the walk under way
   int linha_ = 0;
   int posicao_ = 0;
   int maximo_ = 0;

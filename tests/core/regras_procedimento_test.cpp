@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/funcoes_padrao.h"
+#include "core/regras_sql.h"
 #include "tests/core/regras_casos.h"
 #include "tests/support/fixtures.h"
 
@@ -193,12 +194,38 @@ TEST_F(RegrasProcedimento, SexCardAndOccupation) {
       {"CBO any for unlisted procedure", ValidaCBO(b.dm, "223505", P2, K), "0"},
       {"CBO blank procedure", ValidaCBO(b.dm, "223505", " ", K), "0"},
       {"CBO too long", ValidaCBO(b.dm, "2251250", P1, K), "5"},
+      {"CBO listed, trailing blank", ValidaCBO(b.dm, "225125 ", c10(P1), K), "0"},
       {"CBO no cap", ValidaCBO(b.dm, "223505", P1, "201403"), "0"},
   });
   EXPECT_TRUE(CboPermitido(b.dm, "223505", P1, "200808"));
   EXPECT_TRUE(CboPermitido(b.dm, "223505", P1, " "));
   EXPECT_FALSE(CboPermitido(b.dm, "223505", P1, K));
   EXPECT_TRUE(CboPermitido(b.dm, "225125", P1, K));
+}
+
+TEST_F(RegrasProcedimento, KeptLookUpsAnswerAsTheTablesDid) {
+  auto respostas = [&] {
+    return std::vector<QByteArray>{ValidaCBO(b.dm, "225125", c10(P1), K),
+                                   ValidaCBO(b.dm, "223505", c10(P1), K),
+                                   ValidaCBO(b.dm, "225125 ", c10(P1), K),
+                                   ValidaCBO(b.dm, "999999", P1, K),
+                                   ValidaSexo(b.dm, c10(P2), "M", K),
+                                   ValidaIdadeProcedimento(b.dm, 5, P2, K),
+                                   valida(c10(P2), "F", "", 0, "ZKI"),
+                                   RegraProcedimento(b.dm, P1, K)};
+  };
+  const std::vector<QByteArray> lidas = respostas();
+  {
+    regras::MemoriaDeLeituras memoria(b.dm);
+    EXPECT_EQ(respostas(), lidas);
+    // While it lives, the first answers hold whatever the tables do afterwards.
+    exec("DELETE FROM S_PACBO");
+    exec("DELETE FROM S_CDN WHERE CDN_TB = '50'");
+    exec("UPDATE S_PA SET PA_SEXO = 'A', PA_IDADEMN = 0");
+    exec("DELETE FROM S_PAREGR");
+    EXPECT_EQ(respostas(), lidas);
+  }
+  EXPECT_EQ(respostas(), (std::vector<QByteArray>{"4", "4", "4", "4", "0", "0", "0", "0000"}));
 }
 
 TEST_F(RegrasProcedimento, AgesAndQuantities) {
