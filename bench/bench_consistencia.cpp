@@ -105,12 +105,8 @@ int main(int argc, char **argv) {
   }
   try {
     QTemporaryDir trabalho;
-    const QString origem = QDir(QString::fromLocal8Bit(argv[1])).filePath("ZOKMAG.GDB");
-    if (!QFile::copy(origem, QDir(trabalho.path()).filePath("ZOKMAG.GDB")))
-      throw std::runtime_error("banco sintético não encontrado");
     TRUX_Data_Module dm;
-    dm.ApontaBanco(trabalho.path());
-    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
     bool semExcesso = false;
     QString despejo;
     for (int i = 2; i < argc; ++i) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "bench/producao_sintetica.h"
 #include "core/data_module.h"
 #include "core/query.h"
 #include "core/sanitizer_options.h"
@@ -64,12 +65,8 @@ int main(int argc, char **argv) {
   }
   try {
     QTemporaryDir trabalho;
-    const QString origem = QDir(QString::fromLocal8Bit(argv[1])).filePath("ZOKMAG.GDB");
-    if (!QFile::copy(origem, QDir(trabalho.path()).filePath("ZOKMAG.GDB")))
-      throw std::runtime_error("banco sintético não encontrado");
     TRUX_Data_Module dm;
-    dm.ApontaBanco(trabalho.path());
-    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
     dm.exec(
         "UPDATE S_PRD SET PRD_FLPA = '0', PRD_FLQT = '0', PRD_FLER = '0', PRD_FLCBO = '0', PRD_FLCID = '0', "
         "PRD_FLMUN = '0', PRD_FLCA = '0'");

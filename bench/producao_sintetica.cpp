@@ -251,4 +251,11 @@ void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho) {
   dm.DesconectaBanco();
 }
 
+void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm) {
+  if (!QFile::copy(QDir(origem).filePath("ZOKMAG.GDB"), QDir(trabalho).filePath("ZOKMAG.GDB")))
+    throw std::runtime_error("banco sintético não encontrado");
+  dm.ApontaBanco(trabalho);
+  if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+}
+
 }  // namespace bench

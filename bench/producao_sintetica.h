@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class TRUX_Data_Module;
+
 namespace bench {
 
 inline constexpr const char *kCompetenciaAtual = "202401";
@@ -20,5 +22,9 @@ struct TamanhoProducao {
 // Creates `pasta`/ZOKMAG.GDB from the template ZOKMAG.NEW beside the program, brings it
 // to the current schema and fills kit and production. Prints its progress on stderr.
 void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho);
+
+// Copies the database that GeraBancoSintetico left in `origem` into `trabalho` and
+// connects `dm` to the copy, so that every benchmark run starts from the same lines.
+void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm);
 
 }  // namespace bench

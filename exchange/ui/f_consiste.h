@@ -5,19 +5,18 @@
 // not committed, and the screen closes when the run has stopped.
 
 #include <QByteArray>
-#include <QDialog>
 #include <memory>
 
 #include "exchange/consiste.h"
+#include "core/ui/dialogo_interrompivel.h"
 
 class TRUX_Data_Module;
-class QCloseEvent;
 
 namespace Ui {
 class TFConsiste;
 }
 
-class TFConsiste : public QDialog {
+class TFConsiste : public DialogoInterrompivel {
   Q_OBJECT
  public:
   // `competenciaAtual` and `versaoKit` come from the main window's working state.
@@ -27,22 +26,13 @@ class TFConsiste : public QDialog {
 
   // The run itself, for the export, which drives it without showing this screen.
   Consistencia &consistencia() { return consistencia_; }
-  bool emExecucao() const { return emExecucao_; }
   // The result of the last run started from this screen.
   Consistencia::Resultado ultimoResultado() const { return ultimoResultado_; }
 
   void btnIncluirClick();
 
- public Q_SLOTS:
-  void reject() override;
-
- protected:
-  void closeEvent(QCloseEvent *e) override;
-
  private:
   std::unique_ptr<Ui::TFConsiste> ui;
   Consistencia consistencia_;
-  bool emExecucao_ = false;
-  bool pedidoParar_ = false;
   Consistencia::Resultado ultimoResultado_ = Consistencia::Resultado::Concluida;
 };

@@ -1,6 +1,5 @@
 #include "exchange/ui/f_exp_rux.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
 
 #include "core/funcoes_padrao.h"
@@ -17,7 +16,7 @@
 // What the export asks of the screen.
 class TFExp_RUX::Tela : public exporta::TelaExportacao {
  public:
-  explicit Tela(TFExp_RUX &t) : t_(t), consiste_(*t.ui->Consiste_Gauge, t.pedidoParar_) {}
+  explicit Tela(TFExp_RUX &t) : t_(t), consiste_(*t.ui->Consiste_Gauge, t.pedidoParar()) {}
   AndamentoConsistencia &andamentoConsistencia() override { return consiste_; }
   exporta::AndamentoGravacao andamentoGravacao() override {
     QProgressBar *g = t_.ui->Gauge1;
@@ -43,7 +42,7 @@ class TFExp_RUX::Tela : public exporta::TelaExportacao {
 };
 
 TFExp_RUX::TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : QDialog(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFExp_RUX>()) {
+    : DialogoInterrompivel(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFExp_RUX>()) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->Drive_DriveComboBox, ui->Pasta_DirectoryListBox, this);
   for (QLineEdit *e : {ui->NomeArq_Edit, ui->ArqPAB_Edit, ui->ArqOutros_Edit}) {
@@ -96,40 +95,17 @@ void TFExp_RUX::NomeArq_EditKeyUp() {
 }
 
 void TFExp_RUX::btnIncluirClick() {
-  if (emExecucao_) return;
-  emExecucao_ = true;
-  pedidoParar_ = false;
-  ui->btnIncluir->setEnabled(false);
   exporta::PedidoExportacao pedido;
   pedido.pasta = pasta();
   pedido.nomeUm = texto::deQString(ui->NomeArq_Edit->text());
   // A hidden group's name is not part of the export.
   if (ui->ArqPAB_Edit->isVisibleTo(this)) pedido.nomePab = texto::deQString(ui->ArqPAB_Edit->text());
   if (ui->ArqOutros_Edit->isVisibleTo(this)) pedido.nomeOutros = texto::deQString(ui->ArqOutros_Edit->text());
-  Tela tela(*this);
   bool concluida = false;
-  Protegido([&] { concluida = exporta::Exporta(dm_, estado_, pedido, tela); });
-  ui->btnIncluir->setEnabled(true);
-  emExecucao_ = false;
-  if (concluida || pedidoParar_) {
-    pedidoParar_ = false;
-    QDialog::accept();
-  }
-}
-
-void TFExp_RUX::reject() {
-  if (emExecucao_) {
-    pedidoParar_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
-void TFExp_RUX::closeEvent(QCloseEvent *e) {
-  if (emExecucao_) {
-    pedidoParar_ = true;
-    e->ignore();
-    return;
-  }
-  QDialog::closeEvent(e);
+  executa(ui->btnIncluir, [&] {
+    Tela tela(*this);
+    Protegido([&] { concluida = exporta::Exporta(dm_, estado_, pedido, tela); });
+  });
+  // After the export the screen closes (a stop during it closes it too).
+  if (concluida) QDialog::accept();
 }

@@ -5,12 +5,11 @@
 // window's close) during the consistency pass stops the pass, which rolls back what it
 // has not committed, and the screen closes when the pass has stopped.
 
-#include <QDialog>
 #include <memory>
 
 #include "core/sessao.h"
+#include "core/ui/dialogo_interrompivel.h"
 
-class QCloseEvent;
 class SeletorPasta;
 class TRUX_Data_Module;
 
@@ -18,7 +17,7 @@ namespace Ui {
 class TFExp_RUX;
 }
 
-class TFExp_RUX : public QDialog {
+class TFExp_RUX : public DialogoInterrompivel {
   Q_OBJECT
  public:
   TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent = nullptr);
@@ -31,12 +30,8 @@ class TFExp_RUX : public QDialog {
 
   void btnIncluirClick();
 
- public Q_SLOTS:
-  void reject() override;
-
  protected:
   void showEvent(QShowEvent *event) override;
-  void closeEvent(QCloseEvent *e) override;
 
  private:
   class Tela;
@@ -48,6 +43,4 @@ class TFExp_RUX : public QDialog {
   std::unique_ptr<Ui::TFExp_RUX> ui;
   SeletorPasta *seletor_ = nullptr;
   bool ativado_ = false;
-  bool emExecucao_ = false;
-  bool pedidoParar_ = false;
 };

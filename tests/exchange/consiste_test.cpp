@@ -10,6 +10,7 @@
 #include "core/funcoes_padrao.h"
 #include "core/texto.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/producao_teste.h"
 
 namespace {
 
@@ -25,45 +26,61 @@ QByteArray digitoErrado(const char *p9) {
   return p;
 }
 
-using Linha = std::map<QByteArray, fb::Value>;
+using Linha = LinhaTeste;
 
 // An individualized line that passes every check in the seeded kit.
 Linha linhaZKI(const char *seq) {
-  return {{"PRD_UID", "1234567"},      {"PRD_CMP", "201405"},
-          {"PRD_CNSMED", "123456789012345"}, {"PRD_CBO", "225125"},
-          {"PRD_FLH", "001"},          {"PRD_SEQ", seq},
-          {"PRD_PA", pa("030101007")}, {"PRD_CNSPAC", kCns},
-          {"PRD_NMPAC", "JOSE"},       {"PRD_DTNASC", "19800115"},
-          {"PRD_SEXO", "M"},           {"PRD_IBGE", "355030"},
-          {"PRD_DTATEN", "20140510"},  {"PRD_CID", "A001"},
-          {"PRD_IDADE", "034"},        {"PRD_QT_P", 1},
-          {"PRD_CATEN", "01"},         {"PRD_ORG", "ZKI"},
-          {"PRD_MVM", "201405"},       {"PRD_FLPA", "0"},
-          {"PRD_FLCBO", "0"},          {"PRD_FLCA", "0"},
-          {"PRD_FLIDA", "X"},          {"PRD_FLQT", "0"},
-          {"PRD_FLER", "0"},           {"PRD_FLMUN", "0"},
-          {"PRD_FLCID", "0"},          {"PRD_RACA", "01"},
-          {"PRD_SERVICO", ""},         {"PRD_CLASSIFICACAO", ""},
-          {"PRD_ETNIA", ""},           {"PRD_NAC", "010"},
-          {"PRD_ADVQT", "00"},         {"PRD_CNPJ", ""},
-          {"PRD_LOGRAD_PCNTE", "081"}, {"PRD_CEP_PCNTE", "01001000"},
-          {"PRD_END_PCNTE", "RUA A"},  {"PRD_NUM_PCNTE", "10"},
+  return {{"PRD_UID", "1234567"},
+          {"PRD_CMP", "201405"},
+          {"PRD_CNSMED", "123456789012345"},
+          {"PRD_CBO", "225125"},
+          {"PRD_FLH", "001"},
+          {"PRD_SEQ", seq},
+          {"PRD_PA", pa("030101007")},
+          {"PRD_CNSPAC", kCns},
+          {"PRD_NMPAC", "JOSE"},
+          {"PRD_DTNASC", "19800115"},
+          {"PRD_SEXO", "M"},
+          {"PRD_IBGE", "355030"},
+          {"PRD_DTATEN", "20140510"},
+          {"PRD_CID", "A001"},
+          {"PRD_IDADE", "034"},
+          {"PRD_QT_P", 1},
+          {"PRD_CATEN", "01"},
+          {"PRD_ORG", "ZKI"},
+          {"PRD_MVM", "201405"},
+          {"PRD_FLPA", "0"},
+          {"PRD_FLCBO", "0"},
+          {"PRD_FLCA", "0"},
+          {"PRD_FLIDA", "X"},
+          {"PRD_FLQT", "0"},
+          {"PRD_FLER", "0"},
+          {"PRD_FLMUN", "0"},
+          {"PRD_FLCID", "0"},
+          {"PRD_RACA", "01"},
+          {"PRD_SERVICO", ""},
+          {"PRD_CLASSIFICACAO", ""},
+          {"PRD_ETNIA", ""},
+          {"PRD_NAC", "010"},
+          {"PRD_ADVQT", "00"},
+          {"PRD_CNPJ", ""},
+          {"PRD_LOGRAD_PCNTE", "081"},
+          {"PRD_CEP_PCNTE", "01001000"},
+          {"PRD_END_PCNTE", "RUA A"},
+          {"PRD_NUM_PCNTE", "10"},
           {"PRD_BAIRRO_PCNTE", "CENTRO"}};
 }
 
 // A consolidated line that passes every check.
 Linha linhaZOK(const char *seq) {
-  return {{"PRD_UID", "1234567"}, {"PRD_CMP", "201405"}, {"PRD_CBO", "225125"}, {"PRD_FLH", "001"},
-          {"PRD_SEQ", seq},       {"PRD_PA", pa("030101018")}, {"PRD_IDADE", "000"}, {"PRD_QT_P", 3},
-          {"PRD_ORG", "ZOK"},     {"PRD_MVM", "201405"}, {"PRD_FLPA", "9"}, {"PRD_FLCBO", "9"},
-          {"PRD_FLCA", "9"},      {"PRD_FLIDA", "9"}, {"PRD_FLQT", "9"}, {"PRD_FLER", "9"},
+  return {{"PRD_UID", "1234567"}, {"PRD_CMP", "201405"},       {"PRD_CBO", "225125"}, {"PRD_FLH", "001"},
+          {"PRD_SEQ", seq},       {"PRD_PA", pa("030101018")}, {"PRD_IDADE", "000"},  {"PRD_QT_P", 3},
+          {"PRD_ORG", "ZOK"},     {"PRD_MVM", "201405"},       {"PRD_FLPA", "9"},     {"PRD_FLCBO", "9"},
+          {"PRD_FLCA", "9"},      {"PRD_FLIDA", "9"},          {"PRD_FLQT", "9"},     {"PRD_FLER", "9"},
           {"PRD_FLMUN", "9"},     {"PRD_FLCID", "9"}};
 }
 
-Linha com(Linha l, const Linha &mudancas) {
-  for (const auto &[k, v] : mudancas) l[k] = v;
-  return l;
-}
+Linha com(Linha l, const Linha &mudancas) { return Com(std::move(l), mudancas); }
 
 class ConsistenciaTeste : public ::testing::Test {
  protected:
@@ -71,22 +88,11 @@ class ConsistenciaTeste : public ::testing::Test {
 
   void exec(const QByteArray &sql, const std::vector<std::pair<QByteArray, fb::Value>> &p = {}) { b.dm.exec(sql, p); }
 
-  void insere(const Linha &l, const QByteArray &tabela = "S_PRD") {
-    QByteArray colunas, valores;
-    std::vector<std::pair<QByteArray, fb::Value>> p;
-    for (const auto &[k, v] : l) {
-      colunas += (colunas.isEmpty() ? "" : ", ") + k;
-      valores += (valores.isEmpty() ? ":" : ", :") + k;
-      p.emplace_back(k, v);
-    }
-    exec("INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ")", p);
-  }
+  void insere(const Linha &l) { b.insere("S_PRD", l); }
 
+  // A procedure that asks for a document unless `mudancas` says otherwise.
   void procedimento(const char *p9, const char *cmp, const Linha &mudancas = {}) {
-    Linha r = {{"PA_CMP", cmp},     {"PA_ID", p9},       {"PA_DOC", "1"},    {"PA_SEXO", "A"},
-               {"PA_CNSPCN", "N"},  {"PA_IDADEMN", 0},   {"PA_IDADEMX", 110}, {"PA_QTDMAX", 100},
-               {"PA_TPCC", "1"},    {"PA_EXIGCBO", "S"}, {"PA_6MESES", "N"},  {"PA_IDEZOK", "N"}};
-    insere(com(r, mudancas), "S_PA");
+    InsereProcedimento(b, p9, cmp, com({{"PA_DOC", "1"}}, mudancas));
   }
 
   void codigo(const char *tabela, const char *item) {
@@ -114,7 +120,8 @@ class ConsistenciaTeste : public ::testing::Test {
     exec("INSERT INTO S_PACBO (PACBO_CMP, PACBO_PA, PACBO_CBO) VALUES ('201405', '030101013', '999999')");
     exec("INSERT INTO S_PAREGR (REG_CMP, REG_PA, REG_REGRA) VALUES ('201405', '030101014', '0001')");
     exec("INSERT INTO S_PAREGR (REG_CMP, REG_PA, REG_REGRA) VALUES ('201405', '030101014', '0002')");
-    exec("INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('201405', '030101015', '120', '001')");
+    exec(
+        "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('201405', '030101015', '120', '001')");
     exec("INSERT INTO S_PACID (PACID_CMP, PACID_PA, PACID_CID) VALUES ('201405', '030101017', 'B001')");
     codigo("50", "225125");
     codigo("54", "01");
@@ -128,9 +135,13 @@ class ConsistenciaTeste : public ::testing::Test {
     // A001 has no validity window (a kit without those fields); A002 is a category;
     // N001 is not for women.
     exec("INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO) VALUES ('A001', 'S', '')");
-    exec("INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('A002', 'N', '', '200001', '209912')");
-    exec("INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('N001', 'S', '1', '200001', '209912')");
-    exec("INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('B001', 'S', '', '200001', '209912')");
+    exec(
+        "INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('A002', 'N', '', '200001', '209912')");
+    exec(
+        "INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('N001', 'S', '1', '200001', "
+        "'209912')");
+    exec(
+        "INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES ('B001', 'S', '', '200001', '209912')");
     b.dm.commit();
   }
 
@@ -180,8 +191,7 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
       {"limpa", {}, "0|0|0|0|0|0|0|034"},
       {"cinco meses antes", {{"PRD_CMP", "201312"}, {"PRD_DTATEN", "20131210"}}, "2|0|0|0|0|0|0|034"},
       {"sem procedimento na competencia", {{"PRD_CMP", "201404"}, {"PRD_DTATEN", "20140410"}}, "4|0|0|0|0|0|0|034"},
-      {"digito errado", {{"PRD_PA", digitoErrado("030101007")}},
-       "4|0|0|0|0|0|0|034"},
+      {"digito errado", {{"PRD_PA", digitoErrado("030101007")}}, "4|0|0|0|0|0|0|034"},
       {"instrumento consolidado", {{"PRD_PA", pa("030101008")}}, "7|0|0|0|0|0|0|034"},
       {"sexo", {{"PRD_PA", pa("030101009")}}, "2|0|0|0|0|0|0|034"},
       {"cartao exigido", {{"PRD_PA", pa("030101010")}, {"PRD_CNSPAC", ""}}, "Z|0|8|0|0|0|0|034"},
@@ -205,7 +215,8 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
        {{"PRD_PA", pa("030101014")}, {"PRD_SERVICO", "114"}, {"PRD_CLASSIFICACAO", "007"}},
        "0|0|0|0|0|0|0|034"},
       {"dupla gestao", {{"PRD_PA", pa("030101012")}}, "0|0|Q|0|0|0|0|034"},
-      {"servico", {{"PRD_PA", pa("030101015")}, {"PRD_SERVICO", "121"}, {"PRD_CLASSIFICACAO", "001"}},
+      {"servico",
+       {{"PRD_PA", pa("030101015")}, {"PRD_SERVICO", "121"}, {"PRD_CLASSIFICACAO", "001"}},
        "0|0|H|0|0|0|0|034"},
       {"servico sem classificacao", {{"PRD_PA", pa("030101015")}, {"PRD_SERVICO", "120"}}, "0|0|I|0|0|0|0|034"},
       {"cnpj", {{"PRD_PA", pa("030101016")}, {"PRD_CNPJ", "12345678000100"}}, "0|0|J|0|0|0|0|034"},
@@ -286,8 +297,12 @@ TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   insere(com(linhaZOK("06"), {{"PRD_CBO", "111111"}}));
   insere(com(linhaZOK("07"), {{"PRD_PA", pa("030101007")}}));  // instrument of the other bulletin
   // The consolidated line is written even when none of its codes changes.
-  insere(com(linhaZOK("08"), {{"PRD_FLPA", "0"}, {"PRD_FLCBO", "0"}, {"PRD_FLIDA", "0"}, {"PRD_FLQT", "0"},
-                              {"PRD_FLER", "0"}, {"PRD_FLMUN", "7"}}));
+  insere(com(linhaZOK("08"), {{"PRD_FLPA", "0"},
+                              {"PRD_FLCBO", "0"},
+                              {"PRD_FLIDA", "0"},
+                              {"PRD_FLQT", "0"},
+                              {"PRD_FLER", "0"},
+                              {"PRD_FLMUN", "7"}}));
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   const char *flags = "PRD_FLPA, PRD_FLCBO, PRD_FLIDA, PRD_FLQT, PRD_FLER, PRD_FLMUN, PRD_FLCID, PRD_FLCA";
   EXPECT_EQ(le("ZOK", "01", flags), "0|0|0|0|0|0|0|0");
@@ -341,8 +356,7 @@ TEST_F(ConsistenciaTeste, NormalizacoesSoNaTela) {
   insere(com(linhaZOK("02"), {{"PRD_CATEN", "00"}, {"PRD_RACA", "01"}}));
   rodaExportacao();
   EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("A Consistência é Obrigatória!")});
-  EXPECT_EQ(b.consultaFora("SELECT PRD_CATEN || '|' || PRD_RACA FROM S_PRD WHERE PRD_SEQ = '01'"),
-            QStringList{"0|3"});
+  EXPECT_EQ(b.consultaFora("SELECT PRD_CATEN || '|' || PRD_RACA FROM S_PRD WHERE PRD_SEQ = '01'"), QStringList{"0|3"});
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   EXPECT_EQ(b.consultaFora("SELECT '[' || PRD_CATEN || ']' || PRD_RACA FROM S_PRD ORDER BY PRD_SEQ"),
             (QStringList{"[  ]03", "[  ]01"}));
@@ -430,8 +444,9 @@ TEST_F(ConsistenciaTeste, FalhasDeGravacao) {
   const QStringList t = b.mensagens.textos();
   ASSERT_EQ(t.size(), 2);
   // The individualized line's failure is shown and the run goes on ...
-  EXPECT_TRUE(t[0].startsWith(QString::fromUtf8("Atenção !! ocorreu o Seguinte erro ao salvar o registro: \r"
-                                                "ZKI: UID:1234567\rCMP:201405\rFLH:001\rSEQ:01\r")))
+  EXPECT_TRUE(
+      t[0].startsWith(QString::fromUtf8("Atenção !! ocorreu o Seguinte erro ao salvar o registro: \r"
+                                        "ZKI: UID:1234567\rCMP:201405\rFLH:001\rSEQ:01\r")))
       << t[0].toStdString();
   EXPECT_TRUE(t[0].contains("recusada pelo teste"));
   // ... a consolidated line's failure ends the run.
