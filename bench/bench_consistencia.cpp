@@ -21,8 +21,8 @@
 #include <string>
 
 #include "bench/producao_sintetica.h"
-#include "core/data_module.h"
-#include "core/sanitizer_options.h"
+#include "core/db/data_module.h"
+#include "core/base/sanitizer_options.h"
 #include "exchange/consiste.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <exception>
 
 #include "bench/producao_sintetica.h"
-#include "core/data_module.h"
-#include "core/query.h"
-#include "core/sanitizer_options.h"
+#include "core/db/data_module.h"
+#include "core/db/query.h"
+#include "core/base/sanitizer_options.h"
 #include "exchange/exporta.h"
 
 namespace {

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "bench/kit_sintetico.h"
-#include "core/atualiza_banco.h"
-#include "core/data_module.h"
-#include "core/importa_kit.h"
-#include "core/pasta_programa.h"
+#include "core/db/atualiza_banco.h"
+#include "core/db/data_module.h"
+#include "core/kit/importa_kit.h"
+#include "core/base/pasta_programa.h"
 
 namespace {
 

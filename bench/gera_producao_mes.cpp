@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "bench/producao_sintetica.h"
-#include "core/sanitizer_options.h"
+#include "core/base/sanitizer_options.h"
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <vector>
 
-#include "core/funcoes_padrao.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/texto.h"
 #include "tests/support/dbf_writer.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench/kit_sintetico.h"
-#include "core/atualiza_banco.h"
-#include "core/data_module.h"
-#include "core/funcoes_padrao.h"
-#include "core/importa_kit.h"
-#include "core/texto.h"
+#include "core/db/atualiza_banco.h"
+#include "core/db/data_module.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/kit/importa_kit.h"
+#include "core/base/texto.h"
 
 namespace bench {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/cbo_201107.h"
-#include "core/data_module.h"
-#include "core/funcoes_padrao.h"
-#include "core/regras_procedimento.h"
-#include "core/sessao.h"
-#include "core/texto.h"
+#include "core/rules/cbo_201107.h"
+#include "core/db/data_module.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/regras_procedimento.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
 
 namespace zokc {
 

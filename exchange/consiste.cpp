@@ -8,16 +8,16 @@
 #include <string>
 #include <utility>
 
-#include "core/atualiza_banco.h"
-#include "core/comando_em_lote.h"
-#include "core/cbo_201107.h"
-#include "core/data_module.h"
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/regras_paciente.h"
-#include "core/regras_procedimento.h"
-#include "core/regras_sql.h"
-#include "core/texto.h"
+#include "core/db/atualiza_banco.h"
+#include "core/db/comando_em_lote.h"
+#include "core/rules/cbo_201107.h"
+#include "core/db/data_module.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/mensagem.h"
+#include "core/rules/regras_paciente.h"
+#include "core/rules/regras_procedimento.h"
+#include "core/rules/regras_sql.h"
+#include "core/base/texto.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/rowset.h"
+#include "core/db/rowset.h"
 
 class ComandoEmLote;
 class TRUX_Data_Module;

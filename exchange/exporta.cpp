@@ -7,13 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/arquivo_saida.h"
-#include "core/data_module.h"
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/pasta_programa.h"
-#include "core/query.h"
-#include "core/texto.h"
+#include "core/base/arquivo_saida.h"
+#include "core/db/data_module.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/funcoes_banco.h"
+#include "core/base/mensagem.h"
+#include "core/base/pasta_programa.h"
+#include "core/db/query.h"
+#include "core/base/texto.h"
 #include "exchange/consiste.h"
 #include "exchange/relatorio_controle.h"
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/sessao.h"
+#include "core/session/sessao.h"
 #include "exchange/remessa.h"
 
 class TRUX_Data_Module;

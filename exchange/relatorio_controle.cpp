@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "core/arquivo_saida.h"
-#include "core/funcoes_padrao.h"
+#include "core/base/arquivo_saida.h"
+#include "core/base/funcoes_padrao.h"
 
 namespace relexp {
 

@@ -1,7 +1,7 @@
 #include "exchange/remessa.h"
 
-#include "core/funcoes_padrao.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/texto.h"
 
 namespace remessa {
 namespace {

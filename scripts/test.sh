@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 ./scripts/install-deps.sh
+./scripts/check-includes.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j"$(nproc)"
 pwfile=$(mktemp)

@@ -3,13 +3,14 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 
-#include "core/controle.h"
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/texto.h"
-#include "core/ui/controle_saida.h"
+#include "core/session/controle.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/funcoes_banco.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
+#include "core/ui/common/controle_saida.h"
 #include "core/ui/f_consulta.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_cad_gestor.h"
 
 using controle::CampoGestor;

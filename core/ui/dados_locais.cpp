@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/controle.h"
-#include "core/mensagem.h"
-#include "core/texto.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/session/controle.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_dados_locais.h"
 
 using controle::CampoLocais;

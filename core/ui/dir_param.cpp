@@ -5,13 +5,13 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "core/configuracao.h"
-#include "core/mensagem.h"
-#include "core/pasta_banco.h"
-#include "core/pasta_programa.h"
-#include "core/texto.h"
+#include "core/base/configuracao.h"
+#include "core/base/mensagem.h"
+#include "core/db/pasta_banco.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
 #include "core/ui/ajuda_dir_param.h"
-#include "core/ui/seletor_pasta.h"
+#include "core/ui/common/seletor_pasta.h"
 #include "ui_dir_param.h"
 
 namespace {

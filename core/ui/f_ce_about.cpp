@@ -1,6 +1,6 @@
 #include "core/ui/f_ce_about.h"
 
-#include "core/sessao.h"
+#include "core/session/sessao.h"
 #include "ui_f_ce_about.h"
 
 TF_CeAbout::TF_CeAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_CeAbout>()) {

@@ -5,11 +5,11 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
-#include "core/consulta_tabela.h"
-#include "core/data_module.h"
-#include "core/mensagem.h"
-#include "core/query.h"
-#include "core/texto.h"
+#include "core/lookup/consulta_tabela.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
+#include "core/db/query.h"
+#include "core/base/texto.h"
 #include "ui_f_consulta.h"
 
 TF_Consulta::TF_Consulta(TRUX_Data_Module &dm, QWidget *parent)

@@ -4,12 +4,12 @@
 #include <QFileDialog>
 #include <QShowEvent>
 
-#include "core/configuracao.h"
-#include "core/data_module.h"
-#include "core/mensagem.h"
-#include "core/pasta_programa.h"
-#include "core/texto.h"
-#include "core/ui/execucao_servico.h"
+#include "core/base/configuracao.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
+#include "core/ui/common/execucao_servico.h"
 #include "ui_frm_backup_restore.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QString>
 #include <memory>
 
-#include "core/backup_restore.h"
-#include "core/ui/execucao_servico.h"
+#include "core/db/backup_restore.h"
+#include "core/ui/common/execucao_servico.h"
 
 class QPushButton;
 class TRUX_Data_Module;

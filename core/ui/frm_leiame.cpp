@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/ini_file.h"
-#include "core/mensagem.h"
-#include "core/pasta_programa.h"
-#include "core/texto.h"
+#include "core/base/ini_file.h"
+#include "core/base/mensagem.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
 #include "ui_frm_leiame.h"
 
 TFRM_LEIAME::TFRM_LEIAME(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFRM_LEIAME>()) {

@@ -2,11 +2,11 @@
 
 #include <QKeyEvent>
 
-#include "core/data_module.h"
-#include "core/mensagem.h"
-#include "core/sessao.h"
-#include "core/texto.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_frm_localizar.h"
 
 using namespace localizar;

@@ -13,9 +13,9 @@
 #include <QDialog>
 #include <memory>
 
-#include "core/localizar.h"
-#include "core/query.h"
-#include "core/rowset.h"
+#include "core/lookup/localizar.h"
+#include "core/db/query.h"
+#include "core/db/rowset.h"
 
 namespace Ui {
 class TFrm_Localizar;

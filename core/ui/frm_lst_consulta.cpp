@@ -2,13 +2,13 @@
 
 #include <QHeaderView>
 
-#include "core/data_module.h"
-#include "core/localizar.h"
-#include "core/mensagem.h"
-#include "core/sessao.h"
-#include "core/texto.h"
+#include "core/db/data_module.h"
+#include "core/lookup/localizar.h"
+#include "core/base/mensagem.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
 #include "core/ui/frm_localizar.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_frm_lst_consulta.h"
 
 using namespace localizar;

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "core/rowset.h"
+#include "core/db/rowset.h"
 
 namespace Ui {
 class TFrmLstConsulta;

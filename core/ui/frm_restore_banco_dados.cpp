@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 
-#include "core/backup_restore.h"
-#include "core/data_module.h"
-#include "core/mensagem.h"
-#include "core/ui/execucao_servico.h"
+#include "core/db/backup_restore.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
+#include "core/ui/common/execucao_servico.h"
 #include "ui_frm_restore_banco_dados.h"
 
 TFrmRestoreBancoDados::TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent)

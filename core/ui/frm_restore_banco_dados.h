@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/ui/execucao_servico.h"
+#include "core/ui/common/execucao_servico.h"
 
 class TRUX_Data_Module;
 

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 
-#include "core/mensagem.h"
-#include "core/texto.h"
-#include "core/ui/campos_usuario.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
+#include "core/ui/common/campos_usuario.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_gasispas.h"
 
 TF_GASISPAS::TF_GASISPAS(TRUX_Data_Module &dm, const QByteArray &usuario, QWidget *parent)

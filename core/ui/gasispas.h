@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "core/usuarios.h"
+#include "core/session/usuarios.h"
 
 namespace Ui {
 class TF_GASISPAS;

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "core/mensagem.h"
-#include "core/texto.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
 #include "core/ui/sisusu02.h"
 #include "core/ui/sisusu03.h"
 #include "ui_gasisusu.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/usuarios.h"
+#include "core/session/usuarios.h"
 
 namespace Ui {
 class TF_GASISUSU;

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/data_module.h"
-#include "core/dbf_arquivo.h"
-#include "core/mensagem.h"
-#include "core/pasta_programa.h"
-#include "core/texto.h"
+#include "core/db/data_module.h"
+#include "core/kit/dbf_arquivo.h"
+#include "core/base/mensagem.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
 #include "ui_imp_rux.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/importa_kit.h"
+#include "core/kit/importa_kit.h"
 
 namespace Ui {
 class TFImp_RUX;

@@ -1,7 +1,7 @@
 #include "core/ui/sisusu02.h"
 
-#include "core/texto.h"
-#include "core/ui/campos_usuario.h"
+#include "core/base/texto.h"
+#include "core/ui/common/campos_usuario.h"
 #include "ui_sisusu02.h"
 
 TF_SISUSU02::TF_SISUSU02(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_SISUSU02>()) {

@@ -1,8 +1,8 @@
 #include "core/ui/sisusu03.h"
 
-#include "core/texto.h"
-#include "core/ui/campos_usuario.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/base/texto.h"
+#include "core/ui/common/campos_usuario.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_sisusu03.h"
 
 TF_SISUSU03::TF_SISUSU03(QWidget *parent)

@@ -1,11 +1,11 @@
 #include "core/ui/usplash.h"
 
-#include "core/data_module.h"
-#include "core/mensagem.h"
-#include "core/sessao.h"
-#include "core/texto.h"
-#include "core/ui/campos_usuario.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
+#include "core/ui/common/campos_usuario.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "ui_usplash.h"
 
 TFrmSplash::TFrmSplash(TRUX_Data_Module &dm, QWidget *parent)

@@ -4,15 +4,15 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 
-#include "core/data_module.h"
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/mensagem_erro.h"
-#include "core/regras_procedimento.h"
-#include "core/texto.h"
-#include "core/ui/controle_saida.h"
+#include "core/db/data_module.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/mensagem.h"
+#include "core/rules/mensagem_erro.h"
+#include "core/rules/regras_procedimento.h"
+#include "core/base/texto.h"
+#include "core/ui/common/controle_saida.h"
 #include "core/ui/frm_localizar.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "entry/ui/f_totfolha.h"
 #include "ui_cad_zok.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/sessao.h"
+#include "core/session/sessao.h"
 #include "entry/zok_consolidado.h"
 
 namespace Ui {

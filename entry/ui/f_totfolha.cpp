@@ -2,8 +2,8 @@
 
 #include <QKeyEvent>
 
-#include "core/texto.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/base/texto.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "entry/zok_consolidado.h"
 #include "ui_f_totfolha.h"
 

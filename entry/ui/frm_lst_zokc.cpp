@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/mensagem_erro.h"
-#include "core/regras_procedimento.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/mensagem.h"
+#include "core/rules/mensagem_erro.h"
+#include "core/rules/regras_procedimento.h"
+#include "core/base/texto.h"
 #include "entry/ui/cad_zok.h"
 #include "entry/zok_consolidado.h"
 #include "ui_frm_lst_zokc.h"

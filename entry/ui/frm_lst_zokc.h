@@ -9,9 +9,9 @@
 #include <QDialog>
 #include <memory>
 
-#include "core/query.h"
-#include "core/rowset.h"
-#include "core/sessao.h"
+#include "core/db/query.h"
+#include "core/db/rowset.h"
+#include "core/session/sessao.h"
 
 namespace Ui {
 class TFrmLstZOKC;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "exchange/consiste.h"
-#include "core/ui/dialogo_interrompivel.h"
+#include "core/ui/common/dialogo_interrompivel.h"
 
 class TRUX_Data_Module;
 

@@ -2,12 +2,13 @@
 
 #include <QPushButton>
 
-#include "core/funcoes_padrao.h"
-#include "core/mensagem.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/funcoes_banco.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
 #include "core/ui/frm_backup_restore.h"
-#include "core/ui/seletor_pasta.h"
-#include "core/ui/teclado_entrada.h"
+#include "core/ui/common/seletor_pasta.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "exchange/exporta.h"
 #include "exchange/ui/andamento_barra.h"
 #include "exchange/ui/f_imp_relexp.h"

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "core/sessao.h"
-#include "core/ui/dialogo_interrompivel.h"
+#include "core/session/sessao.h"
+#include "core/ui/common/dialogo_interrompivel.h"
 
 class SeletorPasta;
 class TRUX_Data_Module;

@@ -11,9 +11,9 @@
 #include <QTextBlock>
 #include <stdexcept>
 
-#include "core/impressora_padrao.h"
-#include "core/mensagem.h"
-#include "core/texto.h"
+#include "core/base/impressora_padrao.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
 #include "ui_f_imp_relexp.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // layout of their time and a few seeded rows; the two production corrections; the
 // next patient id.
 
-#include "core/atualiza_banco.h"
+#include "core/db/atualiza_banco.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "core/paciente_id.h"
+#include "core/db/paciente_id.h"
 #include "tests/core/esquema.h"
 #include "tests/support/fixtures.h"
 

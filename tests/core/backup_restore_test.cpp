@@ -1,7 +1,7 @@
 // Backup, restore and the maintenance run through the real services: the embedded
 // engine's own service manager for a plain path, the test server's for "localhost:".
 
-#include "core/backup_restore.h"
+#include "core/db/backup_restore.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +9,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "core/data_module.h"
-#include "core/pasta_programa.h"
+#include "core/db/data_module.h"
+#include "core/base/pasta_programa.h"
 #include "tests/support/fixtures.h"
 
 namespace {

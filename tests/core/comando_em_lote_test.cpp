@@ -1,13 +1,13 @@
 // Statements run many rows per round trip on a real embedded database: the rows' order,
 // the last partial block, and rows that fail inside a block.
 
-#include "core/comando_em_lote.h"
+#include "core/db/comando_em_lote.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/data_module.h"
+#include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "core/controle.h"
+#include "core/session/controle.h"
 
 #include <gtest/gtest.h>
 
-#include "core/texto.h"
+#include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 
 using namespace controle;

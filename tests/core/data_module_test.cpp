@@ -1,9 +1,9 @@
-#include "core/data_module.h"
+#include "core/db/data_module.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 
-#include "core/senha.h"
+#include "core/base/senha.h"
 #include "tests/support/fixtures.h"
 
 TEST(Parametros, NamesBecomePositionsOutsideQuotesAndComments) {

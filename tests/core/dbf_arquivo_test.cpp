@@ -1,7 +1,7 @@
 // The DBF reader over files written by the test fixture: header variants, blocking,
 // field look-up, the five fatal faults and damaged files.
 
-#include "core/dbf_arquivo.h"
+#include "core/kit/dbf_arquivo.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Menu rights from the ACESSO rows: they only enable and show; a child needs its
 // parent; "TUDO" opens everything but OPEPER.
 
-#include "core/direitos_menu.h"
+#include "core/session/direitos_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/embaralha.h"
+#include "core/rules/embaralha.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "core/data_module.h"
-#include "core/texto.h"
+#include "core/db/data_module.h"
+#include "core/base/texto.h"
 
 struct TabelaEsquema {
   std::string colunas;  // "NAME TYPE[ NOT NULL]" joined by ", ", in column order

@@ -1,11 +1,12 @@
-#include "core/funcoes_padrao.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/funcoes_banco.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <limits>
 
-#include "core/data_module.h"
-#include "core/texto.h"
+#include "core/db/data_module.h"
+#include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 
 using texto::cp;

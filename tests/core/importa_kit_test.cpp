@@ -3,7 +3,7 @@
 // checks before the run, and failures mid-run (earlier groups stay, the current one is
 // rolled back).
 
-#include "core/importa_kit.h"
+#include "core/kit/importa_kit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -11,9 +11,9 @@
 #include <functional>
 #include <map>
 
-#include "core/atualiza_banco.h"
-#include "core/dbf_arquivo.h"
-#include "core/texto.h"
+#include "core/db/atualiza_banco.h"
+#include "core/kit/dbf_arquivo.h"
+#include "core/base/texto.h"
 #include "tests/support/dbf_writer.h"
 #include "tests/support/fixtures.h"
 

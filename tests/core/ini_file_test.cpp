@@ -1,4 +1,4 @@
-#include "core/ini_file.h"
+#include "core/base/ini_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "core/localizar.h"
+#include "core/lookup/localizar.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "core/texto.h"
+#include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 
 using namespace localizar;

@@ -1,11 +1,11 @@
-#include "core/regras_paciente.h"
+#include "core/rules/regras_paciente.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-#include "core/funcoes_padrao.h"
+#include "core/base/funcoes_padrao.h"
 #include "tests/core/regras_casos.h"
 #include "tests/support/fixtures.h"
 

@@ -1,12 +1,12 @@
-#include "core/regras_procedimento.h"
+#include "core/rules/regras_procedimento.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-#include "core/funcoes_padrao.h"
-#include "core/regras_sql.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/regras_sql.h"
 #include "tests/core/regras_casos.h"
 #include "tests/support/fixtures.h"
 

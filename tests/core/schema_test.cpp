@@ -4,7 +4,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "core/atualiza_banco.h"
+#include "core/db/atualiza_banco.h"
 #include "tests/core/esquema.h"
 #include "tests/support/fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "core/data_module.h"
+#include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
 
 

@@ -1,12 +1,12 @@
 // The working state read from the control row, and the login check with the password
 // digest and the upgrade of a plain password of an earlier version.
 
-#include "core/sessao.h"
+#include "core/session/sessao.h"
 
 #include <gtest/gtest.h>
 
-#include "core/senha.h"
-#include "core/texto.h"
+#include "core/base/senha.h"
+#include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 
 TEST(CompetenciaExtenso, MonthLettersAndTheOddMonths) {

@@ -1,4 +1,4 @@
-#include "core/texto.h"
+#include "core/base/texto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/usuarios.h"
+#include "core/session/usuarios.h"
 
 #include <gtest/gtest.h>
 
-#include "core/senha.h"
+#include "core/base/senha.h"
 #include "tests/support/fixtures.h"
 
 using usuarios::CadastroUsuarios;

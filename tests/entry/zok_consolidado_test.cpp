@@ -4,8 +4,8 @@
 
 #include <QDir>
 
-#include "core/funcoes_padrao.h"
-#include "core/sessao.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/session/sessao.h"
 #include "tests/support/fixtures.h"
 
 using namespace zokc;

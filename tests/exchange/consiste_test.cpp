@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "core/funcoes_padrao.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/funcoes_padrao.h"
-#include "core/sessao.h"
-#include "core/texto.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
 #include "exchange/consiste.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "core/texto.h"
+#include "core/base/texto.h"
 #include "tests/exchange/relatorio_teste.h"
 
 namespace {

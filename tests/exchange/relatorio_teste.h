@@ -2,7 +2,7 @@
 // The control-report data the report and viewer tests share: 12 exported lines in 3
 // sheets with control field 1290, a name stored with a trailing blank and an accent.
 
-#include "core/texto.h"
+#include "core/base/texto.h"
 #include "exchange/relatorio_controle.h"
 
 inline relexp::DadosRelatorio DadosRelatorioTeste(relexp::TipoRelatorio tipo = relexp::TipoRelatorio::UmArquivo) {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/dbf_arquivo.h"
+#include "core/kit/dbf_arquivo.h"
 
 namespace {
 

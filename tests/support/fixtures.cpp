@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/pasta_programa.h"
-#include "core/texto.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
 
 MensagensGravadas::MensagensGravadas() {
   anterior_ = DefineMensageiro([this](const PedidoMensagem &p) {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/atualiza_banco.h"
-#include "core/data_module.h"
-#include "core/mensagem.h"
+#include "core/db/atualiza_banco.h"
+#include "core/db/data_module.h"
+#include "core/base/mensagem.h"
 
 // Records every message box and answers it: from the queue of answers first, then
 // with the box's default button.

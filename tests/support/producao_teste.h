@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <map>
 
-#include "core/fb.h"
+#include "core/db/fb.h"
 
 class BancoTeste;
 

@@ -1,13 +1,11 @@
-#include <QApplication>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include "core/sanitizer_options.h"
+#include "core/base/sanitizer_options.h"
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

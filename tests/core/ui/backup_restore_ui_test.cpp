@@ -16,9 +16,9 @@
 #include <memory>
 #include <gtest/gtest.h>
 
-#include "core/backup_restore.h"
-#include "core/configuracao.h"
-#include "core/texto.h"
+#include "core/db/backup_restore.h"
+#include "core/base/configuracao.h"
+#include "core/base/texto.h"
 #include "core/ui/frm_backup_restore.h"
 #include "core/ui/frm_restore_banco_dados.h"
 #include "tests/support/fixtures.h"

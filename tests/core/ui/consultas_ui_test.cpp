@@ -15,14 +15,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "core/sessao.h"
-#include "core/texto.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
 #include "core/ui/f_ce_about.h"
 #include "core/ui/f_consulta.h"
 #include "core/ui/frm_leiame.h"
 #include "core/ui/frm_localizar.h"
 #include "core/ui/frm_lst_consulta.h"
-#include "tests/core/ui/telas_teste.h"
+#include "tests/support/telas.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "core/sessao.h"
-#include "core/texto.h"
+#include "core/session/sessao.h"
+#include "core/base/texto.h"
 #include "core/ui/alt_cmp.h"
 #include "core/ui/cad_gestor.h"
 #include "core/ui/dados_locais.h"
 #include "core/ui/f_consulta.h"
-#include "tests/core/ui/telas_teste.h"
+#include "tests/support/telas.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "core/atualiza_banco.h"
-#include "core/configuracao.h"
-#include "core/pasta_programa.h"
-#include "core/texto.h"
+#include "core/db/atualiza_banco.h"
+#include "core/base/configuracao.h"
+#include "core/base/pasta_programa.h"
+#include "core/base/texto.h"
 #include "core/ui/ajuda_dir_param.h"
 #include "core/ui/usplash.h"
 #include "tests/support/fixtures.h"

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "core/pasta_programa.h"
+#include "core/base/pasta_programa.h"
 #include "tests/support/dbf_writer.h"
 #include "tests/support/fixtures.h"
 

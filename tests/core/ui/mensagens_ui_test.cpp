@@ -1,4 +1,4 @@
-#include "core/ui/mensagens_ui.h"
+#include "core/ui/common/mensagens_ui.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "core/ui/teclado_entrada.h"
+#include "core/ui/common/teclado_entrada.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "core/ui/controle_saida.h"
+#include "core/ui/common/controle_saida.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/ui/teclado_sistema.h"
+#include "core/ui/common/teclado_sistema.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "core/senha.h"
+#include "core/base/senha.h"
 #include "tests/support/fixtures.h"
 
 namespace {

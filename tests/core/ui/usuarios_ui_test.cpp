@@ -9,9 +9,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "core/direitos_menu.h"
-#include "core/senha.h"
-#include "core/texto.h"
+#include "core/session/direitos_menu.h"
+#include "core/base/senha.h"
+#include "core/base/texto.h"
 #include "core/ui/gasispas.h"
 #include "core/ui/gasisusu.h"
 #include "core/ui/sisusu02.h"

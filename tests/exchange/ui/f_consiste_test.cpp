@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/funcoes_padrao.h"
+#include "core/base/funcoes_padrao.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/funcoes_padrao.h"
-#include "core/pasta_programa.h"
-#include "core/sessao.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/pasta_programa.h"
+#include "core/session/sessao.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 

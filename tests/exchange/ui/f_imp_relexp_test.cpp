@@ -34,10 +34,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/impressora_padrao.h"
-#include "core/texto.h"
+#include "core/base/impressora_padrao.h"
+#include "core/base/texto.h"
 #include "exchange/relatorio_controle.h"
-#include "tests/core/ui/telas_teste.h"
+#include "tests/support/telas.h"
 #include "tests/exchange/relatorio_teste.h"
 #include "tests/support/fixtures.h"
 

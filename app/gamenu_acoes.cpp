@@ -1,0 +1,122 @@
+// The menu commands of the main window: each opens its screen modally, frees it when
+// it closes, and reloads what the screen may have changed.
+
+#include <QAction>
+
+#include "app/gamenu.h"
+#include "core/base/mensagem.h"
+#include "core/ui/alt_cmp.h"
+#include "core/ui/cad_gestor.h"
+#include "core/ui/dados_locais.h"
+#include "core/ui/f_ce_about.h"
+#include "core/ui/frm_backup_restore.h"
+#include "core/ui/frm_leiame.h"
+#include "core/ui/frm_lst_consulta.h"
+#include "core/ui/frm_restore_banco_dados.h"
+#include "core/ui/gasispas.h"
+#include "core/ui/gasisusu.h"
+#include "core/ui/imp_rux.h"
+#include "entry/ui/frm_lst_zokc.h"
+#include "exchange/ui/f_consiste.h"
+#include "exchange/ui/f_exp_rux.h"
+#include "ui_gamenu.h"
+
+EstadoTrabalho TF_GAMENU::estadoAtual() const {
+  EstadoTrabalho e;
+  e.CompetenciaAtual = CompetenciaAtual;
+  e.CompetenciaExtenso = CompetenciaExtenso;
+  e.MesAtual = MesAtual;
+  e.AnoAtual = AnoAtual;
+  e.VersaoKit = VersaoKit;
+  return e;
+}
+
+void TF_GAMENU::LigaAcoesMenu() {
+  auto liga = [this](QAction *item, auto acao) {
+    connect(item, &QAction::triggered, this, [acao] { Protegido(acao); });
+  };
+
+  // Ctrl+C triggers this item too, only while the user may reach it.
+  liga(ui->PRDCON, [this] {
+    TFrmLstZOKC lista(dm_, estadoAtual(), this);
+    lista.exec();
+  });
+  liga(ui->OPEUSU, [this] {
+    TF_GASISUSU f(dm_, this);
+    f.exec();
+  });
+  liga(ui->OPESEN, [this] {
+    TF_GASISPAS f(dm_, Usuario(), this);
+    f.exec();
+  });
+  liga(ui->OPECMP, [this] {
+    {
+      TFALT_CMP f(dm_, this);
+      f.exec();
+    }
+    Muda_Label_CMP();
+  });
+  // Both control-row screens write the name and the type the status panel shows.
+  liga(ui->OPEGES, [this] {
+    {
+      TFDados_Locais f(dm_, this);
+      f.exec();
+    }
+    Muda_Label_CMP();
+  });
+  liga(ui->OPEPER, [this] {
+    {
+      TF_Cad_Gestor f(dm_, this);
+      f.exec();
+    }
+    Muda_Label_CMP();
+  });
+  liga(ui->OPERUX, [this] {
+    {
+      TFImp_RUX f(dm_, this);
+      connect(&f, &TFImp_RUX::VersaoKitImportada, this, [this](const QString &v) { ui->Sigla_Label->setText(v); });
+      f.exec();
+    }
+    VerificaNovaVersao();
+  });
+  liga(ui->OPECON, [this] {
+    TFConsiste f(dm_, CompetenciaAtual, VersaoKit, this);
+    f.exec();
+  });
+  liga(ui->EXPRUX, [this] {
+    TFExp_RUX f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->OPEBKP, [this] {
+    {
+      TFRM_BACKUP_RESTORE f(dm_, this);
+      f.exec();
+    }
+    Muda_Label_CMP();
+    AtualizaBanco();
+  });
+  liga(ui->RestaurarBase1, [this] {
+    TFrmRestoreBancoDados f(dm_, this);
+    f.exec();
+  });
+  liga(ui->SobreoSistema1, [this] {
+    TF_CeAbout f(this);
+    f.exec();
+  });
+  liga(ui->LEIAME1, [this] {
+    TFRM_LEIAME f(this);
+    f.exec();
+  });
+
+  const std::pair<QAction *, int> consultas[] = {
+      {ui->ATUALIZAODATABELADESCRITIVA1, 3}, {ui->ATIVIDADEAMBULATORIAL1, 2}, {ui->MUNICIPIOS2, 4},
+      {ui->COMPLEXIDADE1, 9}, {ui->TIPODEFINANCIAMENTO1, 10}, {ui->CID1, 0},
+      {ui->ETNIA1, 5}, {ui->Carater1, 1},
+  };
+  for (const auto &[item, modo] : consultas)
+    liga(item, [this, m = modo] {
+      TFrmLstConsulta f(dm_, estadoAtual(), this);
+      f.DefineConsulta(m);
+      f.exec();
+    });
+}

@@ -1,0 +1,288 @@
+#include "core/db/backup_restore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include <firebird/Interface.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+#include <utility>
+
+#include "core/base/configuracao.h"
+#include "core/db/data_module.h"
+#include "core/base/pasta_programa.h"
+
+namespace {
+
+// Service parameter blocks: a tag byte, then a 2-byte length and the bytes of a
+// string, or 4 bytes of a number, little-endian.
+void poeTexto(QByteArray &spb, unsigned char tag, const QByteArray &v) {
+  if (v.size() > 0xFFFF) throw std::runtime_error("Caminho longo demais para o serviço do banco de dados");
+  const auto n = static_cast<unsigned>(v.size());
+  spb.append(static_cast<char>(tag));
+  spb.append(static_cast<char>(n & 0xFF));
+  spb.append(static_cast<char>((n >> 8) & 0xFF));
+  spb.append(v);
+}
+
+void poeNumero(QByteArray &spb, unsigned char tag, unsigned v) {
+  spb.append(static_cast<char>(tag));
+  for (int k = 0; k < 4; ++k) spb.append(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+// A verbose backup or restore request between a database and a backup file.
+QByteArray pedido(unsigned char acao, const QByteArray &banco, const QByteArray &arquivo) {
+  QByteArray spb;
+  spb.append(static_cast<char>(acao));
+  poeTexto(spb, isc_spb_dbname, banco);
+  poeTexto(spb, isc_spb_bkp_file, arquivo);
+  spb.append(static_cast<char>(isc_spb_verbose));
+  return spb;
+}
+
+unsigned doisBytes(const QByteArray &a, qsizetype at) {
+  if (at + 1 >= a.size()) throw std::runtime_error("Resposta inválida do serviço do banco de dados");
+  return static_cast<unsigned>(static_cast<unsigned char>(a[at])) |
+         (static_cast<unsigned>(static_cast<unsigned char>(a[at + 1])) << 8);
+}
+
+// Hands the service's text to `saida` line by line (one answer may hold several lines).
+void entregaLinhas(const QByteArray &texto, const SaidaServico &saida) {
+  if (!saida) return;
+  for (const QByteArray &linha : texto.split('\n')) {
+    QByteArray l = linha;
+    while (!l.isEmpty() && (l.endsWith('\r') || l.endsWith(' ') || l.endsWith('\t'))) l.chop(1);
+    if (!l.isEmpty()) saida(QString::fromLocal8Bit(l));
+  }
+}
+
+// Removes a database file of the route: dropped through an attachment when it opens,
+// removed as a file when it does not (a partly restored database stays shut down).
+void removeBanco(const RotaServico &rota, const QByteArray &caminho) {
+  const QString arquivo = QFile::decodeName(caminho);
+  if (!QFileInfo::exists(arquivo)) return;
+  try {
+    fb::Attachment att =
+        fb::Attachment::attach(rota.nome(caminho), configuracao::UsuarioBanco(), configuracao::SenhaBanco());
+    att.dropDatabase();
+  } catch (const fb::Error &) {
+    // Not openable: the file itself goes.
+    QFile::remove(arquivo);
+  }
+}
+
+// While the embedded engine restores, its standard input reads from /dev/null: a
+// truncated backup makes the engine ask for "the next volume" on stdin, which would
+// otherwise freeze the program when it was started from a terminal. Reading at end
+// of file makes the restore fail at once, as it does through the server.
+class EntradaNula {
+ public:
+  EntradaNula() {
+    salva_ = ::dup(STDIN_FILENO);
+    const int nulo = ::open("/dev/null", O_RDONLY);
+    if (nulo >= 0) {
+      ::dup2(nulo, STDIN_FILENO);
+      ::close(nulo);
+    }
+  }
+  ~EntradaNula() {
+    if (salva_ >= 0) {
+      ::dup2(salva_, STDIN_FILENO);
+      ::close(salva_);
+    }
+  }
+  EntradaNula(const EntradaNula &) = delete;
+  EntradaNula &operator=(const EntradaNula &) = delete;
+
+ private:
+  int salva_ = -1;
+};
+
+}  // namespace
+
+RotaServico RotaDoBanco(const QByteArray &databaseName) {
+  RotaServico r;
+  const QString nome = QFile::decodeName(databaseName);
+  if (RotaServidor(nome)) {
+    const qsizetype colon = databaseName.indexOf(':');
+    r.prefixo = databaseName.left(colon + 1);
+    r.caminho = databaseName.mid(colon + 1);
+    r.gerenciador = r.prefixo + "service_mgr";
+  } else {
+    r.caminho = databaseName;
+    r.gerenciador = "service_mgr";
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------- ServicoBanco
+
+ServicoBanco::ServicoBanco(RotaServico rota)
+    : rota_(std::move(rota)),
+      svc_(fb::Service::attach(rota_.gerenciador, configuracao::UsuarioBanco(), configuracao::SenhaBanco())) {}
+
+void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida) {
+  QByteArray spb = pedido(isc_action_svc_backup, banco, arquivo);
+  poeNumero(spb, isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
+  executa(spb, saida);
+}
+
+void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida) {
+  QByteArray spb = pedido(isc_action_svc_restore, banco, arquivo);
+  poeNumero(spb, isc_spb_options, isc_spb_res_replace | isc_spb_res_use_all_space);
+  poeNumero(spb, isc_spb_res_buffers, 3000);
+  poeNumero(spb, isc_spb_res_page_size, 4096);
+  {
+    std::optional<EntradaNula> entrada;
+    if (rota_.prefixo.isEmpty()) entrada.emplace();
+    executa(spb, saida);
+  }
+  conferePronto(banco);
+}
+
+void ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida) {
+  if (!svc_.isOpen()) throw std::runtime_error("Serviço do banco de dados não está ativo");
+  svc_.start(spb);
+  const char item = isc_info_svc_line;
+  for (;;) {
+    // The service's error status comes back through this query and is raised by it.
+    const QByteArray a = svc_.query(QByteArray(&item, 1), 1);
+    bool esperando = false;
+    bool recebeu = false;
+    qsizetype i = 0;
+    while (i < a.size()) {
+      const auto tag = static_cast<unsigned char>(a[i++]);
+      if (tag == isc_info_svc_line) {
+        const unsigned n = doisBytes(a, i);
+        i += 2;
+        if (n > 0) {
+          entregaLinhas(a.mid(i, n), saida);
+          recebeu = true;
+        }
+        i += n;
+      } else if (tag == isc_info_svc_timeout) {
+        esperando = true;
+      } else if (tag == isc_info_end || tag == isc_info_truncated) {
+        break;
+      } else {
+        throw std::runtime_error("Resposta inválida do serviço do banco de dados");
+      }
+    }
+    // An empty line that is not a time-out is the end of the output.
+    if (!recebeu && !esperando) return;
+  }
+}
+
+void ServicoBanco::conferePronto(const QByteArray &banco) {
+  fb::Attachment att =
+      fb::Attachment::attach(rota_.nome(banco), configuracao::UsuarioBanco(), configuracao::SenhaBanco());
+  fb::Transaction tra = fb::Transaction::start(att);
+  fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+  fb::ResultSet rs = st.open(tra);
+  const qint64 modo = rs.fetch() ? rs.value(0).asInteger() : -1;
+  rs.close();
+  st.free();
+  tra.commit();
+  att.detach();
+  if (modo != 0)
+    throw std::runtime_error("A restauração não terminou: o arquivo de backup está danificado ou incompleto.");
+}
+
+void ServicoBanco::Desativa() { svc_.detach(); }
+
+// ---------------------------------------------------------------------------- operations
+
+int OutrasConexoes(TRUX_Data_Module &dm) {
+  if (!dm.connected()) return 0;
+  fb::TransactionOptions leitura;
+  leitura.write = false;
+  // A transaction of its own: the monitoring tables keep one picture per transaction.
+  fb::Transaction tra = fb::Transaction::start(dm.attachment(), leitura);
+  fb::Statement st = fb::Statement::prepare(dm.attachment(), tra,
+                                            "SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                                            "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+  fb::ResultSet rs = st.open(tra);
+  const qint64 n = rs.fetch() ? rs.value(0).asInteger() : 0;
+  rs.close();
+  st.free();
+  tra.commit();
+  return static_cast<int>(n);
+}
+
+void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo, const SaidaServico &saida) {
+  const RotaServico rota = RotaDoBanco(dm.databaseName());
+  const QByteArray banco = rota.caminho;
+  const QByteArray rascunho = banco + ".tmp";
+  const QByteArray backup = QFile::encodeName(arquivo);
+  try {
+    if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    try {
+      servico.Restore(backup, rascunho, saida);
+    } catch (...) {
+      removeBanco(rota, rascunho);
+      throw;
+    }
+    removeBanco(rota, rascunho);
+    servico.Restore(backup, banco, saida);
+  } catch (...) {
+    dm.ConectaBanco();
+    throw;
+  }
+  dm.ConectaBanco();
+}
+
+ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &dia) {
+  const QString d = dia.toString(QStringLiteral("ddMMyyyy"));
+  const QString p = QFile::decodeName(caminho);
+  return {PastaPrograma() + "/BCKZOK" + d + ".bak", p.left(p.size() - 4) + d + ".GDB"};
+}
+
+ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida) {
+  const RotaServico rota = RotaDoBanco(dm.databaseName());
+  const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
+  const QString banco = QFile::decodeName(rota.caminho);
+
+  // Stage 1: the backup. Nothing is changed when it fails.
+  try {
+    ServicoBanco svc(rota);
+    // A kept copy is never overwritten: one run a day.
+    if (QFileInfo::exists(arq.copia)) {
+      svc.Desativa();
+      return ResultadoManutencao::JaRealizada;
+    }
+    if (OutrasConexoes(dm) > 0) throw std::runtime_error("Outros usuários conectados ao banco de dados");
+    if (QFileInfo::exists(arq.backup) && !QFile::remove(arq.backup))
+      throw std::runtime_error("Não foi possível excluir o backup anterior");
+    svc.Backup(rota.caminho, QFile::encodeName(arq.backup), saida);
+    svc.Desativa();
+  } catch (const std::exception &) {
+    // The stage message is the report the operator gets; the database is untouched.
+    return ResultadoManutencao::FalhaEtapa1;
+  }
+
+  // Stage 2: the restore under the database's name, the old file kept beside it.
+  bool renomeado = false;
+  try {
+    ServicoBanco svc(rota);
+    if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    if (!QFile::rename(banco, arq.copia)) throw std::runtime_error("Não foi possível renomear o banco de dados");
+    renomeado = true;
+    svc.Restore(QFile::encodeName(arq.backup), rota.caminho, saida);
+    svc.Desativa();
+    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    return ResultadoManutencao::Concluida;
+  } catch (const std::exception &) {
+    // Put the old database back in place; the stage message tells the operator.
+    if (renomeado) {
+      dm.DesconectaBanco();
+      QFile::remove(banco);
+      QFile::rename(arq.copia, banco);
+    }
+    dm.ConectaBanco();
+    return ResultadoManutencao::FalhaEtapa2;
+  }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Backup and restore of the database through Firebird's services, and the
+// maintenance run (a backup and an immediate restore, keeping the old file under a
+// dated name). The services run where the connection runs: a plain path uses the
+// embedded engine's own service manager, "localhost:" the local server's,
+// "host:" that host's; they always get the path without the server prefix.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <functional>
+
+#include "core/db/fb.h"
+
+class TRUX_Data_Module;
+
+// The service route of a database name.
+struct RotaServico {
+  QByteArray gerenciador;  // "service_mgr", "localhost:service_mgr", "host:service_mgr"
+  QByteArray prefixo;      // "" or the server part with its ":", as written in the name
+  QByteArray caminho;      // the path without the prefix
+  // The name under which a file on this route is attached.
+  QByteArray nome(const QByteArray &path) const { return prefixo + path; }
+};
+RotaServico RotaDoBanco(const QByteArray &databaseName);
+
+// Receives each output line of a running service, in order. The screens append it to
+// their memo and process pending window events there.
+using SaidaServico = std::function<void(const QString &linha)>;
+
+// One connection to the service manager of a route, with the administrator account
+// of ZOKMAG.cfg. A run succeeds only when the service ends without an error status;
+// a restore also only when the restored database came out complete (a truncated
+// backup file ends the service without error but leaves the database shut down).
+class ServicoBanco {
+ public:
+  // Attaches to the service manager; raises fb::Error.
+  explicit ServicoBanco(RotaServico rota);
+  const RotaServico &rota() const { return rota_; }
+
+  // Backup of `banco` (a plain path of the route) into `arquivo`, with verbose
+  // output, limbo transactions ignored and the non-transportable format.
+  void Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida);
+  // Restore of `arquivo` into `banco`, replacing it, with verbose output, all space
+  // used, 3000 page buffers and page size 4096.
+  void Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida);
+  // Detaches from the service manager.
+  void Desativa();
+  bool ativo() const { return svc_.isOpen(); }
+
+ private:
+  void executa(const QByteArray &spb, const SaidaServico &saida);
+  void conferePronto(const QByteArray &banco);
+  RotaServico rota_;
+  fb::Service svc_;
+};
+
+// Attachments of users to the database of `dm` other than its own (the engine's own
+// attachments not counted). 0 when `dm` is not connected.
+int OutrasConexoes(TRUX_Data_Module &dm);
+
+// Restores `arquivo` over the database of `dm`. The backup is first restored into a
+// scratch database beside it (the name + ".tmp"); only when that succeeded is the
+// scratch dropped and the backup restored over the database. A failure leaves the
+// database as it was. The connection is closed for the run and opened again in every
+// case; the error of a failed run is raised afterwards.
+void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo,
+                   const SaidaServico &saida);
+
+// The files of one day's maintenance for the database at the plain path `caminho`:
+// the backup in the program folder and the kept copy of the old database beside it.
+struct ArquivosManutencao {
+  QString backup;  // program folder + "/BCKZOK" + D + ".bak"
+  QString copia;   // `caminho` without its last four characters + D + ".GDB"
+};
+// D is the day as DDMMYYYY.
+ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &dia);
+
+enum class ResultadoManutencao {
+  Concluida,    // rebuilt; the old file kept under today's name
+  JaRealizada,  // today's kept copy exists: nothing done
+  FalhaEtapa1,  // the backup failed or other users were connected: nothing changed
+  FalhaEtapa2,  // the restore failed: the old file is back in place and connected
+};
+
+// The maintenance run of `dia`: backup into today's backup file, the database file
+// renamed to today's kept copy, the backup restored under the database's name, the
+// connection opened again. When the restore fails, a partial database is removed, the
+// kept copy is renamed back and the connection opened again.
+ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida);

@@ -1,0 +1,170 @@
+#include "core/db/data_module.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/base/configuracao.h"
+#include "core/base/ini_file.h"
+#include "core/base/texto.h"
+
+namespace {
+constexpr const char *kArquivoBanco = "ZOKMAG.GDB";
+}  // namespace
+
+// "localhost:/x", "server:/x", "server/3050:/x" route to a server; a plain path
+// (also "C:" style names do not occur on Linux) opens the embedded engine.
+bool RotaServidor(const QString &name) {
+  qsizetype colon = name.indexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  // A host, or a host and its port after one "/".
+  const QString host = name.left(colon);
+  const qsizetype slash = host.indexOf(QLatin1Char('/'));
+  return slash < 0 || (slash > 0 && slash < host.size() - 1 && host.indexOf(QLatin1Char('/'), slash + 1) < 0);
+}
+
+TRUX_Data_Module::TRUX_Data_Module()
+    : RUX_IBQuery(*this, "RUX_IBQuery"), RUX_IBQuery2(*this, "RUX_IBQuery2"),
+      RUX_IBQuery_Consulta(*this, "RUX_IBQuery_Consulta"), QryAux(*this, "QryAux"),
+      RUX_IBQuery_Consiste(*this, "RUX_IBQuery_Consiste"), QryDetalheZKI(*this, "QryDetalheZKI"),
+      QryLstZKI(*this, "QryLstZKI"), QryConsultaAux(*this, "QryConsultaAux"),
+      QryProfissional(*this, "QryProfissional"), QryDetalheProfissional(*this, "QryDetalheProfissional") {
+  for (Query *q : {&RUX_IBQuery, &RUX_IBQuery2, &RUX_IBQuery_Consulta, &QryAux, &RUX_IBQuery_Consiste,
+                   &QryDetalheZKI, &QryLstZKI, &QryConsultaAux, &QryProfissional, &QryDetalheProfissional})
+    q->beforeClose = [this] { RUX_IBQueryBeforeClose(); };
+  ready_ = true;
+}
+
+TRUX_Data_Module::~TRUX_Data_Module() {
+  ready_ = false;
+  closeAll();
+  if (tra_.isActive()) {
+    try {
+      tra_.commit();
+    } catch (const fb::Error &) {
+      // Destruction cannot report; DesconectaBanco is the reporting path.
+    }
+  }
+  att_.forceClose();
+}
+
+void TRUX_Data_Module::RUX_IBQueryBeforeClose() { RUX_IBQuery.clearParams(); }
+
+void TRUX_Data_Module::registerQuery(Query *q) { queries_.push_back(q); }
+
+void TRUX_Data_Module::unregisterQuery(Query *q) { std::erase(queries_, q); }
+
+Query &TRUX_Data_Module::consultaPreparada(const QByteArray &sql) {
+  std::unique_ptr<Query> &q = preparadas_[sql];
+  if (!q) {
+    q = std::make_unique<Query>(*this, QStringLiteral("consultaPreparada"));
+    q->setSql(sql);
+  }
+  return *q;
+}
+
+void TRUX_Data_Module::endOfTransaction() noexcept {
+  for (Query *q : queries_) q->dropCursor();
+}
+
+void TRUX_Data_Module::closeAll() noexcept {
+  for (Query *q : queries_) q->unprepare();
+}
+
+void TRUX_Data_Module::setDatabaseName(const QByteArray &name) { databaseName_ = name; }
+
+void TRUX_Data_Module::ApontaBanco(const QString &folder) {
+  if (tra_.isActive()) {
+    endOfTransaction();
+    try {
+      tra_.rollback();
+    } catch (const fb::Error &) {
+      // A connection that no longer answers: its transaction is released with it.
+      tra_ = fb::Transaction();
+    }
+  }
+  closeAll();
+  att_.forceClose();
+  QString f = folder;
+  while (f.size() > 1 && (f.endsWith('/') || f.endsWith('\\'))) f.chop(1);
+  QString name;
+  if (f.startsWith(QStringLiteral("localhost:"), Qt::CaseInsensitive)) {
+    name = QStringLiteral("localhost:") + f.mid(10) + "/" + kArquivoBanco;
+  } else if (RotaServidor(f)) {
+    name = f + "/" + kArquivoBanco;
+  } else {
+    name = ArquivoSemCaixa(f.isEmpty() ? QStringLiteral("/") : f, kArquivoBanco);
+  }
+  databaseName_ = QFile::encodeName(name);
+}
+
+bool TRUX_Data_Module::ConectaBanco() {
+  if (att_.isOpen()) {
+    try {
+      att_.ping();
+      return true;
+    } catch (const fb::Error &) {
+      endOfTransaction();
+      closeAll();
+      tra_ = fb::Transaction();
+      att_.forceClose();
+    }
+  }
+  try {
+    att_ = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco(),
+                                  kPaginasCache);
+    ultimoErro_.clear();
+    return true;
+  } catch (const fb::Error &e) {
+    ultimoErro_ = e.text();
+    return false;
+  }
+}
+
+bool TRUX_Data_Module::DesconectaBanco() {
+  try {
+    closeAll();
+    if (tra_.isActive()) tra_.commit();
+    att_.detach();
+    ultimoErro_.clear();
+    return true;
+  } catch (const fb::Error &e) {
+    ultimoErro_ = e.text();
+    return false;
+  }
+}
+
+fb::Attachment &TRUX_Data_Module::attachment() {
+  if (!att_.isOpen()) throw fb::Error(QStringLiteral("Database not connected"), {}, {});
+  return att_;
+}
+
+fb::Transaction &TRUX_Data_Module::transaction() {
+  if (!tra_.isActive()) tra_ = fb::Transaction::start(attachment());
+  return tra_;
+}
+
+void TRUX_Data_Module::commit() {
+  if (!tra_.isActive()) return;
+  endOfTransaction();
+  tra_.commit();
+}
+
+void TRUX_Data_Module::rollback() {
+  if (!tra_.isActive()) return;
+  endOfTransaction();
+  tra_.rollback();
+}
+
+void TRUX_Data_Module::savepoint(const QByteArray &name) { exec("SAVEPOINT " + name); }
+
+void TRUX_Data_Module::rollbackToSavepoint(const QByteArray &name) { exec("ROLLBACK TO SAVEPOINT " + name); }
+
+void TRUX_Data_Module::releaseSavepoint(const QByteArray &name) { exec("RELEASE SAVEPOINT " + name); }
+
+std::uint64_t TRUX_Data_Module::exec(const QByteArray &sql,
+                                     const std::vector<std::pair<QByteArray, fb::Value>> &params) {
+  fb::Statement st = fb::Statement::prepare(attachment(), transaction(), sql);
+  for (const auto &[name, v] : params) st.setParameter(name, v);
+  return st.execute(transaction());
+}

@@ -1,0 +1,145 @@
+#include "core/db/query.h"
+
+#include "core/db/data_module.h"
+#include "core/base/texto.h"
+
+Query::Query(TRUX_Data_Module &dm, QString name) : dm_(dm), name_(std::move(name)) { dm_.registerQuery(this); }
+
+Query::~Query() {
+  dropCursor();
+  dm_.unregisterQuery(this);
+}
+
+void Query::textChanged() {
+  close();
+  stmt_ = fb::Statement();
+  std::vector<int> positions;
+  fb::TraduzParametros(sql(), &paramNames_, &positions);
+  paramValues_.assign(paramNames_.size(), std::nullopt);
+}
+
+void Query::clearSql() {
+  lines_.clear();
+  textChanged();
+}
+
+void Query::addSql(const QByteArray &line) {
+  lines_.append(line);
+  textChanged();
+}
+
+void Query::setSql(const QByteArray &text) {
+  lines_ = text.split('\n');
+  textChanged();
+}
+
+void Query::setParam(const QByteArray &name, const fb::Value &v) {
+  const QByteArray up = texto::Maiuscula(name);
+  for (size_t i = 0; i < paramNames_.size(); ++i)
+    if (texto::Maiuscula(paramNames_[i]) == up) {
+      paramValues_[i] = v;
+      return;
+    }
+  throw fb::Error(QStringLiteral("%1: Parameter %2 not found").arg(name_, texto::paraQString(name)), {}, {});
+}
+
+void Query::clearParams() {
+  paramNames_.clear();
+  paramValues_.clear();
+}
+
+fb::Transaction &Query::transaction() { return transaction_ ? *transaction_ : dm_.transaction(); }
+
+void Query::prepareIfNeeded() {
+  if (!stmt_.isPrepared()) stmt_ = fb::Statement::prepare(dm_.attachment(), transaction(), sql());
+  stmt_.clearParameters();
+  for (size_t i = 0; i < paramNames_.size(); ++i)
+    if (paramValues_[i]) {
+      int idx = stmt_.parameterIndex(paramNames_[i]);
+      if (idx >= 0) stmt_.setParameter(idx, *paramValues_[i]);
+    }
+}
+
+void Query::open() {
+  if (opened_) return;
+  prepareIfNeeded();
+  cursor_ = stmt_.open(transaction());
+  opened_ = true;
+  fetched_ = 0;
+  eof_ = false;
+  next();
+}
+
+std::uint64_t Query::execSql() {
+  dropCursor();
+  prepareIfNeeded();
+  return stmt_.execute(transaction());
+}
+
+void Query::close() {
+  if (beforeClose) beforeClose();
+  dropCursor();
+}
+
+void Query::dropCursor() noexcept {
+  try {
+    cursor_.close();
+  } catch (const fb::Error &) {
+    // The transaction that owned the cursor is gone; the object is released below.
+  }
+  cursor_ = fb::ResultSet();
+  row_.clear();
+  eof_ = true;
+  opened_ = false;
+  fetched_ = 0;
+}
+
+void Query::unprepare() noexcept {
+  dropCursor();
+  stmt_ = fb::Statement();
+}
+
+void Query::next() {
+  if (!opened_ || eof_) return;
+  if (cursor_.fetch()) {
+    row_.resize(static_cast<size_t>(cursor_.columnCount()));
+    for (int c = 0; c < cursor_.columnCount(); ++c) row_[static_cast<size_t>(c)] = cursor_.value(c);
+    ++fetched_;
+  } else {
+    eof_ = true;
+    row_.clear();
+    cursor_.close();
+  }
+}
+
+int Query::fieldIndex(const QByteArray &name) const {
+  const QByteArray up = texto::Maiuscula(texto::Trim(name));
+  const auto &cols = stmt_.columns();
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (texto::Maiuscula(texto::Trim(cols[i].name)) == up) return static_cast<int>(i);
+  return -1;
+}
+
+fb::Value Query::field(const QByteArray &name) const {
+  int i = fieldIndex(name);
+  if (i < 0)
+    throw fb::Error(QStringLiteral("%1: Field '%2' not found").arg(name_, texto::paraQString(name)), {}, {});
+  return field(i);
+}
+
+fb::Value Query::field(int index) const {
+  if (eof_ || static_cast<size_t>(index) >= row_.size()) return {};
+  return row_[static_cast<size_t>(index)];
+}
+
+RowSet Query::fetchAll() {
+  std::vector<QByteArray> names;
+  for (const fb::Column &c : stmt_.columns()) names.push_back(c.name);
+  RowSet out(std::move(names));
+  while (opened_ && !eof_) {
+    out.appendRow(row_);
+    next();
+  }
+  close();
+  return out;
+}

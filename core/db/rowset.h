@@ -1,0 +1,70 @@
+#pragma once
+// In-memory copy of a query result (the client datasets of the screens and of the
+// consistency run). Rows are packed one after another in one byte arena, so that
+// 200,000 production lines of about 90 columns fit in a few hundred megabytes.
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+#include "core/db/fb.h"
+
+class RowSet {
+ public:
+  RowSet() = default;
+  explicit RowSet(std::vector<QByteArray> columnNames);
+
+  // Reads every remaining row of `rs` (columns named as `stmt` names them).
+  static RowSet fetchAll(const fb::Statement &stmt, fb::ResultSet &rs);
+
+  int columnCount() const { return static_cast<int>(names_.size()); }
+  int rowCount() const { return static_cast<int>(order_.size()); }
+  const QByteArray &columnName(int c) const { return names_[static_cast<size_t>(c)]; }
+  // Index of the column named `name` without regard to case, -1 when absent.
+  int columnIndex(const QByteArray &name) const;
+
+  fb::Value value(int row, int column) const;
+  fb::Value value(int row, const QByteArray &column) const;  // throws when the column is absent
+  void appendRow(const std::vector<fb::Value> &values);
+  void setValue(int row, int column, const fb::Value &v);
+  void removeRow(int row);
+  void clear();
+
+  // Stable sort of the rows by one column (texts as bytes, numbers as numbers, NULL first).
+  void sortBy(int column, bool ascending);
+
+  std::size_t memoryBytes() const;
+
+ private:
+  std::vector<fb::Value> rowValues(int row) const;
+  void storeRow(std::size_t physical, const std::vector<fb::Value> &values);
+
+  std::vector<QByteArray> names_;
+  std::vector<char> arena_;
+  std::vector<std::uint64_t> rowStart_;  // physical row -> arena offset
+  std::vector<std::uint32_t> order_;      // visible row -> physical row
+};
+
+// A read-only grid model over a RowSet: one column per RowSet column (or the
+// subset given), texts converted from Windows-1252 at this edge.
+class RowSetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit RowSetModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+  // The model does not own the row set; call reset() after changing it.
+  void setRowSet(const RowSet *rows, std::vector<int> columns = {}, QStringList titles = {});
+  void reset();
+  const RowSet *rowSet() const { return rows_; }
+  int sourceColumn(int viewColumn) const;
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+ private:
+  const RowSet *rows_ = nullptr;
+  std::vector<int> columns_;
+  QStringList titles_;
+};

@@ -1,0 +1,120 @@
+#include "core/rules/regras_sql.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/base/funcoes_padrao.h"
+#include "core/rules/funcoes_banco.h"
+#include "core/base/texto.h"
+
+namespace regras {
+
+namespace {
+
+// The innermost MemoriaDeLeituras (the program reads the database from one thread).
+MemoriaDeLeituras *memoriaAtiva = nullptr;
+
+QByteArray semBrancosFinais(const QByteArray &s) {
+  qsizetype n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.left(n);
+}
+
+}  // namespace
+
+MemoriaDeLeituras::MemoriaDeLeituras(TRUX_Data_Module &dm) : dm_(dm), anterior_(memoriaAtiva) {
+  memoriaAtiva = this;
+}
+
+MemoriaDeLeituras::~MemoriaDeLeituras() { memoriaAtiva = anterior_; }
+
+MemoriaDeLeituras *MemoriaDeLeituras::de(const TRUX_Data_Module &dm) {
+  for (MemoriaDeLeituras *m = memoriaAtiva; m; m = m->anterior_)
+    if (&m->dm_ == &dm) return m;
+  return nullptr;
+}
+
+QByteArray Par(const char *nome) {
+  return "CAST(:" + QByteArray(nome) + " AS VARCHAR(" + QByteArray::number(kLarguraParametro) + "))";
+}
+
+Leitura::Leitura(TRUX_Data_Module &dm, const QByteArray &sql, Parametros parametros) {
+  MemoriaDeLeituras *memoria = MemoriaDeLeituras::de(dm);
+  QByteArray chave;
+  if (memoria) {
+    // The statement, then each parameter's name and the length and bytes of its value.
+    chave = sql;
+    for (const auto &[nome, valor] : parametros) {
+      const QByteArray v = valor.left(kLarguraParametro);
+      chave += '\0';
+      chave += nome;
+      chave += '\0';
+      chave += QByteArray::number(v.size());
+      chave += ':';
+      chave += v;
+    }
+    auto it = memoria->linhas.constFind(chave);
+    if (it != memoria->linhas.cend()) {
+      guardadas_ = *it;
+      return;
+    }
+  }
+  Query &q = dm.consultaPreparada(sql);
+  q.close();
+  for (const auto &[nome, valor] : parametros) q.setParam(nome, valor.left(kLarguraParametro));
+  q.open();
+  if (memoria) {
+    guardadas_ = std::make_shared<const RowSet>(q.fetchAll());
+    memoria->linhas.insert(chave, guardadas_);
+  } else {
+    q_ = &q;
+  }
+}
+
+Leitura::~Leitura() {
+  if (q_) q_->close();
+}
+
+bool Leitura::fim() const { return q_ ? q_->eof() : linha_ >= guardadas_->rowCount(); }
+
+void Leitura::proxima() {
+  if (q_)
+    q_->next();
+  else if (linha_ < guardadas_->rowCount())
+    ++linha_;
+}
+
+fb::Value Leitura::valor(const char *coluna) const {
+  if (q_) return q_->field(coluna);
+  const int c = guardadas_->columnIndex(coluna);
+  if (c < 0) throw std::out_of_range(std::string("Campo não encontrado: ") + coluna);
+  return fim() ? fb::Value() : guardadas_->value(linha_, c);
+}
+
+QByteArray Leitura::texto(const char *coluna) const { return texto::Trim(valor(coluna).asText()); }
+
+QByteArray Leitura::cru(const char *coluna) const { return valor(coluna).asText(); }
+
+double Leitura::numero(const char *coluna) const { return valor(coluna).asDouble(); }
+
+bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, Parametros parametros) {
+  Leitura l(dm, sql, parametros);
+  return !l.fim();
+}
+
+bool ExisteCodigo(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item) {
+  MemoriaDeLeituras *memoria = MemoriaDeLeituras::de(dm);
+  if (!memoria) return ExisteCodigoTabela(dm, tabela, item);
+  const QByteArray chave = tabela + '\0' + item;
+  auto it = memoria->codigos.constFind(chave);
+  if (it != memoria->codigos.cend()) return *it;
+  const bool existe = ExisteCodigoTabela(dm, tabela, item);
+  memoria->codigos.insert(chave, existe);
+  return existe;
+}
+
+bool IgualAoParametro(const QByteArray &parametro, const QByteArray &coluna) {
+  return semBrancosFinais(parametro.left(kLarguraParametro)) == semBrancosFinais(coluna);
+}
+
+}  // namespace regras

@@ -1,0 +1,188 @@
+#include "core/ui/common/teclado_entrada.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/base/texto.h"
+
+namespace {
+
+bool dentroDeGrade(const QWidget *w, const QWidget *form) {
+  for (; w && w != form; w = w->parentWidget())
+    if (qobject_cast<const QAbstractItemView *>(w)) return true;
+  return false;
+}
+
+// The control a key really goes to: the line edit inside a combo or spin box counts
+// as that box.
+QWidget *controleDe(QWidget *w) {
+  if (QWidget *p = w->parentWidget(); p && (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p)))
+    return p;
+  return w;
+}
+
+bool semModificadores(const QKeyEvent *k) {
+  return (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier;
+}
+
+bool soModificador(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+}
+
+// A key that would type a character into a line edit.
+bool digitaCaractere(const QKeyEvent *k) {
+  if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const QString t = k->text();
+  return !t.isEmpty() && t.at(0).unicode() >= 0x20 && t.at(0).unicode() != 0x7F;
+}
+
+bool setasMovem(QWidget *c) {
+  if (qobject_cast<QLineEdit *>(c) || qobject_cast<QPushButton *>(c)) return true;
+  auto *check = qobject_cast<QCheckBox *>(c);
+  return check && !check->autoExclusive();
+}
+
+}  // namespace
+
+TecladoEntrada::TecladoEntrada(QWidget *form) : QObject(form), form_(form) {
+  qRegisterMetaType<QWidget *>();  // its signals carry the field, also queued or spied on
+  vigia(form_);
+  for (QWidget *w : form_->findChildren<QWidget *>()) vigia(w);
+}
+
+void TecladoEntrada::vigia(QWidget *w) {
+  w->installEventFilter(this);
+  if (auto *le = qobject_cast<QLineEdit *>(w))
+    connect(le, &QLineEdit::textChanged, this, &TecladoEntrada::textoMudou, Qt::UniqueConnection);
+}
+
+void TecladoEntrada::defineAvanco(QLineEdit *campo, Avanco modo) {
+  vigia(campo);  // a field added after construction
+  avancos_.insert(campo, modo);
+}
+
+Avanco TecladoEntrada::avancoDe(const QLineEdit *campo) const { return avancos_.value(campo, avancoPadrao_); }
+
+void TecladoEntrada::textoMudou() {
+  auto *campo = qobject_cast<QLineEdit *>(sender());
+  if (!campo) return;
+  if (tag_ != 0 || avancoDe(campo) != Avanco::AoCompletar) return;
+  if (form_->window()->focusWidget() != campo) return;
+  if (campo->text().size() == campo->maxLength()) proximoCampo(campo);
+}
+
+bool TecladoEntrada::proximoCampo(QWidget *de, bool adiante) {
+  QWidget *win = form_->window();
+  QWidget *w = de;
+  for (;;) {
+    w = adiante ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == de) return false;
+    if (w->window() == win && (form_ == w || form_->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) &&
+        !w->focusProxy() && w->isEnabled() && w->isVisibleTo(win)) {
+      w->setFocus(adiante ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+}
+
+bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
+  if (event->type() == QEvent::ChildAdded) {
+    if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) vigia(w);
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  // Dialogs owned by the form (message boxes, the look-up) are windows of their own.
+  auto *alvo = qobject_cast<QWidget *>(obj);
+  if (!alvo || alvo->window() != form_->window()) return false;
+  auto *k = static_cast<QKeyEvent *>(event);
+  if (soModificador(k->key())) return false;
+  tag_ = 0;
+
+  const bool semCtrlAlt = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  QWidget *foco = form_->window()->focusWidget();
+  switch (k->key()) {
+    case Qt::Key_F1:
+      if (!semCtrlAlt) break;
+      Q_EMIT teclaF1(foco ? controleDe(foco) : form_);
+      return true;
+    case Qt::Key_F4:
+      if (!semCtrlAlt) break;
+      Q_EMIT teclaF4();
+      return true;
+    case Qt::Key_Escape:
+      Q_EMIT teclaEsc();
+      return true;
+    default:
+      break;
+  }
+
+  // The keys below act only on the focused control itself, not on a key that a
+  // control refused and passed to its parent.
+  if (!foco || obj != foco || dentroDeGrade(foco, form_) || !semModificadores(k)) return false;
+  QWidget *controle = controleDe(foco);
+  switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (qobject_cast<QPushButton *>(controle)) return false;
+      proximoCampo(controle);
+      Q_EMIT teclaEnter(controle);
+      return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+      if (!setasMovem(controle)) return false;
+      proximoCampo(controle, k->key() == Qt::Key_Down);
+      return true;
+    default:
+      break;
+  }
+  auto *le = qobject_cast<QLineEdit *>(controle);
+  if (le && !le->isReadOnly() && avancoDe(le) == Avanco::TeclaAposCheio && digitaCaractere(k) &&
+      texto::Trim(texto::deQString(le->text())).size() >= le->maxLength()) {
+    proximoCampo(le);
+    return true;
+  }
+  return false;
+}
+
+FiltroEntrada::FiltroEntrada(Conjunto conjunto, bool maiuscula, QObject *parent)
+    : QValidator(parent), conjunto_(conjunto), maiuscula_(maiuscula) {}
+
+QValidator::State FiltroEntrada::validate(QString &input, int &pos) const {
+  QString out;
+  out.reserve(input.size());
+  int novaPos = 0;
+  for (qsizetype i = 0; i < input.size(); ++i) {
+    const QChar c = input.at(i);
+    const char16_t u = c.unicode();
+    bool aceita = false;
+    switch (conjunto_) {
+      case Conjunto::Qualquer: aceita = c.category() != QChar::Other_Control; break;
+      case Conjunto::Digitos: aceita = u >= '0' && u <= '9'; break;
+      case Conjunto::LetrasDigitos:
+        aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ';
+        break;
+      case Conjunto::NomeArquivo:
+        aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '-';
+        break;
+    }
+    if (!aceita) continue;
+    out.append(c);
+    if (i < pos) ++novaPos;
+  }
+  if (maiuscula_) out = texto::Maiuscula(out);
+  input = out;
+  pos = novaPos;
+  return Acceptable;
+}
+
+void FiltraEntrada(QLineEdit *campo, FiltroEntrada::Conjunto conjunto, bool maiuscula) {
+  campo->setValidator(new FiltroEntrada(conjunto, maiuscula, campo));
+}
