@@ -183,7 +183,7 @@ void ServicoBanco::conferePronto(const QByteArray &banco) {
   fb::Transaction tra = fb::Transaction::start(att);
   fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
   fb::ResultSet rs = st.open(tra);
-  const qint64 modo = rs.fetch() ? rs.value(0).asInteger() : -1;
+  const qint64 modo = rs.fetch() ? rs.value(0).asIntegerOr(0) : -1;
   rs.close();
   st.free();
   tra.commit();
@@ -206,7 +206,7 @@ int OutrasConexoes(TRUX_Data_Module &dm) {
                                             "SELECT COUNT(*) FROM MON$ATTACHMENTS "
                                             "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
   fb::ResultSet rs = st.open(tra);
-  const qint64 n = rs.fetch() ? rs.value(0).asInteger() : 0;
+  const qint64 n = rs.fetch() ? rs.value(0).asIntegerOr(0) : 0;
   rs.close();
   st.free();
   tra.commit();

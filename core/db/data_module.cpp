@@ -135,12 +135,15 @@ bool TRUX_Data_Module::DesconectaBanco() {
 }
 
 fb::Attachment &TRUX_Data_Module::attachment() {
-  if (!att_.isOpen()) throw fb::Error(QStringLiteral("Database not connected"), {}, {});
+  if (!att_.isOpen()) throw std::logic_error("Banco de dados não conectado");
   return att_;
 }
 
 fb::Transaction &TRUX_Data_Module::transaction() {
-  if (!tra_.isActive()) tra_ = fb::Transaction::start(attachment());
+  if (!tra_.isActive()) {
+    tra_ = fb::Transaction::start(attachment());
+    ++transacoesIniciadas_;
+  }
   return tra_;
 }
 
