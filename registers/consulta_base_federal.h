@@ -28,6 +28,9 @@ struct ConfiguracaoNubrel {
   // place of the system's store (a register behind a private authority). Empty: the
   // system's store.
   QByteArray certificado;
+  // Seconds the exchange may go on without receiving a byte before it is given up
+  // (connecting has its own limit of 30 seconds). Not a setting of the file.
+  int esperaMaxima = 60;
 
   // Reads the section now (nothing is kept between queries).
   static ConfiguracaoNubrel DoCfg();
@@ -45,9 +48,8 @@ std::optional<UsuarioYUQType> LeResposta(const QByteArray &xml);
 
 // POSTs `requisicao` to cfg.url (Content-Type text/xml, no SOAPAction, the server's
 // certificate verified) and returns the answer body. Throws ErroConsulta on a
-// transport failure ("<text> - URL:<url> - SOAPAction:"). An HTTP error status with
-// a body is returned like any answer (a SOAP fault comes with status 500); without a
-// body it throws.
+// transport failure ("<text> - URL:<url> - SOAPAction:") and for an HTTP status other
+// than 200 and 500 (a SOAP fault comes with status 500 and is returned to be read).
 QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requisicao);
 
 // The three steps above: request, exchange, answer.

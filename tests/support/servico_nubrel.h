@@ -13,8 +13,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 class PastaTeste;
+class QProcess;
 
 // Fields of a person answer; the defaults are a complete record. An empty text
 // leaves its element empty; `semEndereco`/`semTelefone` drop the lists' items.
@@ -76,5 +78,5 @@ class ServicoNubrel {
  private:
   QTemporaryDir dir_;
   QByteArray url_;
-  qint64 pid_ = 0;
+  std::unique_ptr<QProcess> processo_;
 };
