@@ -58,6 +58,7 @@ class Pagina {
     altura_ = dev_.height();
     normal_ = QFont(QStringLiteral("Tahoma"));
     normal_.setPointSize(8);
+    normal_.setStyleStrategy(QFont::PreferNoShaping);  // no ligatures: the texts stay as written
     negrito_ = normal_;
     negrito_.setBold(true);
     linha_ = QFontMetrics(normal_, &dev_).height() + static_cast<int>(mmY_);
@@ -122,7 +123,7 @@ class Pagina {
     Texto(140, cab_.competencia);
     Avanca();
     Texto(0, texto::cp("Orgão Responsável pela Informação:"), true);
-    Texto(55, cab_.nome);
+    Texto(62, cab_.nome);
     Texto(155, texto::cp("Página :"));
     Texto(170, QByteArray::number(pagina_));
     Avanca();

@@ -46,7 +46,7 @@ const LinhaTeste kZok = {{"PRD_ORG", "ZOK"}, {"PRD_UID", "1234567"}, {"PRD_CMP",
                          {"PRD_FLER", "0"}};
 
 struct TelaRelatorio : ::testing::Test {
-  BancoTeste b;
+  BancoAtualizado b;
 };
 
 TEST_F(TelaRelatorio, SemLinhasDesabilitaOK) {
@@ -179,7 +179,7 @@ TEST_F(RelatoriosBandas, AdvertenciaSelecionaEAgrupa) {
   Desenha(bandas::Tipo::QuantidadeMaxima);
   const QString t = TextoPdf(dir.filePath(QStringLiteral("bandas.pdf")));
   for (const char *esperado :
-       {"ZJ/VRD/KORVEXA/ZOK  RUXENAL", "RELATORIO DE ZOK INDIVIDUALIZADO", "MAR/2015", "201503 KIT",
+       {"ZJ/VRD/KORVEXA/ZOK", "CNS Profissional", "RELATORIO DE ZOK INDIVIDUALIZADO", "MAR/2015", "201503 KIT",
         "SECRETARIA MUNICIPAL", "12345678000190", "07/03/2015 10:20:30",
         "Relatório de advertência, excede quantidade máxima do procedimento por paciente na mesma competência",
         "CNS: 898000000000001 - MARIA DA SILVA", "Procedimento: 030101007-2 - CONSULTA MEDICA", "Quantidade",
