@@ -61,8 +61,8 @@ void TPdfArray::AddItem(std::unique_ptr<TPdfObject> v) {
 
 void TPdfArray::AddItem(TPdfObject *indireto) {
   auto ref = Referencia(indireto);
-  for (const auto &i : itens_)
-    if (i->ObjectType == TipoObjeto::Referencia && i->ObjectNumber == ref->ObjectNumber) return;
+  if (referencias_.contains(ref->ObjectNumber)) return;
+  referencias_.insert(ref->ObjectNumber);
   itens_.push_back(std::move(ref));
 }
 
@@ -194,12 +194,19 @@ QByteArray EscapeName(const QByteArray &n) {
 }
 
 QByteArray FloatToStrR(double v) {
-  const double r = std::trunc(v * 100 + 0.5) / 100;
-  QByteArray s = QByteArray::number(r, 'f', 2);
-  if (s.contains('.')) {
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
+  // Hundredths in whole numbers: the text needs no locale and no float formatting.
+  const double t = std::trunc(v * 100 + 0.5);
+  if (!std::isfinite(t) || std::fabs(t) > 9.0e15) return QByteArray::number(v, 'f', 2);
+  const qint64 c = static_cast<qint64>(t);
+  const qint64 a = c < 0 ? -c : c;
+  QByteArray s;
+  if (c < 0) s += '-';
+  s += QByteArray::number(a / 100);
+  const qint64 f = a % 100;
+  if (f != 0) {
+    s += '.';
+    s += static_cast<char>('0' + f / 10);
+    if (f % 10 != 0) s += static_cast<char>('0' + f % 10);
   }
-  if (s == "-0") s = "0";
   return s;
 }

@@ -5,6 +5,7 @@
 // indirect object: written inside another value it becomes its reference "n 0 R".
 
 #include <QByteArray>
+#include <QSet>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -108,6 +109,7 @@ class TPdfArray : public TPdfObject {
  private:
   TPdfXref *xref_;
   std::vector<std::unique_ptr<TPdfObject>> itens_;
+  QSet<int> referencias_;  // object numbers already referred to
 };
 
 class TPdfDictionary : public TPdfObject {

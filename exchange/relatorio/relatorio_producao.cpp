@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
 
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
@@ -147,8 +150,20 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
   if (o.cnes != "TODOS") q.setParam("Paremetro1", o.cnes);
   q.open();
 
-  auto campo = [&q](const char *nome) { return texto::Trim(q.text(nome)); };
-  // Column indexes, looked up once.
+  // Column indexes looked up once: a look-up by name costs more than the row itself.
+  std::map<const char *, int> indices;  // by the literal's address
+  auto campo = [&q, &indices](const char *nome) {
+    auto it = indices.find(nome);
+    if (it == indices.end()) {
+      const int i = q.fieldIndex(nome);
+      if (i < 0) throw std::logic_error(std::string("coluna ausente: ") + nome);
+      it = indices.emplace(nome, i).first;
+    }
+    return texto::Trim(q.field(it->second).asText());
+  };
+  auto valor = [&q](int indice) { return q.field(indice); };
+  const int iQt = q.fieldIndex("PRD_QT_P");
+  const int iTotal = q.fieldIndex("PA_TOTAL");
   std::vector<std::pair<int, QByteArray>> flags;
   ParaCadaFlag(var, [&](const Flag &f) { flags.emplace_back(q.fieldIndex(f.coluna), f.prefixo); });
 
@@ -217,17 +232,17 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
 
     QByteArray previa;
     if (o.previa) {
-      Moeda valor = 0;
+      Moeda v = 0;
       try {
-        valor = ValorLinha(q.field("PRD_QT_P").asDouble(), q.field("PA_TOTAL").asDouble());
+        v = ValorLinha(valor(iQt).asDouble(), valor(iTotal).asDouble());
       } catch (const fb::ConversionError &) {
-        valor = 0;  // an unreadable quantity or value counts 0
+        v = 0;  // an unreadable quantity or value counts 0
       }
-      total += valor;
-      previa = PreencheEsquerda(FormataValor(valor), " ", 12) + " ";
+      total += v;
+      previa = PreencheEsquerda(FormataValor(v), " ", 12) + " ";
     }
     const QByteArray pa = campo("PRD_PA");
-    const QByteArray qt = Quantidade(q.field("PRD_QT_P"));
+    const QByteArray qt = Quantidade(valor(iQt));
     if (zok) {
       r.ImprimeLinha(R(FormataCompetencia(cmp), 7) + " " + R(flh, 3) + "    " + R(campo("PRD_SEQ"), 2) + " " +
                      R(Procedimento(pa), 14) + " " + R(cbo, 6) + "   " + R(campo("PRD_IDADE"), 3) + " " +
