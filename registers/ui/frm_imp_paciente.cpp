@@ -37,12 +37,12 @@ void TFrmImpPaciente::OK_ButtonClick() {
     if (!escolhido) return;
     arquivo = dlg.selectedFiles().front();
   }
+  importando_ = true;
+  cancela_ = false;
   ui->PnlAviso->show();
   ui->OK_Button->setEnabled(false);
   ui->Saida_Button->setEnabled(false);
   QApplication::processEvents();
-  importando_ = true;
-  cancela_ = false;
   const bool concluida = Protegido([&] {
     ImportaPacientes(dm_, arquivo, [this] {
       QApplication::processEvents();

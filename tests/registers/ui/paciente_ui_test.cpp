@@ -383,3 +383,32 @@ TEST_F(TelasPaciente, TheListExportsTheFileAndTheImportScreenReadsItBack) {
   EXPECT_TRUE(filho<QPushButton>(&imp, "OK_Button")->isEnabled());
   EXPECT_FALSE(filho<QWidget>(&imp, "PnlAviso")->isVisible());
 }
+
+TEST_F(TelasPaciente, ClosingTheImportWhileItRunsStopsItBeforeTheNextLine) {
+  QByteArray conteudo;
+  for (int i = 0; i < 50; ++i) {
+    Paciente p;
+    p.CNS = QByteArray::number(700000000000000LL + i);
+    p.NOME = "P" + QByteArray::number(i);
+    conteudo += LinhaPaciente(p) + "\r\n";
+  }
+  b.pasta.escreve("ExpPaciente.txt", conteudo);
+  TFrmImpPaciente imp(b.dm);
+  ASSERT_TRUE(MostraAtiva(&imp));
+  const QString arquivo = b.pasta.arquivo("ExpPaciente.txt");
+  quandoAberto([&imp]() -> QDialog * { return imp.OpenDialog1(); },
+               [&imp, arquivo](QDialog *d) {
+                 d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(arquivo);
+                 d->accept();
+                 // The operator closes the screen as soon as the run has started.
+                 QTimer::singleShot(0, &imp, [&imp] {
+                   EXPECT_TRUE(imp.importando());
+                   imp.close();
+                 });
+               });
+  filho<QPushButton>(&imp, "OK_Button")->click();
+  EXPECT_FALSE(imp.isVisible());
+  EXPECT_FALSE(imp.importando());
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());  // no "Importação concluida!"
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+}
