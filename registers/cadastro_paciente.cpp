@@ -97,7 +97,7 @@ void IncluiPacienteComId(TRUX_Data_Module &dm, const Paciente &p, int id) {
   q.close();
   q.setParam("ID_CADCNS", id);
   Valores(q, p);
-  q.setParam("CHK_SUM", p.CHK_SUM);
+  q.setParam("CHK_SUM", p.CHK_SUM.isEmpty() ? fb::Value::null() : fb::Value(p.CHK_SUM));
   q.execSql();
 }
 

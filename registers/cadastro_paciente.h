@@ -51,7 +51,8 @@ std::optional<Paciente> LePacientePorNome(TRUX_Data_Module &dm, const QByteArray
 std::optional<Paciente> LePacienteNomeContem(TRUX_Data_Module &dm, const QByteArray &nome);
 
 // Inserts the patient with a new ID_CADCNS from ProximoIdPaciente (safe for several
-// workstations) and returns that id. All 18 columns are written, CHK_SUM included.
+// workstations) and returns that id. All 18 columns are written, CHK_SUM included (NULL
+// when it is empty: a patient typed by hand has no integrity mark).
 int IncluiPaciente(TRUX_Data_Module &dm, const Paciente &p);
 // The same with the id given (a run of inserts that numbers them itself).
 void IncluiPacienteComId(TRUX_Data_Module &dm, const Paciente &p, int id);
