@@ -22,6 +22,7 @@
 #include "core/db/data_module.h"
 #include "registers/arquivo_paciente.h"
 #include "registers/cadastro_paciente.h"
+#include "core/ui/frm_localizar.h"
 #include "registers/ui/ordena_por_coluna.h"
 #include "tests/support/estado.h"
 #include "tests/support/fixtures.h"
@@ -411,4 +412,20 @@ TEST_F(TelasPaciente, ClosingTheImportWhileItRunsStopsItBeforeTheNextLine) {
   EXPECT_FALSE(imp.importando());
   EXPECT_TRUE(b.mensagens.textos().isEmpty());  // no "Importação concluida!"
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+}
+
+TEST_F(TelasPaciente, F1LooksTheNationalityUp) {
+  auto t = abre();
+  auto *nac = campo(t.get(), "EdtNacionalidade");
+  nac->setFocus();
+  quandoAberto<TFrm_Localizar>([](TFrm_Localizar *l) {
+    auto *grade = filho<QTableView>(l, "Dbg_Procurar");
+    for (int r = 0; r < grade->model()->rowCount(); ++r)
+      if (grade->model()->index(r, 0).data().toString().trimmed() == "045")
+        grade->setCurrentIndex(grade->model()->index(r, 0));
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_F2);
+  });
+  QTest::keyClick(nac, Qt::Key_F1);
+  EXPECT_EQ(nac->text(), "045");
 }
