@@ -22,6 +22,8 @@
 #include "exchange/ui/f_rel_producao.h"
 #include "exchange/ui/qrp_relatorios.h"
 #include "core/base/texto.h"
+#include "registers/ui/frm_imp_paciente.h"
+#include "registers/ui/frm_lst_paciente.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -118,6 +120,15 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->RestaurarBase1, [this] {
     TFrmRestoreBancoDados f(dm_, this);
+    f.exec();
+  });
+  // The patient register and the patient file import.
+  liga(ui->Paciente1, [this] {
+    TFrmLstPaciente f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->ImportaodePaciente2, [this] {
+    TFrmImpPaciente f(dm_, this);
     f.exec();
   });
   liga(ui->SobreoSistema1, [this] {
