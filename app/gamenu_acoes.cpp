@@ -19,6 +19,8 @@
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
+#include "exchange/ui/frm_importacao.h"
+#include "exchange/ui/frm_iportacao_duplicada.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -85,6 +87,14 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->EXPRUX, [this] {
     TFExp_RUX f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->IMPREM, [this] {
+    TFrmImportacao f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->IMPDUP, [this] {
+    TFrmIportacaoDuplicada f(dm_, this);
     f.exec();
   });
   liga(ui->OPEBKP, [this] {
