@@ -20,6 +20,7 @@
 #include "bench/producao_sintetica.h"
 #include "core/db/data_module.h"
 #include "core/db/fb.h"
+#include "core/base/mensagem.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/importa_producao.h"
@@ -94,6 +95,11 @@ double InsercaoBruta(TRUX_Data_Module &dm, const std::vector<std::vector<fb::Val
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Every message box is printed and answered by its default button.
+  DefineMensageiro([](const PedidoMensagem &p) {
+    std::printf("  [mensagem] %s\n", p.texto.left(300).toUtf8().constData());
+    return p.padrao;
+  });
   if (argc < 2) {
     std::fprintf(stderr, "uso: %s <pasta gerada por gera_producao_mes>\n", argv[0]);
     return 2;
@@ -112,7 +118,8 @@ int main(int argc, char **argv) {
           "PRD_FLMUN = '0', PRD_FLCA = '0'");
       dm.exec(
           "UPDATE S_CTR SET CTR_NOME = 'SECRETARIA', CTR_SIGL = 'SS', CTR_CGC = '123', CTR_NMSS = 'X', "
-          "CTR_TIPO = 'M'");
+          "CTR_TIPO = 'M', CTR_MVM = :C",
+          {{"C", bench::kCompetenciaAtual}});
       dm.commit();
       EstadoTrabalho estado = LeEstadoTrabalho(dm);
       const exporta::ResultadoRemessa r = exporta::GravaRemessa(

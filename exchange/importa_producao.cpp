@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <climits>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <unordered_set>
@@ -97,6 +98,22 @@ std::vector<ComandoEmLote::Parametro> ParametrosTemp() {
   return p;
 }
 
+// The INSERT of a line straight into S_PRD: the copy column set.
+QByteArray SqlInsereProducao() {
+  QByteArray colunas, valores;
+  for (const Coluna &c : kColunas) {
+    colunas += (colunas.isEmpty() ? "" : ", ") + QByteArray(c.nome);
+    valores += (valores.isEmpty() ? ":" : ", :") + QByteArray(c.nome);
+  }
+  return "INSERT INTO S_PRD (" + colunas + ") VALUES (" + valores + ")";
+}
+
+std::vector<ComandoEmLote::Parametro> ParametrosProducao() {
+  std::vector<ComandoEmLote::Parametro> p;
+  for (const Coluna &c : kColunas) p.push_back({c.nome, "TYPE OF COLUMN S_PRD." + QByteArray(c.nome)});
+  return p;
+}
+
 // INSERT INTO S_PRD ... SELECT ... FROM S_PRD_TEMP of the clean lines (of one origin, or
 // of both when `origem` is null).
 QByteArray SqlCopia(const char *origem) {
@@ -114,17 +131,6 @@ QByteArray SqlCopia(const char *origem) {
 // The key columns of an origin's lines.
 const char *const kChaveZok[] = {"PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_SEQ"};
 const char *const kChaveZki[] = {"PRD_UID", "PRD_CMP", "PRD_CNSMED", "PRD_CBO", "PRD_FLH", "PRD_SEQ"};
-
-// Lines whose key S_PRD already holds: compared column by column, so that trailing
-// blanks of the CHAR staging columns do not matter.
-QByteArray SqlMarcaExistentes(const char *origem) {
-  QByteArray sql = "UPDATE S_PRD_TEMP T SET T.LINHA_DUP_EX = 'S', T.LINHA_DUP = 'S' WHERE T.PRD_ORG = '" +
-                   QByteArray(origem) + "' AND EXISTS (SELECT 1 FROM S_PRD P WHERE P.PRD_ORG = '" + origem + "'";
-  const bool zki = QByteArray(origem) == "ZKI";
-  for (const char *c : zki ? std::span<const char *const>(kChaveZki) : std::span<const char *const>(kChaveZok))
-    sql += QByteArray(" AND P.") + c + " = T." + c;
-  return sql + ")";
-}
 
 // A line's key in the file (its fields are trimmed and hold no control byte).
 std::string Chave(const L &v, bool individualizada) {
@@ -185,6 +191,51 @@ QString CaminhoRelatorioErro(const PedidoImportacao &pedido) {
 
 namespace {
 
+// The keys S_PRD holds for an origin, as Chave builds them: trailing blanks do not count
+// (as "=" compares), a key with a NULL column matches nothing.
+std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool individualizada) {
+  QByteArray sql = "SELECT ";
+  const std::span<const char *const> chave =
+      individualizada ? std::span<const char *const>(kChaveZki) : std::span<const char *const>(kChaveZok);
+  for (size_t i = 0; i < chave.size(); ++i) sql += (i ? ", " : "") + QByteArray(chave[i]);
+  sql += " FROM S_PRD WHERE PRD_ORG = :ORG";
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql(sql);
+  q.setParam("ORG", individualizada ? "ZKI" : "ZOK");
+  q.open();
+  std::unordered_set<std::string> chaves;
+  L l;
+  for (; !q.eof(); q.next()) {
+    bool nula = false;
+    QByteArray *campos[6];
+    size_t n = 0;
+    campos[n++] = &l.uid;
+    campos[n++] = &l.cmp;
+    if (individualizada) {
+      campos[n++] = &l.cnsmed;
+      campos[n++] = &l.cbo;
+    }
+    campos[n++] = &l.flh;
+    campos[n++] = &l.seq;
+    for (size_t i = 0; i < n; ++i) {
+      const fb::Value v = q.field(static_cast<int>(i));
+      nula = nula || v.isNull();
+      *campos[i] = texto::TrimRight(v.asText());
+    }
+    if (!nula) chaves.insert(Chave(l, individualizada));
+  }
+  q.close();
+  return chaves;
+}
+
+// Reading. A first pass reads and checks every line and finds its duplicate marks (an
+// earlier line of the file with the key; the key in S_PRD) without writing anything; a
+// refused file ends there. The second pass writes: the lines of an origin without any
+// duplicate go straight into S_PRD, which is where the copy of that origin would put
+// them; the lines of an origin with duplicates go into S_PRD_TEMP with their marks, for
+// the duplicates screen; so do the individualized lines when the registers are to be
+// updated from them. One commit at the end: a failure leaves nothing behind.
 bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
              const QByteArray &conteudo, TelaImportacao &tela) {
   using namespace leitura_remessa;
@@ -192,7 +243,8 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     TelaImportacao &t;
     ~Gauge() { t.escondeAndamento(); }
   } gauge{tela};
-  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(DivisorLinhas::Conta(conteudo), INT_MAX)));
+  const qsizetype total = DivisorLinhas::Conta(conteudo);
+  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
 
   DivisorLinhas divisor(conteudo);
   QByteArrayView linha;
@@ -205,65 +257,15 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     return ExigeSeisMeses(dm, pa, cmp);
   });
   ListaRecusa recusa;
-  ComandoEmLote lote(dm, SqlInsereTemp(), ParametrosTemp());
-  std::unordered_set<std::string> chaves[2];  // consolidated, individualized
-  std::vector<fb::Value> valores;
   LinhaLida l;
   int numero = 0;
-  auto recusaLinha = [&](const QString &texto) {
-    lote.descarta();
-    dm.rollback();
-    MostraErro(texto + QString::number(numero));
+  // Both passes share the gauge: each line read moves it half a step.
+  auto andamento = [&](int lidas) {
+    if ((lidas & 255) != 0) return;
+    tela.defineAndamento(lidas / 2);
+    if (tela.processaEventos()) throw Cancelado();
   };
-  try {
-    while (divisor.proxima(linha)) {
-      ++numero;
-      leitor.le(linha, l);
-      switch (l.situacao) {
-        case Situacao::EmBranco:
-          recusaLinha(u("Erro, Arquivo corrompido, possiu linha em branco\rLinha:"));
-          return false;
-        case Situacao::Corrompida:
-          recusaLinha(u("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:"));
-          return false;
-        case Situacao::QuantidadeInvalida:
-          throw QuantidadeInvalida(numero, l.valores.qtP);
-        case Situacao::ForaDaJanela:
-          recusa.adiciona(l.bruta);
-          break;
-        case Situacao::Aceita: {
-          const bool primeira = chaves[l.individualizada ? 1 : 0].insert(Chave(l.valores, l.individualizada)).second;
-          valores.clear();
-          for (const Coluna &c : kColunas) {
-            if (c.campo)
-              valores.emplace_back(l.valores.*c.campo);
-            else if (QByteArray(c.nome) == "PRD_QT_P")
-              valores.emplace_back(static_cast<double>(l.quantidade));
-            else
-              valores.emplace_back(cab.competencia);
-          }
-          valores.emplace_back(numero);
-          valores.emplace_back(primeira ? "N" : "S");
-          valores.emplace_back(primeira ? "N" : "S");
-          valores.emplace_back("N");
-          lote.adiciona(std::move(valores), numero);
-          valores = {};
-          break;
-        }
-      }
-      if ((numero & 255) == 0) {
-        tela.defineAndamento(numero + 1);
-        if (tela.processaEventos()) throw Cancelado();
-      }
-    }
-    lote.descarrega();
-    tela.defineAndamento(numero + 1);
-  } catch (const Cancelado &) {
-    lote.descarta();
-    dm.rollback();
-    throw;
-  } catch (const std::exception &e) {
-    lote.descarta();
+  auto falha = [&](const std::exception &e) {
     dm.rollback();
     MostraErro(u("Erro ao incluir dados na tabela: S_PRD_TEMP \r") + TextoDoErro(e));
     // The reading ends here, as at the end of the file, and the file is refused.
@@ -273,6 +275,50 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
                  pedido.nomeArquivo + ".txt !");
     }
     return false;
+  };
+
+  // First pass.
+  std::vector<char> marcas;  // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
+  bool duplicados[2] = {false, false};  // consolidated, individualized
+  try {
+    std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false), ChavesExistentes(dm, true)};
+    std::unordered_set<std::string> chaves[2];
+    while (divisor.proxima(linha)) {
+      ++numero;
+      leitor.le(linha, l);
+      switch (l.situacao) {
+        case Situacao::EmBranco:
+          dm.rollback();
+          MostraErro(u("Erro, Arquivo corrompido, possiu linha em branco\rLinha:") + QString::number(numero));
+          return false;
+        case Situacao::Corrompida:
+          dm.rollback();
+          MostraErro(u("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:") + QString::number(numero));
+          return false;
+        case Situacao::QuantidadeInvalida:
+          throw QuantidadeInvalida(numero, l.valores.qtP);
+        case Situacao::ForaDaJanela:
+          recusa.adiciona(l.bruta);
+          marcas.push_back(0);
+          break;
+        case Situacao::Aceita: {
+          const int o = l.individualizada ? 1 : 0;
+          std::string k = Chave(l.valores, l.individualizada);
+          char m = 'N';
+          if (existentes[o].count(k)) m = 'E';
+          if (!chaves[o].insert(std::move(k)).second) m = m == 'E' ? 'X' : 'S';  // X: both
+          if (m != 'N') duplicados[o] = true;
+          marcas.push_back(m);
+          break;
+        }
+      }
+      andamento(numero);
+    }
+  } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
+  } catch (const std::exception &e) {
+    return falha(e);
   }
   if (!recusa.vazia()) {
     dm.rollback();
@@ -281,9 +327,53 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
                ".txt !");
     return false;
   }
-  // The lines that repeat a key of the file are marked as they are read; those whose key
-  // S_PRD already holds are marked here.
-  for (const char *origem : {"ZKI", "ZOK"}) dm.exec(SqlMarcaExistentes(origem));
+
+  // Second pass: every data line is accepted now.
+  const bool paraTemp[2] = {duplicados[0], duplicados[1] || pedido.importarCadastros};
+  try {
+    std::unique_ptr<ComandoEmLote> temp, producao;
+    if (paraTemp[0] || paraTemp[1]) temp = std::make_unique<ComandoEmLote>(dm, SqlInsereTemp(), ParametrosTemp());
+    if (!paraTemp[0] || !paraTemp[1])
+      producao = std::make_unique<ComandoEmLote>(dm, SqlInsereProducao(), ParametrosProducao());
+    DivisorLinhas segunda(conteudo);
+    segunda.proxima(linha);
+    std::vector<fb::Value> valores;
+    for (int n = 1; segunda.proxima(linha); ++n) {
+      leitor.le(linha, l);
+      if (l.situacao != Situacao::Aceita) throw std::logic_error("linha mudou entre as leituras");
+      const int o = l.individualizada ? 1 : 0;
+      valores.clear();
+      for (const Coluna &c : kColunas) {
+        if (c.campo)
+          valores.emplace_back(l.valores.*c.campo);
+        else if (QByteArray(c.nome) == "PRD_QT_P")
+          valores.emplace_back(static_cast<double>(l.quantidade));
+        else
+          valores.emplace_back(cab.competencia);
+      }
+      if (paraTemp[o]) {
+        const char m = marcas[static_cast<size_t>(n - 1)];
+        const bool interna = m == 'S' || m == 'X';
+        const bool externa = m == 'E' || m == 'X';
+        valores.emplace_back(n);
+        valores.emplace_back(interna || externa ? "S" : "N");
+        valores.emplace_back(interna ? "S" : "N");
+        valores.emplace_back(externa ? "S" : "N");
+        temp->adiciona(std::move(valores), n);
+      } else {
+        producao->adiciona(std::move(valores), n);
+      }
+      valores = {};
+      andamento(numero + n);
+    }
+    if (temp) temp->descarrega();
+    if (producao) producao->descarrega();
+  } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
+  } catch (const std::exception &e) {
+    return falha(e);
+  }
   dm.commit();
   return true;
 }
