@@ -1,9 +1,9 @@
 #pragma once
 // The import of a remittance file of another installation (TFrmImportacao): the file is
-// read line by line into S_PRD_TEMP, refused as a whole when its header, a line or a
-// competence does not fit, its duplicate lines are marked (twice in the file, or
-// already in S_PRD), and the clean lines of each origin are copied into S_PRD when that
-// origin has no duplicate; otherwise the duplicates screen is shown. Optionally the
+// read and refused as a whole when its header, a line or a competence does not fit; its
+// duplicate lines are marked (twice in the file, or already in S_PRD); the lines of an
+// origin without duplicates reach S_PRD, those of an origin with duplicates wait in
+// S_PRD_TEMP for the duplicates screen. Optionally the
 // professionals and patients of the copied individualized lines join the local
 // registers. Everything runs on the data module's shared transaction; the screen gives
 // what needs a window through TelaImportacao.
@@ -48,9 +48,13 @@ QString CaminhoRelatorioErro(const PedidoImportacao &pedido);
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
              TelaImportacao &tela);
 
-// Reading alone (CarregaRemessa): S_PRD_TEMP receives the file's lines with their
-// duplicate marks, committed when the whole file fits; otherwise everything it staged is
-// rolled back, the refusal shown (and the refusal report written) and false returned.
+// Reading alone (CarregaRemessa). A first pass checks every line and finds its marks,
+// writing nothing; then the lines of an origin without duplicates go straight into S_PRD
+// (where the copy of that origin would put them) and those of an origin with duplicates,
+// and the individualized lines when `importarCadastros` is set, into S_PRD_TEMP with their
+// marks (LINHA_DUP, LINHA_DUP_IN, LINHA_DUP_EX). One commit when the whole file fits;
+// otherwise nothing is written, the refusal is shown (and the refusal report written)
+// and false returned.
 bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
                     TelaImportacao &tela);
 
