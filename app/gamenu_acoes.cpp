@@ -24,6 +24,8 @@
 #include "core/base/texto.h"
 #include "registers/ui/frm_imp_paciente.h"
 #include "registers/ui/frm_lst_paciente.h"
+#include "exchange/ui/frm_importacao.h"
+#include "exchange/ui/frm_iportacao_duplicada.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -109,6 +111,14 @@ void TF_GAMENU::LigaAcoesMenu() {
   liga(ui->ProcedimentoexcedeQtdMxima1, [this, rotulo] {
     AbreRelatorioBandas(dm_, bandas::Tipo::QuantidadeMaxima, VersaoPrograma, rotulo(ui->AnoMes_Label),
                         rotulo(ui->Sigla_Label), this);
+  });
+  liga(ui->IMPREM, [this] {
+    TFrmImportacao f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->IMPDUP, [this] {
+    TFrmIportacaoDuplicada f(dm_, this);
+    f.exec();
   });
   liga(ui->OPEBKP, [this] {
     {
