@@ -54,6 +54,11 @@ class CadMolq : public ::testing::Test {
   }
   static QString nome() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-"; }
   static QLineEdit *edit(QWidget *t, const char *n) { return filho<QLineEdit>(t, n); }
+  // The focus on a field of the screen, made the active window again after a dialog.
+  static void foca(QWidget *t, const char *n) {
+    QApplication::setActiveWindow(t);
+    edit(t, n)->setFocus();
+  }
   static QTableWidget *grade(QWidget *t) { return filho<QTableWidget>(t, "MOLQ_StringGrid"); }
   static QString celula(QWidget *t, int linha, int coluna) {
     const QTableWidgetItem *i = grade(t)->item(linha - 1, coluna);
@@ -86,7 +91,7 @@ class CadMolq : public ::testing::Test {
     });
   }
   void aceitaNumero(TFCad_MOLQ *t, const QString &numero = QString::fromLatin1(kNumero)) {
-    edit(t, "Numero_Edit")->setFocus();
+    foca(t, "Numero_Edit");
     edit(t, "Numero_Edit")->clear();
     digita(numero);
   }
@@ -118,7 +123,7 @@ TEST_F(CadMolq, TypesAnAuthorizationWithThreeProceduresSavesAndReadsItBack) {
   edit(t.get(), "NOMEPAC_Edit")->setText(QString::fromUtf8("JOSÉ DA SILVA"));
   edit(t.get(), "CEP_Edit")->setText("70000000");
   edit(t.get(), "DTNASC_MaskEdit")->setText("10/05/1950");
-  edit(t.get(), "Sexo_Edit")->setFocus();
+  foca(t.get(), "Sexo_Edit");
   digita("f", false);
   EXPECT_EQ(edit(t.get(), "Sexo_Edit")->text(), "F");
   auto *raca = filho<QComboBox>(t.get(), "RacaCor_ComboBox");
@@ -173,7 +178,7 @@ TEST_F(CadMolq, TypesAnAuthorizationWithThreeProceduresSavesAndReadsItBack) {
   for (const char *p : {"Peso_altura_Panel", "Medicamentos_Panel", "Nefrologia_Panel", "Radioterapia_Panel"})
     EXPECT_FALSE(filho<QWidget>(t.get(), p)->isVisible()) << p;
   EXPECT_FALSE(filho<QWidget>(t.get(), "InformePrincipal_Label")->isVisible());
-  edit(t.get(), "CIDPRI_Edit")->setFocus();
+  foca(t.get(), "CIDPRI_Edit");
   digita("c50", false);
   EXPECT_EQ(edit(t.get(), "CIDPRI_Edit")->text(), "C50");
   edit(t.get(), "ESQUEMA_Edit")->setText("ABCDEFGHIJKLMNO");
@@ -182,7 +187,7 @@ TEST_F(CadMolq, TypesAnAuthorizationWithThreeProceduresSavesAndReadsItBack) {
 
   aba(t.get(), 4);
   edit(t.get(), "CNSRESP_Edit")->setText("700000000000002");
-  edit(t.get(), "NOMERESP_Edit")->setFocus();
+  foca(t.get(), "NOMERESP_Edit");
   digita("dra ana", false);
   edit(t.get(), "DTAUTORIZ_MaskEdit")->setText("04/02/2014");
 
@@ -363,14 +368,17 @@ TEST_F(CadMolq, FieldLengthsFitTheirColumns) {
   EXPECT_EQ(larguras.at("MOL_NUM"), edit(t.get(), "Numero_Edit")->maxLength());
   for (const molq::ColunaCampo &c : molq::ColunasDosCampos()) {
     QLineEdit *e = edit(t.get(), c.campo);
-    if (c.data)
+    if (c.data) {
       EXPECT_EQ(larguras.at(c.coluna), 8) << c.coluna;
-    else
+    } else {
       EXPECT_EQ(e->maxLength(), larguras.at(c.coluna)) << c.campo;
+    }
   }
   for (const char *tipo : {"01", "02", "03", "04"})
     for (const molq::PosicaoVariavel &p : molq::LeiauteVariavel(tipo))
-      if (!p.data) EXPECT_EQ(edit(t.get(), p.campo)->maxLength(), molq::LarguraComplemento(p.campo)) << p.campo;
+      if (!p.data) {
+        EXPECT_EQ(edit(t.get(), p.campo)->maxLength(), molq::LarguraComplemento(p.campo)) << p.campo;
+      }
   EXPECT_EQ(edit(t.get(), "CIDCAS_Edit")->maxLength(), larguras.at("MOL_CIDCA"));
 }
 
