@@ -392,7 +392,7 @@ TEST(AtualizaBanco, AuthorizationTablesOfEarlierWidthsAreWidenedKeepingTheirRows
     ASSERT_TRUE(AtualizaVersaoBanco(b.dm, m));
     EXPECT_TRUE(b.mensagens.pedidos().empty());
     EXPECT_EQ(m.texto(), QByteArray("0121"));
-    ComparaEsquema(LeEsquema(b.dm), esperadoAtualizado(), true);
+    ComparaEsquema(LeEsquema(b.dm), EsquemaEsperado(), true);
   }
   EXPECT_EQ(linhas(b.dm, "SELECT MOL_NUM, MOL_NMPCN, MOL_VARIA, MOL_RACA FROM S_MOL"),
             (Linhas{"1000000000001|J|Q0123|NULL"}));
