@@ -142,6 +142,8 @@ bool TFCad_MOLQ::Numero_EditExit() {
     MostraInformacao(u8("Número da MOLQ Obrigatório!"));
     return false;
   }
+  // Leaving the number unchanged keeps what was typed since it was loaded.
+  if (numero_ && n == *numero_) return true;
   if (!procura_molq(n)) {
     ui->Numero_Edit->setFocus();
     return false;

@@ -223,6 +223,11 @@ TEST_F(CadMolq, TypesAnAuthorizationWithThreeProceduresSavesAndReadsItBack) {
   EXPECT_EQ(celula(r.get(), 2, 1), P2);
   EXPECT_EQ(celula(r.get(), 3, 4), "5");
   EXPECT_TRUE(filho<QPushButton>(r.get(), "Grava_Button")->isEnabled());
+  // Leaving the number unchanged does not load it again over what was typed.
+  edit(r.get(), "NOMEPAC_Edit")->setText("OUTRO NOME");
+  foca(r.get(), "Numero_Edit");
+  digita("");
+  EXPECT_EQ(edit(r.get(), "NOMEPAC_Edit")->text(), "OUTRO NOME");
 }
 
 TEST_F(CadMolq, RefusalsGiveTheirMessages) {
