@@ -48,9 +48,15 @@ class CadMolq : public ::testing::Test {
     EXPECT_TRUE(MostraAtiva(t.get()));
     return t;
   }
+  // Types into the focused field, then Enter when asked.
   static void digita(const QString &s, bool enter = true) {
-    QTest::keyClicks(QApplication::focusWidget(), s);
-    if (enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget *w = QApplication::focusWidget();
+    if (!w) {
+      ADD_FAILURE() << "no field has the focus";
+      return;
+    }
+    QTest::keyClicks(w, s);
+    if (enter && QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   }
   static QString nome() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-"; }
   static QLineEdit *edit(QWidget *t, const char *n) { return filho<QLineEdit>(t, n); }
@@ -74,16 +80,18 @@ class CadMolq : public ::testing::Test {
                             std::function<void(TF_cad_Seq_MOLQ *)> antes = {}) {
     quandoAberto<TF_cad_Seq_MOLQ>([=](TF_cad_Seq_MOLQ *d) {
       if (antes) antes(d);
+      // The dialog's own focus: keys never go to the screen below it.
+      QApplication::setActiveWindow(d);
       QLineEdit *e = d->findChild<QLineEdit *>("PA_Edit");
       e->setFocus();
       e->clear();
       QTest::keyClicks(e, pa);
       QTest::keyClick(e, Qt::Key_Return);
-      if (QApplication::focusWidget() == e) return d->reject();  // refused
-      QTest::keyClicks(QApplication::focusWidget(), cbo);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-      QTest::keyClicks(QApplication::focusWidget(), qtd);
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (d->focusWidget() == e) return d->reject();  // refused
+      QTest::keyClicks(d->focusWidget(), cbo);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+      QTest::keyClicks(d->focusWidget(), qtd);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
       if (ok)
         d->findChild<QPushButton *>("OK_BitBtn")->click();
       else
