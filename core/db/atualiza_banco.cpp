@@ -247,8 +247,8 @@ void Atualizacao::adicionaOuAlargaColuna(const QByteArray &tabela, const QByteAr
   const qint64 pedida = tipo.mid(abre + 1, fecha - abre - 1).toLongLong();
   if ((tipoAtual != kChar && tipoAtual != kVarchar) || largura >= pedida) return;
   // The type without NOT NULL: the column keeps its own constraint.
-  const QByteArray novo = (tipoAtual == kChar ? QByteArray("CHAR") : QByteArray("VARCHAR")) + "(" +
-                          QByteArray::number(pedida) + ")";
+  const QByteArray novo =
+      (tipoAtual == kChar ? QByteArray("CHAR") : QByteArray("VARCHAR")) + "(" + QByteArray::number(pedida) + ")";
   dm_.LiberaComandos();
   executaCommit({"ALTER TABLE " + tabela + " ALTER COLUMN " + coluna + " TYPE " + novo});
 }
@@ -733,65 +733,38 @@ void Atualizacao::adicoesPosteriores() {
 
   // The authorization screen's tables, in the widths of the screen's fields; tables of
   // earlier runs are widened to them.
-  criaOuAlargaTabela("S_MOL", {{"MOL_NUM", "VARCHAR(13) NOT NULL"},
-                       {"MOL_UID", "VARCHAR(7)"},
-                       {"MOL_EMISSA", "VARCHAR(8)"},
-                       {"MOL_DTINIC", "VARCHAR(8)"},
-                       {"MOL_DTFIM", "VARCHAR(8)"},
-                       {"MOL_TPATEN", "VARCHAR(2)"},
-                       {"MOL_TPMOLQ", "VARCHAR(1)"},
-                       {"MOL_NMPCN", "VARCHAR(30)"},
-                       {"MOL_MAEPCN", "VARCHAR(30)"},
-                       {"MOL_NOMERE", "VARCHAR(30)"},
-                       {"MOL_UFPCN", "VARCHAR(3)"},
-                       {"MOL_LOGPCN", "VARCHAR(30)"},
-                       {"MOL_NUMPCN", "VARCHAR(5)"},
-                       {"MOL_CPLPCN", "VARCHAR(10)"},
-                       {"MOL_CEPPCN", "VARCHAR(8)"},
-                       {"MOL_MUNPCN", "VARCHAR(6)"},
-                       {"MOL_DTNASC", "VARCHAR(8)"},
-                       {"MOL_SEXPCN", "VARCHAR(1)"},
-                       {"MOL_VARIA", "VARCHAR(141)"},
-                       {"MOL_CPFRES", "VARCHAR(11)"},
-                       {"MOL_NMRES", "VARCHAR(30)"},
-                       {"MOL_CNSRES", "VARCHAR(15)"},
-                       {"MOL_MOTCOB", "VARCHAR(7)"},
-                       {"MOL_DTOBAL", "VARCHAR(8)"},
-                       {"MOL_CPFDIR", "VARCHAR(11)"},
-                       {"MOL_NMDIR", "VARCHAR(30)"},
-                       {"MOL_CNSDIR", "VARCHAR(15)"},
-                       {"MOL_CMP", "VARCHAR(6)"},
-                       {"MOL_FLER", "VARCHAR(1)"},
-                       {"MOL_INERPP", "VARCHAR(1)"},
-                       {"MOL_SMTRD", "VARCHAR(1)"},
-                       {"MOL_PRIPAL", "VARCHAR(9)"},
-                       {"MOL_CNSPCT", "VARCHAR(15)"},
-                       {"MOL_CIDCA", "VARCHAR(4)"},
-                       {"MOL_NPRONT", "VARCHAR(7)"},
-                       {"MOL_CODSOL", "VARCHAR(7)"},
-                       {"MOL_DTSOL", "VARCHAR(8)"},
-                       {"MOL_DTAUT", "VARCHAR(8)"},
-                       {"MOL_CODEMI", "VARCHAR(7)"},
-                       {"MOL_CATEND", "VARCHAR(7)"},
-                       {"MOL_MOLQAN", "VARCHAR(13)"},
-                       {"MOL_RACA", "VARCHAR(2)"}});
+  criaOuAlargaTabela("S_MOL",
+                     {{"MOL_NUM", "VARCHAR(13) NOT NULL"}, {"MOL_UID", "VARCHAR(7)"},     {"MOL_EMISSA", "VARCHAR(8)"},
+                      {"MOL_DTINIC", "VARCHAR(8)"},        {"MOL_DTFIM", "VARCHAR(8)"},   {"MOL_TPATEN", "VARCHAR(2)"},
+                      {"MOL_TPMOLQ", "VARCHAR(1)"},        {"MOL_NMPCN", "VARCHAR(30)"},  {"MOL_MAEPCN", "VARCHAR(30)"},
+                      {"MOL_NOMERE", "VARCHAR(30)"},       {"MOL_UFPCN", "VARCHAR(3)"},   {"MOL_LOGPCN", "VARCHAR(30)"},
+                      {"MOL_NUMPCN", "VARCHAR(5)"},        {"MOL_CPLPCN", "VARCHAR(10)"}, {"MOL_CEPPCN", "VARCHAR(8)"},
+                      {"MOL_MUNPCN", "VARCHAR(6)"},        {"MOL_DTNASC", "VARCHAR(8)"},  {"MOL_SEXPCN", "VARCHAR(1)"},
+                      {"MOL_VARIA", "VARCHAR(141)"},       {"MOL_CPFRES", "VARCHAR(11)"}, {"MOL_NMRES", "VARCHAR(30)"},
+                      {"MOL_CNSRES", "VARCHAR(15)"},       {"MOL_MOTCOB", "VARCHAR(7)"},  {"MOL_DTOBAL", "VARCHAR(8)"},
+                      {"MOL_CPFDIR", "VARCHAR(11)"},       {"MOL_NMDIR", "VARCHAR(30)"},  {"MOL_CNSDIR", "VARCHAR(15)"},
+                      {"MOL_CMP", "VARCHAR(6)"},           {"MOL_FLER", "VARCHAR(1)"},    {"MOL_INERPP", "VARCHAR(1)"},
+                      {"MOL_SMTRD", "VARCHAR(1)"},         {"MOL_PRIPAL", "VARCHAR(9)"},  {"MOL_CNSPCT", "VARCHAR(15)"},
+                      {"MOL_CIDCA", "VARCHAR(4)"},         {"MOL_NPRONT", "VARCHAR(7)"},  {"MOL_CODSOL", "VARCHAR(7)"},
+                      {"MOL_DTSOL", "VARCHAR(8)"},         {"MOL_DTAUT", "VARCHAR(8)"},   {"MOL_CODEMI", "VARCHAR(7)"},
+                      {"MOL_CATEND", "VARCHAR(7)"},        {"MOL_MOLQAN", "VARCHAR(13)"}, {"MOL_RACA", "VARCHAR(2)"}});
   criaChavePrimaria("S_MOL01", "S_MOL", "MOL_NUM");
   criaOuAlargaTabela("S_PAP", {{"PAP_NUM", "VARCHAR(13) NOT NULL"},
-                       {"PAP_SEQ", "VARCHAR(2) NOT NULL"},
-                       {"PAP_PA", "VARCHAR(10)"},
-                       {"PAP_CBO", "VARCHAR(6)"},
-                       {"PAP_IDADE", "INTEGER"},
-                       {"PAP_QT_P", "INTEGER"},
-                       {"PAP_QT_A", "INTEGER"},
-                       {"PAP_FLPA", "VARCHAR(1)"},
-                       {"PAP_FLEMA", "VARCHAR(1)"},
-                       {"PAP_FLCBO", "VARCHAR(1)"},
-                       {"PAP_FLQT", "VARCHAR(1)"},
-                       {"PAP_FLER", "VARCHAR(1)"},
-                       {"PAP_CNPJ", "VARCHAR(14)"},
-                       {"PAP_NFISC", "VARCHAR(10)"},
-                       {"PAP_CIDPRI", "VARCHAR(4)"},
-                       {"PAP_CIDSEC", "VARCHAR(4)"}});
+                               {"PAP_SEQ", "VARCHAR(2) NOT NULL"},
+                               {"PAP_PA", "VARCHAR(10)"},
+                               {"PAP_CBO", "VARCHAR(6)"},
+                               {"PAP_IDADE", "INTEGER"},
+                               {"PAP_QT_P", "INTEGER"},
+                               {"PAP_QT_A", "INTEGER"},
+                               {"PAP_FLPA", "VARCHAR(1)"},
+                               {"PAP_FLEMA", "VARCHAR(1)"},
+                               {"PAP_FLCBO", "VARCHAR(1)"},
+                               {"PAP_FLQT", "VARCHAR(1)"},
+                               {"PAP_FLER", "VARCHAR(1)"},
+                               {"PAP_CNPJ", "VARCHAR(14)"},
+                               {"PAP_NFISC", "VARCHAR(10)"},
+                               {"PAP_CIDPRI", "VARCHAR(4)"},
+                               {"PAP_CIDSEC", "VARCHAR(4)"}});
   criaChavePrimaria("S_PAP01", "S_PAP", "PAP_NUM, PAP_SEQ");
   adicionaOuAlargaColuna("S_PA", "PA_LAUDO", "VARCHAR(2)");
 }
