@@ -16,6 +16,7 @@
 #include "core/ui/gasispas.h"
 #include "core/ui/gasisusu.h"
 #include "core/ui/imp_rux.h"
+#include "entry/ui/cad_molq.h"
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
@@ -36,6 +37,13 @@ EstadoTrabalho TF_GAMENU::estadoAtual() const {
   e.AnoAtual = AnoAtual;
   e.VersaoKit = VersaoKit;
   return e;
+}
+
+void TF_GAMENU::MOLCADClick() {
+  Protegido([this] {
+    TFCad_MOLQ f(dm_, estadoAtual(), this);
+    f.exec();
+  });
 }
 
 void TF_GAMENU::LigaAcoesMenu() {

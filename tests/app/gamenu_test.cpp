@@ -22,7 +22,9 @@
 #include "core/base/texto.h"
 #include "core/ui/dir_param.h"
 #include "core/ui/usplash.h"
+#include "entry/ui/cad_molq.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -244,6 +246,18 @@ TEST(Gamenu, CtrlCAndCtrlIFollowTheRights) {
   EXPECT_EQ(ind.count(), 1);
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
   EXPECT_EQ(con.count(), 1);
+}
+
+TEST(Gamenu, MOLCADClickOpensTheAuthorizationScreen) {
+  BancoTeste b;
+  TF_GAMENU w(b.dm);
+  bool aberta = false;
+  quandoAberto<TFCad_MOLQ>([&](TFCad_MOLQ *d) {
+    aberta = true;
+    d->reject();
+  });
+  w.MOLCADClick();
+  EXPECT_TRUE(aberta);
 }
 
 TEST(Gamenu, CancelledLoginEndsTheProgram) {
