@@ -3,7 +3,6 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
-#include "core/db/paciente_id.h"
 #include "core/rules/embaralha.h"
 #include "core/rules/regras_procedimento.h"
 #include "core/rules/regras_sql.h"
@@ -137,8 +136,6 @@ QDate PrimeiroDia(const QByteArray &c) {
 }
 
 // ---- cells ----
-
-QByteArray CodigoRaca(const QByteArray &t) { return PadEsquerda(texto::Trim(t.left(2)), '0', 2); }
 
 QByteArray TextoRacaGravada(const QByteArray &raca) {
   const QByteArray c = PadEsquerda(texto::Trim(raca), '0', 2);
@@ -443,111 +440,25 @@ void GravaProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteA
 
 // ---- patient ----
 
-std::optional<Paciente> ProcuraPaciente(TRUX_Data_Module &dm, bool porCartao, const QByteArray &valor) {
-  const QByteArray sql =
-      "SELECT CNS, NOME, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, DTNASC, CO_LOGRAD, CEPPCN, LOGPCN, CPLPCN, NUMPCN, "
-      "BAIRRO_PCNTE, DDTEL_PCNTE, EMAIL_PCNTE, TEL_PCNTE, CHK_SUM FROM CADCNS WHERE " +
-      (porCartao ? "CNS = " + Par("valor") : "UPPER(NOME) CONTAINING " + Par("valor")) + " ORDER BY ID_CADCNS";
-  Query &q = dm.consultaPreparada(sql);
-  q.setParam("valor", texto::Trim(valor));
-  q.open();
+void RegistraPaciente(TRUX_Data_Module &dm, const Paciente &p) {
   std::optional<Paciente> achado;
-  if (!q.eof()) {
-    Paciente p;
-    p.cns = Aparado(q, "CNS");
-    p.nome = Aparado(q, "NOME");
-    p.sexo = Aparado(q, "SEXO");
-    p.ibge = Aparado(q, "IBGE");
-    p.nacionalidade = Aparado(q, "NACIONALIDADE");
-    p.raca = Aparado(q, "RACA");
-    p.etnia = Aparado(q, "ETNIA");
-    const QByteArray d = Aparado(q, "DTNASC");
-    p.dtnasc = d.isEmpty() ? QByteArray() : DataParaMostrar(d);
-    p.logradouro = Aparado(q, "CO_LOGRAD");
-    p.cep = Aparado(q, "CEPPCN");
-    p.endereco = Aparado(q, "LOGPCN");
-    p.complemento = Aparado(q, "CPLPCN");
-    p.numero = Aparado(q, "NUMPCN");
-    p.bairro = Aparado(q, "BAIRRO_PCNTE");
-    p.ddd = Aparado(q, "DDTEL_PCNTE");
-    p.email = Aparado(q, "EMAIL_PCNTE");
-    p.telefone = Aparado(q, "TEL_PCNTE");
-    p.chkSum = Aparado(q, "CHK_SUM");
-    achado = p;
-  }
-  q.close();
-  return achado;
-}
-
-std::optional<int> ExistePaciente(TRUX_Data_Module &dm, const Paciente &p) {
-  QByteArray sql = "SELECT ID_CADCNS FROM CADCNS WHERE ";
-  std::vector<std::pair<QByteArray, fb::Value>> params;
-  if (!Vazio(p.cns)) {
-    sql += "CNS = " + Par("cns");
-    params.emplace_back("cns", texto::Trim(p.cns));
-  } else if (!Vazio(p.nome)) {
-    sql += "NOME = " + Par("nome") + " AND DTNASC = " + Par("dtnasc");
-    params.emplace_back("nome", p.nome);
-    params.emplace_back("dtnasc", DataParaGravar(p.dtnasc));
+  if (!Vazio(p.CNS))
+    achado = LePacientePorCns(dm, p.CNS);
+  else if (!Vazio(p.NOME))
+    achado = LePacientePorNome(dm, p.NOME, p.DTNASC);
+  if (achado) {
+    Paciente alterado = p;
+    alterado.ID_CADCNS = achado->ID_CADCNS;
+    AlteraPaciente(dm, alterado);
   } else {
-    return std::nullopt;
+    IncluiPaciente(dm, p);
   }
-  Query &q = dm.consultaPreparada(sql + " ORDER BY ID_CADCNS");
-  for (const auto &[n, v] : params) q.setParam(n, v);
-  q.open();
-  std::optional<int> id;
-  if (!q.eof()) id = static_cast<int>(q.field("ID_CADCNS").asInteger());
-  q.close();
-  return id;
-}
-
-namespace {
-std::vector<std::pair<QByteArray, fb::Value>> ValoresPaciente(const Paciente &p) {
-  return {{"CNS", p.cns},
-          {"NOME", p.nome},
-          {"DTNASC", DataParaGravar(p.dtnasc)},
-          {"SEXO", p.sexo},
-          {"RACA", CodigoRaca(p.raca)},
-          {"IBGE", p.ibge},
-          {"ETNIA", p.etnia},
-          {"NACIONALIDADE", p.nacionalidade},
-          {"CEPPCN", p.cep},
-          {"LOGPCN", p.endereco},
-          {"CPLPCN", p.complemento},
-          {"NUMPCN", p.numero},
-          {"CO_LOGRAD", p.logradouro},
-          {"BAIRRO_PCNTE", p.bairro},
-          {"DDTEL_PCNTE", p.ddd},
-          {"EMAIL_PCNTE", p.email},
-          {"TEL_PCNTE", p.telefone}};
-}
-}  // namespace
-
-void AlteraPaciente(TRUX_Data_Module &dm, int id, const Paciente &p) {
-  auto valores = ValoresPaciente(p);
-  QByteArray sets;
-  for (const auto &[n, v] : valores) sets += (sets.isEmpty() ? "" : ", ") + n + " = :" + n;
-  valores.emplace_back("ID_CADCNS", id);
-  dm.exec("UPDATE CADCNS SET " + sets + " WHERE ID_CADCNS = :ID_CADCNS", valores);
-  dm.commit();
-}
-
-void IncluiPaciente(TRUX_Data_Module &dm, const Paciente &p) {
-  auto valores = ValoresPaciente(p);
-  valores.emplace_back("ID_CADCNS", ProximoIdPaciente(dm));
-  valores.emplace_back("CHK_SUM", p.chkSum);
-  QByteArray cols, vals;
-  for (const auto &[n, v] : valores) {
-    cols += (cols.isEmpty() ? "" : ", ") + n;
-    vals += (vals.isEmpty() ? ":" : ", :") + n;
-  }
-  dm.exec("INSERT INTO CADCNS (" + cols + ") VALUES (" + vals + ")", valores);
   dm.commit();
 }
 
 QByteArray MarcaDoPaciente(const Paciente &p) {
-  return MarcaPaciente(texto::Trim(p.cns), texto::Trim(p.dtnasc), texto::Trim(p.sexo), texto::Trim(p.nacionalidade),
-                       CodigoRaca(p.raca), texto::Trim(p.etnia));
+  return MarcaPaciente(texto::Trim(p.CNS), texto::Trim(DataParaMostrar(p.DTNASC)), texto::Trim(p.SEXO),
+                       texto::Trim(p.NACIONALIDADE), CodigoRaca(p.RACA), texto::Trim(p.ETNIA));
 }
 
 // ---- procedure ----

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "entry/folha_comum.h"
+#include "registers/cadastro_paciente.h"
 
 class TRUX_Data_Module;
 struct EstadoTrabalho;
@@ -99,8 +100,6 @@ int IdadeEntre(const QDate &nascimento, const QDate &fim);
 QDate PrimeiroDia(const QByteArray &competencia);
 
 // ---- cell conversions ----
-// The race code of a race text: its first 2 characters trimmed, padded with "0" to 2.
-QByteArray CodigoRaca(const QByteArray &textoRaca);
 // The grid text of a stored race code: "01 Branca" .. "99 Sem informação", else the
 // padded code itself.
 QByteArray TextoRacaGravada(const QByteArray &raca);
@@ -172,21 +171,12 @@ void GravaProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteA
                        const QByteArray &cnes);
 
 // ---- patient ----
-struct Paciente {
-  QByteArray cns, nome, dtnasc /* DD/MM/YYYY */, sexo, raca /* two digits */, ibge, etnia, nacionalidade;
-  QByteArray logradouro, cep, endereco, complemento, numero, bairro, ddd, email, telefone;
-  QByteArray chkSum;
-};
-// The first CADCNS row (lowest ID_CADCNS) for the card, or whose upper-cased name
-// contains `nome` when `porCartao` is false; nullopt when none.
-std::optional<Paciente> ProcuraPaciente(TRUX_Data_Module &dm, bool porCartao, const QByteArray &valor);
-// The ID_CADCNS of the patient of the card (blank card: same name and birth date).
-std::optional<int> ExistePaciente(TRUX_Data_Module &dm, const Paciente &p);
-// Updates the patient's row (CHK_SUM kept) or inserts a new one; commits.
-void AlteraPaciente(TRUX_Data_Module &dm, int id, const Paciente &p);
-void IncluiPaciente(TRUX_Data_Module &dm, const Paciente &p);
+// The local register's row of the patient of "Incluir": by card, or with a blank card
+// by the exact name and birth date; updated (CHK_SUM kept) or inserted with a new id;
+// committed at once.
+void RegistraPaciente(TRUX_Data_Module &dm, const Paciente &p);
 // The mark of the patient's identification (card, birth date, sex, nationality, race,
-// ethnicity).
+// ethnicity); DTNASC "AAAAMMDD".
 QByteArray MarcaDoPaciente(const Paciente &p);
 
 // ---- procedure ----

@@ -19,6 +19,7 @@
 
 #include "core/session/sessao.h"
 #include "entry/zok_individualizado.h"
+#include "registers/nubrel_tipos.h"
 
 namespace Ui {
 class TFCad_ZKI;
@@ -49,10 +50,6 @@ class TFCad_ZKI : public QDialog {
   void HabilitaPaineis();
   void Zera_Paciente_Anterior();
 
-  // The national register query of the patient panel: fills the panel from the
-  // register's answer. Unset, the button does nothing.
-  std::function<void(TFCad_ZKI &, const QByteArray &cns)> ConsultaBaseFederal;
-
   int Tag() const;
   void setTag(int tag);
   const zki::Grade &grade() const { return grade_; }
@@ -61,9 +58,8 @@ class TFCad_ZKI : public QDialog {
 
   void Grava_ZKI();
 
-  // For the national register fill: the identification as the register gives it
-  // (birth date "DD/MM/YYYY", race two digits).
-  void Preenche_Paciente_Cartao(const zki::Paciente &p);
+  // Fills the patient panel from the national register's answer.
+  void Preenche_Paciente_Cartao(const nubrel::UsuarioYUQType &u);
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -108,8 +104,8 @@ class TFCad_ZKI : public QDialog {
   void Habilita_Paciente(bool habilita);
   void Limpa_Paciente();
   bool Procura_Paciente(bool porCartao);
-  void PreencheDoRegistro(const zki::Paciente &p);
-  zki::Paciente PacienteDoPainel() const;
+  void PreencheDoRegistro(const Paciente &p);
+  Paciente PacienteDoPainel() const;
   void SelecionaRaca(const QByteArray &codigo);
   void ZKI_StringGridClick();
   bool CNS_Edit_pacienteExit();

@@ -12,6 +12,7 @@
 #include "core/ui/frm_localizar.h"
 #include "entry/ui/cad_zki.h"
 #include "entry/ui/cad_zki_comum.h"
+#include "registers/consulta_base_federal.h"
 #include "ui_cad_zki.h"
 
 using folha::NumeroInteiro;
@@ -56,7 +57,7 @@ void TFCad_ZKI::Limpa_Paciente() {
 }
 
 void TFCad_ZKI::SelecionaRaca(const QByteArray &codigoOuTexto) {
-  const QByteArray cod = zki::CodigoRaca(codigoOuTexto);
+  const QByteArray cod = CodigoRaca(codigoOuTexto);
   if (cod == "99") {
     ui->RacaCor_ComboBox->setCurrentIndex(ui->RacaCor_ComboBox->count() - 1);
     return;
@@ -65,50 +66,51 @@ void TFCad_ZKI::SelecionaRaca(const QByteArray &codigoOuTexto) {
   ui->RacaCor_ComboBox->setCurrentIndex(n >= 1 && n <= 5 ? static_cast<int>(n - 1) : -1);
 }
 
-zki::Paciente TFCad_ZKI::PacienteDoPainel() const {
-  zki::Paciente p;
-  p.cns = T(ui->CNS_Edit_paciente);
-  p.nome = T(ui->Nome_Edit);
-  p.dtnasc = TM(ui->DT_NASC_MaskEdit);
-  p.sexo = T(ui->Sexo_Edit);
-  p.raca = texto::deQString(ui->RacaCor_ComboBox->currentText());
-  p.ibge = T(ui->Municipio_Edit);
-  p.etnia = T(ui->Etnia_Edit);
-  p.nacionalidade = T(ui->Nacionalidade_Edit);
-  p.logradouro = T(ui->EDT_LOGRAD_PCNTE);
-  p.cep = T(ui->EDT_CEP_PCNTE);
-  p.endereco = T(ui->EDT_END_PCNTE);
-  p.complemento = T(ui->EDT_COMPL_PCNTE);
-  p.numero = T(ui->EDT_NUM_PCNTE);
-  p.bairro = T(ui->EDT_BAIRRO_PCNTE);
-  p.ddd = T(ui->EDT_DDTEL_PCNTE);
-  p.email = T(ui->EDT_EMAIL_PCNTE);
-  p.telefone = T(ui->EDT_TEL_PCNTE);
-  p.chkSum = T(ui->EdtChkSumPaciente);
+Paciente TFCad_ZKI::PacienteDoPainel() const {
+  Paciente p;
+  p.CNS = T(ui->CNS_Edit_paciente);
+  p.NOME = T(ui->Nome_Edit);
+  p.DTNASC = zki::DataParaGravar(TM(ui->DT_NASC_MaskEdit));
+  p.SEXO = T(ui->Sexo_Edit);
+  p.RACA = CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText()));
+  p.IBGE = T(ui->Municipio_Edit);
+  p.ETNIA = T(ui->Etnia_Edit);
+  p.NACIONALIDADE = T(ui->Nacionalidade_Edit);
+  p.CO_LOGRAD = T(ui->EDT_LOGRAD_PCNTE);
+  p.CEPPCN = T(ui->EDT_CEP_PCNTE);
+  p.LOGPCN = T(ui->EDT_END_PCNTE);
+  p.CPLPCN = T(ui->EDT_COMPL_PCNTE);
+  p.NUMPCN = T(ui->EDT_NUM_PCNTE);
+  p.BAIRRO_PCNTE = T(ui->EDT_BAIRRO_PCNTE);
+  p.DDTEL_PCNTE = T(ui->EDT_DDTEL_PCNTE);
+  p.EMAIL_PCNTE = T(ui->EDT_EMAIL_PCNTE);
+  p.TEL_PCNTE = T(ui->EDT_TEL_PCNTE);
+  p.CHK_SUM = T(ui->EdtChkSumPaciente);
   return p;
 }
 
-void TFCad_ZKI::PreencheDoRegistro(const zki::Paciente &p) {
+void TFCad_ZKI::PreencheDoRegistro(const Paciente &p) {
   setTag(1);
   CampoFoco = 0;
-  Def(ui->Nome_Edit, p.nome);
-  if (p.dtnasc.size() > 5) Def(ui->DT_NASC_MaskEdit, p.dtnasc);
-  Def(ui->Sexo_Edit, p.sexo);
-  Def(ui->Municipio_Edit, p.ibge);
-  Def(ui->Nacionalidade_Edit, p.nacionalidade);
-  SelecionaRaca(p.raca);
-  Def(ui->Etnia_Edit, p.etnia);
-  if (!Vazio(p.etnia)) ui->Etnia_Edit->setEnabled(true);
-  Def(ui->EDT_LOGRAD_PCNTE, p.logradouro);
-  Def(ui->EDT_CEP_PCNTE, p.cep);
-  Def(ui->EDT_END_PCNTE, p.endereco);
-  Def(ui->EDT_COMPL_PCNTE, p.complemento);
-  Def(ui->EDT_NUM_PCNTE, p.numero);
-  Def(ui->EDT_BAIRRO_PCNTE, p.bairro);
-  Def(ui->EDT_DDTEL_PCNTE, p.ddd);
-  Def(ui->EDT_EMAIL_PCNTE, p.email);
-  Def(ui->EDT_TEL_PCNTE, p.telefone);
-  if (!Vazio(p.telefone)) ui->EDT_TEL_PCNTE->setEnabled(true);
+  Def(ui->Nome_Edit, p.NOME);
+  const QByteArray d = Vazio(p.DTNASC) ? QByteArray() : zki::DataParaMostrar(p.DTNASC);
+  if (d.size() > 5) Def(ui->DT_NASC_MaskEdit, d);
+  Def(ui->Sexo_Edit, p.SEXO);
+  Def(ui->Municipio_Edit, p.IBGE);
+  Def(ui->Nacionalidade_Edit, p.NACIONALIDADE);
+  if (!Vazio(p.RACA)) SelecionaRaca(p.RACA);
+  Def(ui->Etnia_Edit, p.ETNIA);
+  if (!Vazio(p.ETNIA)) ui->Etnia_Edit->setEnabled(true);
+  Def(ui->EDT_LOGRAD_PCNTE, p.CO_LOGRAD);
+  Def(ui->EDT_CEP_PCNTE, p.CEPPCN);
+  Def(ui->EDT_END_PCNTE, p.LOGPCN);
+  Def(ui->EDT_COMPL_PCNTE, p.CPLPCN);
+  Def(ui->EDT_NUM_PCNTE, p.NUMPCN);
+  Def(ui->EDT_BAIRRO_PCNTE, p.BAIRRO_PCNTE);
+  Def(ui->EDT_DDTEL_PCNTE, p.DDTEL_PCNTE);
+  Def(ui->EDT_EMAIL_PCNTE, p.EMAIL_PCNTE);
+  Def(ui->EDT_TEL_PCNTE, p.TEL_PCNTE);
+  if (!Vazio(p.TEL_PCNTE)) ui->EDT_TEL_PCNTE->setEnabled(true);
   setTag(0);
 }
 
@@ -117,9 +119,9 @@ bool TFCad_ZKI::Procura_Paciente(bool porCartao) {
   const bool tudo = !Vazio(cns) && !Vazio(nome) && !Vazio(T(ui->Sexo_Edit)) && !Vazio(T(ui->Municipio_Edit)) &&
                     !Vazio(T(ui->Nacionalidade_Edit)) && ui->RacaCor_ComboBox->currentIndex() >= 0;
   if (tudo || (Vazio(cns) && Vazio(nome))) return false;
-  std::optional<zki::Paciente> p;
+  std::optional<Paciente> p;
   try {
-    p = zki::ProcuraPaciente(dm_, porCartao, porCartao ? cns : nome);
+    p = porCartao ? LePacientePorCns(dm_, texto::Trim(cns)) : LePacienteNomeContem(dm_, texto::Trim(nome));
   } catch (const std::exception &) {
     return false;  // a failed look-up leaves the panel as typed
   }
@@ -133,15 +135,15 @@ bool TFCad_ZKI::Procura_Paciente(bool porCartao) {
   }
   PreencheDoRegistro(*p);
   PacientePesquisado.dtnasc = TM(ui->DT_NASC_MaskEdit);
-  PacientePesquisado.sexo = p->sexo;
-  PacientePesquisado.municipio = p->ibge;
-  PacientePesquisado.nacionalidade = p->nacionalidade;
+  PacientePesquisado.sexo = p->SEXO;
+  PacientePesquisado.municipio = p->IBGE;
+  PacientePesquisado.nacionalidade = p->NACIONALIDADE;
   PacientePesquisado.raca = texto::deQString(ui->RacaCor_ComboBox->currentText());
-  PacientePesquisado.etnia = p->etnia;
-  if (!Vazio(p->chkSum)) {
-    Def(ui->EdtChkSumPaciente, p->chkSum);
+  PacientePesquisado.etnia = p->ETNIA;
+  if (!Vazio(p->CHK_SUM)) {
+    Def(ui->EdtChkSumPaciente, p->CHK_SUM);
     ChkSumAtual = zki::MarcaDoPaciente(*p);
-    Habilita_Paciente(ChkSumAtual != p->chkSum);
+    Habilita_Paciente(ChkSumAtual != p->CHK_SUM);
   }
   return true;
 }
@@ -302,7 +304,7 @@ bool TFCad_ZKI::RacaCor_ComboBoxExit() {
     MostraInformacao(u8("Escolha uma opção valida na tela!"));
     return false;
   }
-  const QByteArray cod = zki::CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText()));
+  const QByteArray cod = CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText()));
   if (cod == "05" && Competencia() >= QByteArray("201010") && T(ui->Nacionalidade_Edit) == "010") {
     ui->Etnia_Edit->setEnabled(true);
     ui->Etnia_Edit->setFocus();
@@ -324,7 +326,7 @@ bool TFCad_ZKI::Etnia_EditExit() {
   e = PreencheEsquerda(e, "0", 4);
   Def(ui->Etnia_Edit, e);
   valoresAtuais_.FLER =
-      ValidaEtnia(dm_, e, Competencia(), zki::CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText())),
+      ValidaEtnia(dm_, e, Competencia(), CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText())),
                   T(ui->Nacionalidade_Edit));
   if (valoresAtuais_.FLER != "0") {
     Pinta(ui->Etnia_Edit, "1");
@@ -431,17 +433,41 @@ void TFCad_ZKI::CNS_Edit_pacienteF1() {
 void TFCad_ZKI::BtCartaoYuqClick() {
   Def(ui->EdtChkSumPaciente, {});
   const QByteArray cns = T(ui->CNS_Edit_paciente);
-  if (!FocoEm(ui->BtCartaoYuq) || Vazio(cns) || !ConsultaBaseFederal) return;
-  ui->LblConsultaCartao->show();
-  QApplication::processEvents();
-  Protegido([&] { ConsultaBaseFederal(*this, cns); });
-  ui->LblConsultaCartao->hide();
-  QApplication::processEvents();
+  if (!FocoEm(ui->BtCartaoYuq) || Vazio(cns)) return;
+  nubrel::TelaConsulta tela;
+  tela.espera = [this](bool mostra) {
+    ui->LblConsultaCartao->setText(u8("Consultando a Base Federal do Cartão Nacional de Saúde. Aguarde..."));
+    ui->LblConsultaCartao->setVisible(mostra);
+  };
+  tela.preenche = [this](const nubrel::UsuarioYUQType *u) {
+    if (u) Preenche_Paciente_Cartao(*u);
+  };
+  nubrel::ConsultaBaseFederal(cns, tela);
 }
 
-void TFCad_ZKI::Preenche_Paciente_Cartao(const zki::Paciente &p) {
-  zki::Paciente marca = p;
-  marca.cns = T(ui->CNS_Edit_paciente);
+void TFCad_ZKI::Preenche_Paciente_Cartao(const nubrel::UsuarioYUQType &u) {
+  auto tenta = [](auto &&f) {
+    try {
+      f();
+    } catch (const std::exception &) {
+      // each step that fails is skipped
+    }
+  };
+  const QDate d = u.dataNascimento ? nubrel::XSDateParaData(*u.dataNascimento) : QDate();
+  const QByteArray nasc = d.isValid() ? texto::deQString(d.toString(QStringLiteral("dd/MM/yyyy"))) : QByteArray();
+  const QByteArray sexo = u.Sexo ? texto::Trim(u.Sexo->codigoSexo) : QByteArray();
+  const QByteArray pais = u.DadosNacionalidade && u.DadosNacionalidade->PaisNascimento
+                              ? texto::Trim(u.DadosNacionalidade->PaisNascimento->codigoPais)
+                              : QByteArray();
+  const QByteArray raca = u.RacaCor ? texto::Trim(u.RacaCor->codigoRacaCor) : QByteArray();
+  const QByteArray etnia = u.EtniaIndigena ? texto::Trim(u.EtniaIndigena->codigoEtniaIndigena) : QByteArray();
+  Paciente marca;
+  marca.CNS = T(ui->CNS_Edit_paciente);
+  marca.DTNASC = zki::DataParaGravar(nasc);
+  marca.SEXO = sexo;
+  marca.NACIONALIDADE = pais;
+  marca.RACA = raca;
+  marca.ETNIA = etnia;
   ChkSumAtual = zki::MarcaDoPaciente(marca);
   Def(ui->EdtChkSumPaciente, ChkSumAtual);
   ui->CNS_Edit_paciente->setEnabled(false);
@@ -450,26 +476,29 @@ void TFCad_ZKI::Preenche_Paciente_Cartao(const zki::Paciente &p) {
     e->setEnabled(Vazio(v));
   };
   setTag(1);
-  preenche(ui->Nome_Edit, p.nome.left(30));
-  preenche(ui->DT_NASC_MaskEdit, p.dtnasc);
-  preenche(ui->Sexo_Edit, p.sexo);
-  preenche(ui->Nacionalidade_Edit, p.nacionalidade);
+  tenta([&] { preenche(ui->Nome_Edit, u.NomeCompleto ? u.NomeCompleto->Nome.left(30) : QByteArray()); });
+  tenta([&] { preenche(ui->DT_NASC_MaskEdit, nasc); });
+  tenta([&] { preenche(ui->Sexo_Edit, sexo); });
+  tenta([&] { preenche(ui->Nacionalidade_Edit, pais); });
   setTag(0);
   CampoFoco = 7;
-  Protegido([&] { Nacionalidade_EditExit(); });
-  ui->RacaCor_ComboBox->setEnabled(true);
-  if (!Vazio(p.raca)) SelecionaRaca(p.raca);
-  ui->Etnia_Edit->setEnabled(true);
-  ui->EDT_CEP_PCNTE->setEnabled(true);
-  CampoFoco = 7;
-  Protegido([&] { RacaCor_ComboBoxExit(); });
-  ui->RacaCor_ComboBox->setEnabled(Vazio(p.raca));
-  if (!Vazio(p.etnia)) {
-    Def(ui->Etnia_Edit, p.etnia);
+  tenta([&] { Nacionalidade_EditExit(); });
+  tenta([&] {
+    ui->RacaCor_ComboBox->setEnabled(true);
+    if (!Vazio(raca)) SelecionaRaca(raca);
+    ui->Etnia_Edit->setEnabled(true);
+    ui->EDT_CEP_PCNTE->setEnabled(true);
+    CampoFoco = 7;
+    RacaCor_ComboBoxExit();
+    ui->RacaCor_ComboBox->setEnabled(Vazio(raca));
+  });
+  tenta([&] {
+    if (Vazio(etnia)) return;
+    Def(ui->Etnia_Edit, etnia);
     ui->Etnia_Edit->setEnabled(false);
     CampoFoco = 7;
-    Protegido([&] { Etnia_EditExit(); });
-  }
+    Etnia_EditExit();
+  });
 }
 
 // A grid row into the panels.

@@ -362,16 +362,11 @@ void TFCad_ZKI::btnOKClick() {
     }
     r = *livre;
   }
-  zki::Paciente paciente = PacienteDoPainel();
+  const Paciente paciente = PacienteDoPainel();
   if (!Protegido([&] {
         zki::GravaProfissional(dm_, T(ui->CNS_Edit), T(ui->Nome_Prof_Edit), T(ui->CBO_Edit),
                                ZerosEsquerda(NumeroInteiro(T(ui->Unidade_Edit)), 7));
-        if (const auto id = zki::ExistePaciente(dm_, paciente)) {
-          IdPaciente = *id;
-          zki::AlteraPaciente(dm_, *id, paciente);
-        } else {
-          zki::IncluiPaciente(dm_, paciente);
-        }
+        zki::RegistraPaciente(dm_, paciente);
       }))
     return;
 
@@ -393,15 +388,15 @@ void TFCad_ZKI::btnOKClick() {
   l[zki::ColServico] = T(ui->EdtServico);
   l[zki::ColClassificacao] = T(ui->EdtClassificacao);
   l[zki::ColCnpj] = zki::SoDigitosCnpj(TM(ui->EdtCNPJ));
-  l[zki::ColCep] = paciente.cep;
-  l[zki::ColLogradouro] = paciente.logradouro;
-  l[zki::ColEndereco] = paciente.endereco;
-  l[zki::ColComplemento] = paciente.complemento;
-  l[zki::ColNumero] = paciente.numero;
-  l[zki::ColBairro] = paciente.bairro;
-  l[zki::ColDdd] = paciente.ddd;
-  l[zki::ColTelefone] = paciente.telefone;
-  l[zki::ColEmail] = paciente.email;
+  l[zki::ColCep] = paciente.CEPPCN;
+  l[zki::ColLogradouro] = paciente.CO_LOGRAD;
+  l[zki::ColEndereco] = paciente.LOGPCN;
+  l[zki::ColComplemento] = paciente.CPLPCN;
+  l[zki::ColNumero] = paciente.NUMPCN;
+  l[zki::ColBairro] = paciente.BAIRRO_PCNTE;
+  l[zki::ColDdd] = paciente.DDTEL_PCNTE;
+  l[zki::ColTelefone] = paciente.TEL_PCNTE;
+  l[zki::ColEmail] = paciente.EMAIL_PCNTE;
   l.valores = valoresAtuais_;
   l.valores.ChkSum = ChkSumAtual;
   MostraLinha(r);

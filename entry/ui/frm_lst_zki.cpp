@@ -18,7 +18,7 @@ QByteArray Flag(const RowSet &r, int linha, const char *f) {
   return v.isNull() ? QByteArray("0") : texto::Trim(v.asText());
 }
 
-TFrmLstFolhas::Configuracao Configuracao() {
+TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   using T = TFrmLstFolhas;
   T::Configuracao c;
   c.origem = "ZKI";
@@ -67,7 +67,7 @@ TFrmLstFolhas::Configuracao Configuracao() {
 }  // namespace
 
 TFrmLstZKI::TFrmLstZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : TFrmLstFolhas(dm, estado, Configuracao(), &dm.QryLstZKI, &dm.QryDetalheZKI, parent) {
+    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), &dm.QryLstZKI, &dm.QryDetalheZKI, parent) {
   setObjectName(QStringLiteral("TFrmLstZKI"));
 }
 

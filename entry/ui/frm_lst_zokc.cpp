@@ -2,6 +2,7 @@
 
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
+#include "core/base/texto.h"
 #include "core/rules/mensagem_erro.h"
 #include "entry/ui/cad_zok.h"
 #include "entry/zok_consolidado.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA",
                                   "PRD_FLQT", "PRD_FLER",  "PRD_FLMUN", "PRD_FLCID"};
 
-TFrmLstFolhas::Configuracao Configuracao() {
+TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   using T = TFrmLstFolhas;
   T::Configuracao c;
   c.origem = "ZOK";
@@ -43,7 +44,7 @@ TFrmLstFolhas::Configuracao Configuracao() {
 }  // namespace
 
 TFrmLstZOKC::TFrmLstZOKC(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : TFrmLstFolhas(dm, estado, Configuracao(), nullptr, nullptr, parent) {
+    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), nullptr, nullptr, parent) {
   setObjectName(QStringLiteral("TFrmLstZOKC"));
 }
 
