@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QShortcut>
 #include <QTimer>
 
 #include "core/base/funcoes_padrao.h"
@@ -176,14 +175,9 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
       teclado_->proximoCampo(ui->PA_Edit);
   });
   connect(ui->EDT_DDTEL_PCNTE, &QLineEdit::textChanged, this, [] {});
-  auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
-  auto *f7 = new QShortcut(QKeySequence(Qt::Key_F7), this);
-  connect(f6, &QShortcut::activated, this, [this] { MostraPaciente(ui->CNS_Edit_paciente); });
-  connect(f7, &QShortcut::activated, this, [this] { MostraProcedimento(ui->DT_ATEND_MaskEdit); });
-  ui->ZKI_StringGrid->installEventFilter(this);
-  ui->CNS_Edit_paciente->installEventFilter(this);
-  ui->CNS_Edit->installEventFilter(this);
-  ui->Folha_Edit->installEventFilter(this);
+  // F6 and F7 anywhere on the screen; the grid's Enter and Del; "+" in the card.
+  installEventFilter(this);
+  for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
 }
 
 TFCad_ZKI::~TFCad_ZKI() = default;
@@ -247,7 +241,7 @@ void TFCad_ZKI::FormShow() {
   } else {
     Def(ui->Mes_Edit, estado_.MesAtual);
     Def(ui->Ano_Edit, estado_.AnoAtual);
-    ui->Unidade_Edit->setFocus();
+    ui->Unidade_Edit->setFocus(Qt::TabFocusReason);
   }
   if (LinhaInicial > 0 && LinhaInicial <= zki::kLinhasFolha && chave_.chave()) {
     linhaAtual_ = LinhaInicial;
@@ -410,6 +404,13 @@ bool TFCad_ZKI::eventFilter(QObject *obj, QEvent *event) {
         return true;
       }
     }
+    if ((k->key() == Qt::Key_F6 || k->key() == Qt::Key_F7) && !(k->modifiers() & Qt::ControlModifier)) {
+      if (k->key() == Qt::Key_F6)
+        MostraPaciente(ui->CNS_Edit_paciente);
+      else
+        MostraProcedimento(ui->DT_ATEND_MaskEdit);
+      return true;
+    }
     if (obj == ui->CNS_Edit_paciente && k->text() == QLatin1String("+")) {
       RepetePaciente();
       return true;
@@ -447,7 +448,7 @@ bool TFCad_ZKI::Mes_EditExit() {
 bool TFCad_ZKI::Ano_EditExit() {
   const qint64 m = NumeroInteiro(T(ui->Mes_Edit));
   if (m < 1 || m > 12) {
-    ui->Mes_Edit->setFocus();
+    ui->Mes_Edit->setFocus(Qt::TabFocusReason);
     return false;
   }
   switch (zki::JanelaCompetencia(Competencia(), estado_.CompetenciaAtual)) {
@@ -458,7 +459,7 @@ bool TFCad_ZKI::Ano_EditExit() {
     case zki::JanelaCabecalho::Recusada: break;
   }
   MostraErro(QString::fromUtf8("Competência inválida!"));
-  ui->Mes_Edit->setFocus();
+  ui->Mes_Edit->setFocus(Qt::TabFocusReason);
   return false;
 }
 
@@ -540,7 +541,7 @@ bool TFCad_ZKI::Folha_EditExit() {
   auto recusa = [this](QLineEdit *foco, const char *msg) {
     if (msg) MostraErro(QString::fromUtf8(msg));
     RecusaCarga();
-    foco->setFocus();
+    foco->setFocus(Qt::TabFocusReason);
     return false;
   };
   const qint64 f = NumeroInteiro(T(ui->Folha_Edit));
@@ -576,12 +577,12 @@ void TFCad_ZKI::Carrega_Folha(const zki::ChaveFolha &chave) {
   } catch (const folha::FolhaBloqueada &) {
     RecusaCarga();
     MostraBloqueioFolha();
-    ui->Unidade_Edit->setFocus();
+    ui->Unidade_Edit->setFocus(Qt::TabFocusReason);
     return;
   } catch (const std::exception &e) {
     RecusaCarga();
     MostraErroPadrao(e);
-    ui->Unidade_Edit->setFocus();
+    ui->Unidade_Edit->setFocus(Qt::TabFocusReason);
     return;
   }
   for (auto &[r, l] : f.linhas) {
@@ -605,7 +606,7 @@ void TFCad_ZKI::Carrega_Folha(const zki::ChaveFolha &chave) {
   ui->PnlCabecalho->setEnabled(false);
   ui->PgcCadastro->setCurrentWidget(ui->TbsPaciente);
   SelecionaLinha(linhaAtual_);
-  ui->ZKI_StringGrid->setFocus();
+  ui->ZKI_StringGrid->setFocus(Qt::TabFocusReason);
   // The grid's Enter, queued: the row above becomes the patient to repeat.
   QTimer::singleShot(0, this, [this] {
     if (chave_.chave()) EnterNaGrade();
@@ -620,7 +621,7 @@ void TFCad_ZKI::Grava_ZKI() {
   auto ativo = [](QLineEdit *e) { return !e->testAttribute(Qt::WA_ForceDisabled); };
   auto falha = [this](QLineEdit *campo) {
     ui->PnlCabecalho->setEnabled(true);
-    campo->setFocus();
+    campo->setFocus(Qt::TabFocusReason);
   };
   const qint64 f = NumeroInteiro(T(ui->Folha_Edit));
   const QByteArray v = ZerosEsquerda(NumeroInteiro(T(ui->Unidade_Edit)), 7);
@@ -645,7 +646,7 @@ void TFCad_ZKI::Grava_ZKI() {
     MostraErro(QString::fromUtf8("Competência inválida!"));
     ui->PnlCabecalho->setEnabled(true);
     ui->Mes_Edit->setEnabled(true);
-    ui->Mes_Edit->setFocus();
+    ui->Mes_Edit->setFocus(Qt::TabFocusReason);
     return;
   }
   // Only the sheet that was accepted (and, when stored, locked) may be written.
@@ -653,7 +654,7 @@ void TFCad_ZKI::Grava_ZKI() {
   if (!chave_.chave() || !cab || !(*cab == *chave_.chave())) {
     ui->PnlCabecalho->setEnabled(true);
     ui->Folha_Edit->setEnabled(true);
-    ui->Folha_Edit->setFocus();
+    ui->Folha_Edit->setFocus(Qt::TabFocusReason);
     return;
   }
   if (!zki::EquipeValida(T(ui->EdtCodigoIne))) Def(ui->EdtCodigoIne, {});

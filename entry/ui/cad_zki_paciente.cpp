@@ -25,7 +25,7 @@ bool FocoEm(QWidget *w) { return QApplication::focusWidget() == w; }
 
 void TFCad_ZKI::MostraPaciente(QWidget *foco) {
   ui->PgcCadastro->setCurrentWidget(ui->TbsPaciente);
-  if (foco && foco->isEnabled()) foco->setFocus();
+  if (foco && foco->isEnabled()) foco->setFocus(Qt::TabFocusReason);
 }
 
 void TFCad_ZKI::Zera_Paciente_Anterior() {
@@ -198,7 +198,7 @@ bool TFCad_ZKI::CNS_Edit_pacienteExit() {
   }
   if (texto::Trim(cns) != PacientePesquisado.cns && !Vazio(cns)) {
     Procura_Paciente(true);
-    if (CampoFoco == 0 && ui->Nome_Edit->isEnabled()) ui->Nome_Edit->setFocus();
+    if (CampoFoco == 0 && ui->Nome_Edit->isEnabled()) ui->Nome_Edit->setFocus(Qt::TabFocusReason);
   }
   CampoFoco = 7;
   return true;
@@ -307,11 +307,11 @@ bool TFCad_ZKI::RacaCor_ComboBoxExit() {
   const QByteArray cod = CodigoRaca(texto::deQString(ui->RacaCor_ComboBox->currentText()));
   if (cod == "05" && Competencia() >= QByteArray("201010") && T(ui->Nacionalidade_Edit) == "010") {
     ui->Etnia_Edit->setEnabled(true);
-    ui->Etnia_Edit->setFocus();
+    ui->Etnia_Edit->setFocus(Qt::TabFocusReason);
   } else {
     Def(ui->Etnia_Edit, {});
     ui->Etnia_Edit->setEnabled(false);
-    if (ui->EDT_CEP_PCNTE->isEnabled()) ui->EDT_CEP_PCNTE->setFocus();
+    if (ui->EDT_CEP_PCNTE->isEnabled()) ui->EDT_CEP_PCNTE->setFocus(Qt::TabFocusReason);
   }
   return true;
 }
@@ -389,7 +389,7 @@ bool TFCad_ZKI::EDT_DDTEL_PCNTEExit() {
   if (Competencia() < QByteArray("201303")) return true;
   const bool tem = !Vazio(T(ui->EDT_DDTEL_PCNTE));
   ui->EDT_TEL_PCNTE->setEnabled(tem);
-  if (tem) ui->EDT_TEL_PCNTE->setFocus();
+  if (tem) ui->EDT_TEL_PCNTE->setFocus(Qt::TabFocusReason);
   return true;
 }
 
@@ -426,7 +426,7 @@ void TFCad_ZKI::CNS_Edit_pacienteF1() {
     Def(ui->CNS_Edit_paciente, codigo);
   } else {
     Def(ui->Nome_Edit, descricao);
-    ui->Nome_Edit->setFocus();
+    ui->Nome_Edit->setFocus(Qt::TabFocusReason);
   }
 }
 

@@ -23,7 +23,7 @@ bool DiaEmBranco(const QByteArray &data) { return Vazio(data.left(2)); }
 
 void TFCad_ZKI::MostraProcedimento(QWidget *foco) {
   ui->PgcCadastro->setCurrentWidget(ui->TbsProcedimento);
-  if (foco && foco->isEnabled()) foco->setFocus();
+  if (foco && foco->isEnabled()) foco->setFocus(Qt::TabFocusReason);
 }
 
 QByteArray TFCad_ZKI::Procedimento10() const { return PreencheEsquerda(texto::Trim(T(ui->PA_Edit)), "0", 10); }
@@ -89,7 +89,7 @@ bool TFCad_ZKI::PA_EditExit() {
   const qint64 mes = NumeroInteiro(T(ui->Mes_Edit));
   if (mes < 1 || mes > 12) {
     ui->PnlCabecalho->setEnabled(true);
-    ui->Mes_Edit->setFocus();
+    ui->Mes_Edit->setFocus(Qt::TabFocusReason);
     return true;
   }
   const QByteArray c = Competencia();
@@ -105,7 +105,7 @@ bool TFCad_ZKI::PA_EditExit() {
   if (!semData && DiaEmBranco(at)) {
     MostraInformacao(u8("Data de Atendimento Inválida! apenas procedimentos de Fisioterapia/Acomp.Fisio.TFD "
                         "podem ficar em branco."));
-    ui->DT_ATEND_MaskEdit->setFocus();
+    ui->DT_ATEND_MaskEdit->setFocus(Qt::TabFocusReason);
     return false;
   }
   const QDate nasc = zki::LeData(TM(ui->DT_NASC_MaskEdit));
@@ -251,7 +251,7 @@ bool TFCad_ZKI::EdtServicoExit() {
     Pinta(ui->EdtServico, "1");
     if (!Pergunta("ERR" + valoresAtuais_.FLER)) return false;
   }
-  ui->EdtClassificacao->setFocus();
+  ui->EdtClassificacao->setFocus(Qt::TabFocusReason);
   return true;
 }
 
@@ -357,7 +357,7 @@ void TFCad_ZKI::btnOKClick() {
     const auto livre = zki::ProximaLinhaLivre(grade_);
     if (!livre) {
       MostraInformacao(u8("ATENÇÃO :O ZOK limita em até 99 linhas a produção de ZOK-I"));
-      ui->btnGravar->setFocus();
+      ui->btnGravar->setFocus(Qt::TabFocusReason);
       return;
     }
     r = *livre;
@@ -410,11 +410,11 @@ void TFCad_ZKI::btnOKClick() {
   ui->PgcCadastro->setCurrentWidget(ui->TbsPaciente);
   if (r == zki::kLinhasFolha) {
     linhaAtual_ = r;
-    ui->btnGravar->setFocus();
+    ui->btnGravar->setFocus(Qt::TabFocusReason);
     return;
   }
   linhaAtual_ = zki::ProximaLinhaLivre(grade_).value_or(zki::kLinhasFolha);
   SelecionaLinha(linhaAtual_);
-  ui->ZKI_StringGrid->setFocus();
+  ui->ZKI_StringGrid->setFocus(Qt::TabFocusReason);
   QTimer::singleShot(0, this, [this] { EnterNaGrade(); });
 }
