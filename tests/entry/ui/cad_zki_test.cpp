@@ -226,11 +226,13 @@ TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
   b.mensagens.limpa();
   digita("");
   EXPECT_EQ(b.mensagens.textos().value(0), QString::fromUtf8("CNS Profissional Obrigatorio!"));
-  // Pasted text keeps only digits.
-  filho<QLineEdit>(t.get(), "CNS_Edit")->insert(QStringLiteral("8980-0116\t0660702"));
-  EXPECT_EQ(filho<QLineEdit>(t.get(), "CNS_Edit")->text(), PROF);
+  filho<QLineEdit>(t.get(), "CNS_Edit")->insert(PROF);
   tecla(Qt::Key_Return);
-  digita("DR");
+  // Pasted text keeps only what the field accepts.
+  filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->insert(QStringLiteral("dr\tpaulo1"));
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->text(), "DRPAULO");
+  filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->clear();
+  digita("DR PAULO");
   b.mensagens.limpa();
   digita("2251");  // too short: code "4"
   EXPECT_EQ(b.mensagens.textos().size(), 1);
@@ -300,7 +302,7 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   auto t = abreNova();
   digita("1234560", false);
   digita(PROF);
-  digita("DR");
+  digita("DR PAULO");
   digita("225125");
   digita("");
   digita("");
