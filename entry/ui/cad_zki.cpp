@@ -421,6 +421,10 @@ bool TFCad_ZKI::eventFilter(QObject *obj, QEvent *event) {
     if (obj == ui->CNS_Edit) Status(" F1-Pesquisar  / F4 - Grava/ ESC - Cancela/ DEL - Apaga Linha");
     if (obj == ui->ZKI_StringGrid) Status(" Enter - Altera / DEL - Exclui  / ESC - Cancela / Retorna");
     if (obj == ui->Folha_Edit) Folha_EditEnter();
+    for (QObject *campo : {static_cast<QObject *>(ui->Nome_Edit), static_cast<QObject *>(ui->Municipio_Edit),
+                           static_cast<QObject *>(ui->Etnia_Edit), static_cast<QObject *>(ui->Nacionalidade_Edit),
+                           static_cast<QObject *>(ui->EDT_LOGRAD_PCNTE)})
+      if (obj == campo) Status(" F1-Pesquisar  / ESC - Cancela / Retorna");
   }
   return QDialog::eventFilter(obj, event);
 }

@@ -11,6 +11,7 @@
 #include "core/rules/regras_procedimento.h"
 #include "entry/ui/cad_zki.h"
 #include "entry/ui/cad_zki_comum.h"
+#include "entry/ui/folha_ui.h"
 #include "ui_cad_zki.h"
 
 using folha::NumeroInteiro;
@@ -369,6 +370,18 @@ void TFCad_ZKI::btnOKClick() {
         zki::RegistraPaciente(dm_, paciente);
       }))
     return;
+  // The register commits released the stored sheet's row locks: take them again, so
+  // that another workstation cannot change the sheet before this one saves it.
+  if (chave_.chave() && !chave_.semLinhas()) {
+    try {
+      zki::FolhaAindaVazia(dm_, *chave_.chave());
+    } catch (const folha::FolhaBloqueada &) {
+      chave_.limpa();
+      MostraBloqueioFolha();
+    } catch (const std::exception &e) {
+      MostraErroPadrao(e);
+    }
+  }
 
   zki::LinhaGrade &l = grade_[r];
   l[zki::ColCns] = cns;

@@ -295,6 +295,49 @@ TEST_F(CadZki, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
   EXPECT_TRUE(linhas().value(0).contains("|2|"));
 }
 
+TEST_F(CadZki, AStoredSheetShowsItsFlagsRepeatsTheRowAboveAndStaysLockedAfterAnInclusion) {
+  for (const char *seq : {"01", "02", "05"})
+    b.executaFora(QByteArray("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, "
+                             "PRD_PA, PRD_CNSPAC, PRD_NMPAC, PRD_DTNASC, PRD_SEXO, PRD_IBGE, PRD_DTATEN, PRD_QT_P, "
+                             "PRD_RACA, PRD_NAC, PRD_CATEN, PRD_MVM, PRD_FLPA, PRD_FLMUN) VALUES ('ZKI', '1234560', "
+                             "'201402', '001', '") +
+                  seq + "', '" + texto::deQString(PROF) + "', '225125', '" + P1 + "', '7000000000000" +
+                  (seq[1] == '1' ? "05" : "13") + "', 'P" + seq + "', '20000201', 'F', '530010', '20140205', 1, '03', "
+                  "'010', '01', '201402', '" + (seq[1] == '2' ? "2" : "0") + "', '" + (seq[1] == '5' ? "1" : "0") +
+                  "')");
+  auto t = abreGuardada(0);
+  EXPECT_EQ(t->LinhaAtual(), 4);  // one past the three lines read
+  auto *g = filho<QTableWidget>(t.get(), "ZKI_StringGrid");
+  EXPECT_EQ(g->item(1, zki::ColProcedimento)->background().color(), QColor(238, 232, 170));
+  EXPECT_EQ(g->item(4, zki::ColMunicipio)->background().color(), QColor(178, 34, 34));
+  EXPECT_EQ(g->item(0, zki::ColProcedimento)->data(Qt::BackgroundRole), QVariant());
+  EXPECT_EQ(g->item(2, zki::ColCns)->text(), "");
+  // Enter on row 3: the patient of row 2 is the one "+" repeats.
+  g->setFocus();
+  g->setCurrentCell(2, 1);
+  tecla(Qt::Key_Return);
+  ASSERT_EQ(nome(), "CNS_Edit_paciente");
+  QTest::keyClick(foco(), Qt::Key_Plus);
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "CNS_Edit_paciente")->text(), BIA);
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Edit")->text(), "P02");
+  EXPECT_EQ(filho<QComboBox>(t.get(), "RacaCor_ComboBox")->currentIndex(), 2);  // "03 Parda" by its code
+
+  // An inclusion commits the registers; the sheet's rows are locked again at once.
+  auto *cli = filho<QTableWidget>(t.get(), "ZKI_StringGrid");
+  cli->setCurrentCell(0, 1);
+  Q_EMIT cli->cellClicked(0, 1);
+  QApplication::processEvents();
+  filho<QPushButton>(t.get(), "btnOK")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(b.consultaFora("SELECT CNS FROM CADCNS"), QStringList{ANA});
+  TRUX_Data_Module outra;
+  outra.ApontaBanco(b.pasta.path());
+  ASSERT_TRUE(outra.ConectaBanco());
+  EXPECT_THROW(zki::CarregaFolha(outra, {"1234560", "201402", "001", texto::deQString(PROF), "225125"}),
+               folha::FolhaBloqueada);
+  outra.commit();
+}
+
 TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   ServicoNubrel servico;
   servico.responde(ServicoNubrel::RespostaPessoa({}));
