@@ -20,6 +20,8 @@
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
+#include "registers/ui/frm_imp_paciente.h"
+#include "registers/ui/frm_lst_paciente.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -103,6 +105,15 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->RestaurarBase1, [this] {
     TFrmRestoreBancoDados f(dm_, this);
+    f.exec();
+  });
+  // The patient register and the patient file import.
+  liga(ui->Paciente1, [this] {
+    TFrmLstPaciente f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->ImportaodePaciente2, [this] {
+    TFrmImpPaciente f(dm_, this);
     f.exec();
   });
   liga(ui->SobreoSistema1, [this] {

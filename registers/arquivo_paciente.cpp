@@ -32,12 +32,19 @@ constexpr const char *kColunasArquivo =
     "CNS, NOME, DTNASC, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, CEPPCN, CO_LOGRAD, LOGPCN, CPLPCN, NUMPCN, "
     "BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, EMAIL_PCNTE";
 
-void AcrescentaCampo(QByteArray &linha, const QByteArray &valor, int largura, bool aDireita) {
-  const QByteArray v = texto::Trim(valor);
-  const qsizetype falta = largura - v.size();
+// Appends the value trimmed (bytes <= 0x20 at either end) and padded with blanks to
+// the width: after it for the name, before it for every other column. Never cuts.
+// True when the trimmed value is not empty.
+bool AcrescentaCampo(QByteArray &linha, const QByteArray &valor, int largura, bool aDireita) {
+  const char *ini = valor.constData();
+  const char *fim = ini + valor.size();
+  while (ini < fim && static_cast<unsigned char>(*ini) <= 0x20) ++ini;
+  while (fim > ini && static_cast<unsigned char>(fim[-1]) <= 0x20) --fim;
+  const qsizetype falta = largura - (fim - ini);
   if (!aDireita && falta > 0) linha.append(falta, ' ');
-  linha.append(v);
+  linha.append(ini, fim - ini);
   if (aDireita && falta > 0) linha.append(falta, ' ');
+  return fim > ini;
 }
 
 // Ids for a run of inserts: the first from ProximoIdPaciente, which brings the
@@ -120,13 +127,17 @@ int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
   q.open();
   QByteArray conteudo;
   int linhas = 0;
-  Paciente p;
   for (; !q.eof(); q.next()) {
+    // Built in place; a line that came out blank is taken back.
+    const qsizetype inicio = conteudo.size();
     int i = 0;
-    for (const Campo &c : kCampos) p.*(c.membro) = q.field(i++).asText();
-    const QByteArray linha = LinhaPaciente(p);
-    if (Vazio(linha)) continue;
-    conteudo += linha;
+    bool preenchida = false;
+    for (const Campo &c : kCampos)
+      if (AcrescentaCampo(conteudo, q.field(i++).asText(), c.largura, c.membro == &Paciente::NOME)) preenchida = true;
+    if (!preenchida) {
+      conteudo.truncate(inicio);
+      continue;
+    }
     conteudo += "\r\n";
     ++linhas;
   }

@@ -150,3 +150,15 @@ RowSet FiltraPacientes(TRUX_Data_Module &dm, const QByteArray &texto, bool porCn
 QByteArray CodigoRaca(const QByteArray &item) {
   return PreencheEsquerda(texto::Trim(item.left(2)), "0", 2);
 }
+
+QByteArray DescricaoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item) {
+  Query &q = dm.consultaPreparada(
+      "SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = CAST(:TB AS VARCHAR(10)) AND CDN_IT = CAST(:IT AS VARCHAR(20))");
+  q.close();
+  q.setParam("TB", tabela);
+  q.setParam("IT", item);
+  q.open();
+  const QByteArray d = q.eof() ? QByteArray() : texto::Trim(q.field(0).asText());
+  q.close();
+  return d;
+}

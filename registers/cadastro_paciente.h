@@ -74,3 +74,6 @@ RowSet FiltraPacientes(TRUX_Data_Module &dm, const QByteArray &texto, bool porCn
 // The race code of a choice of the race list ("1 Branca " -> "01", "99 Sem informação"
 // -> "99"): the first two bytes, trimmed and zero-padded to 2; "00" for no choice.
 QByteArray CodigoRaca(const QByteArray &item);
+
+// CDN_DSCR of the S_CDN row of that table and item (trimmed); empty when there is none.
+QByteArray DescricaoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item);

@@ -7,6 +7,7 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "registers/ui/ordena_por_coluna.h"
 #include "ui_frm_lst_folhas.h"
 
 namespace {
@@ -91,7 +92,7 @@ TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado,
   ui->CmbFiltro->clear();
   for (const TipoFiltro &t : config_.tipos) ui->CmbFiltro->addItem(t.nome);
   ui->EdtDescricao->setValidator(new FiltroBusca(ui->CmbFiltro, config_.tipos, ui->EdtDescricao));
-  modeloFolhas_ = new RowSetModel(this);
+  modeloFolhas_ = new ModeloOrdenavel(this);
   modeloDetalhe_ = new ModeloDetalhe(config_.corDetalhe, this);
   ui->DBGrid1->setModel(modeloFolhas_);
   ui->DBGrid2->setModel(modeloDetalhe_);
@@ -134,10 +135,10 @@ void TFrmLstFolhas::AbreConsultas(bool mantemOrdem) {
   lista_.open();
   folhas_ = lista_.fetchAll();
   lista_.close();
-  if (mantemOrdem && colunaOrdem_ >= 0)
-    folhas_.sortBy(colunaOrdem_, ascendente_);
+  if (mantemOrdem && modeloFolhas_->colunaOrdem() >= 0)
+    folhas_.sortBy(modeloFolhas_->colunaOrdem(), modeloFolhas_->ascendente(modeloFolhas_->colunaOrdem()));
   else
-    colunaOrdem_ = -1;
+    modeloFolhas_->semOrdem();
   std::vector<int> cols;
   QStringList titulos;
   for (const Coluna &c : config_.colunasFolhas) {
@@ -226,12 +227,7 @@ void TFrmLstFolhas::CancelaFiltro(bool marcado) {
 }
 
 void TFrmLstFolhas::OrdenaPorColuna(int coluna) {
-  const int fonte = modeloFolhas_->sourceColumn(coluna);
-  ascendente_ = fonte == colunaOrdem_ ? !ascendente_ : true;
-  colunaOrdem_ = fonte;
-  folhas_.sortBy(fonte, ascendente_);
-  modeloFolhas_->reset();
-  if (folhas_.rowCount() > 0) ui->DBGrid1->setCurrentIndex(modeloFolhas_->index(0, 0));
+  ::OrdenaPorColuna(folhas_, coluna, ui->DBGrid1);
   LinhaMudou();
 }
 

@@ -20,6 +20,7 @@ namespace Ui {
 class TFrmLstFolhas;
 }
 class TRUX_Data_Module;
+class ModeloOrdenavel;
 
 class TFrmLstFolhas : public QDialog {
   Q_OBJECT
@@ -95,8 +96,6 @@ class TFrmLstFolhas : public QDialog {
   Query &detalheQ_;
   RowSet folhas_;
   RowSet detalhe_;
-  RowSetModel *modeloFolhas_ = nullptr;
+  ModeloOrdenavel *modeloFolhas_ = nullptr;
   RowSetModel *modeloDetalhe_ = nullptr;
-  int colunaOrdem_ = -1;
-  bool ascendente_ = true;
 };

@@ -7,7 +7,7 @@ void ModeloOrdenavel::semOrdem() {
   ordem_ = -1;
   direcoes_.clear();
   jaOrdenadas_.clear();
-  Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+  if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 QVariant ModeloOrdenavel::headerData(int section, Qt::Orientation o, int role) const {

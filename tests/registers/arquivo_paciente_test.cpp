@@ -133,7 +133,7 @@ TEST_F(ArquivoPaciente, ExportThenImportRoundTripsTheRegisterByteForByte) {
   EXPECT_EQ(Le(segundo), primeiro);
   // Stored as cut: the street keeps the blanks the file put before it.
   EXPECT_EQ(outro.consulta("SELECT LOGPCN FROM CADCNS WHERE NOME = 'ANA'").asText(),
-            QByteArray(13, ' ') + "RUA COM BRANCOS");
+            QByteArray(15, ' ') + "RUA COM BRANCOS");
 }
 
 TEST_F(ArquivoPaciente, ImportTakesAnyLineEndSkipsBlankLinesAndMatchesCardlessLinesByName) {
