@@ -540,17 +540,12 @@ QByteArray DescricaoServico(TRUX_Data_Module &dm, const QByteArray &servico, con
           Par("srv") + " AND PASRV_PA = " + Par("pa") + " AND PASRV_CMP = " + Par("cmp"),
       {{"srv", servico}, {"pa", P9(p)}, {"cmp", c}});
   if (!d.isEmpty()) return d;
-  return DescricaoTabela(dm, "05", servico);
+  return ::DescricaoTabela(dm, "05", texto::Trim(servico));
 }
 
 QByteArray DescricaoClassificacao(TRUX_Data_Module &dm, const QByteArray &servico, const QByteArray &cl) {
   return PrimeiroTexto(dm, "SELECT UPPER(CDN_DSCR) FROM S_CDN WHERE CDN_TB = '06' AND CDN_IT = " + Par("it"),
                        {{"it", texto::Trim(servico) + texto::Trim(cl)}});
-}
-
-QByteArray DescricaoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item) {
-  return PrimeiroTexto(dm, "SELECT CDN_DSCR FROM S_CDN WHERE CDN_TB = " + Par("tb") + " AND CDN_IT = " + Par("it"),
-                       {{"tb", tabela}, {"it", texto::Trim(item)}});
 }
 
 QByteArray DescricaoCid(TRUX_Data_Module &dm, const QByteArray &cid) {

@@ -198,8 +198,6 @@ std::optional<QByteArray> BuscaClassificacao(TRUX_Data_Module &dm, const QByteAr
 QByteArray DescricaoServico(TRUX_Data_Module &dm, const QByteArray &servico, const QByteArray &procedimento,
                             const QByteArray &competencia);
 QByteArray DescricaoClassificacao(TRUX_Data_Module &dm, const QByteArray &servico, const QByteArray &classificacao);
-// The description of an item of S_CDN ('' when none).
-QByteArray DescricaoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item);
 QByteArray DescricaoCid(TRUX_Data_Module &dm, const QByteArray &cid);
 // False when the patient's quantity of the procedure on the other rows plus this
 // one's exceeds the procedure's maximum (ValidaQuantidade of each running sum).

@@ -286,7 +286,7 @@ bool TFCad_ZKI::Nacionalidade_EditExit() {
     return Pergunta("ERR" + valoresAtuais_.FLER);
   }
   Pinta(ui->Nacionalidade_Edit, "0");
-  ui->NacionalidadeDesc_Label->setText(texto::paraQString(zki::DescricaoTabela(dm_, "31", n)));
+  ui->NacionalidadeDesc_Label->setText(texto::paraQString(DescricaoTabela(dm_, "31", texto::Trim(n))));
   if (n != "010") {
     Def(ui->Etnia_Edit, {});
     ui->Etniadesc_Label->clear();
@@ -334,7 +334,7 @@ bool TFCad_ZKI::Etnia_EditExit() {
     return Pergunta("ERR" + valoresAtuais_.FLER);
   }
   Pinta(ui->Etnia_Edit, "0");
-  ui->Etniadesc_Label->setText(texto::paraQString(zki::DescricaoTabela(dm_, "58", e)));
+  ui->Etniadesc_Label->setText(texto::paraQString(DescricaoTabela(dm_, "58", texto::Trim(e))));
   return true;
 }
 
@@ -369,7 +369,7 @@ bool TFCad_ZKI::EDT_LOGRAD_PCNTEExit() {
     return Pergunta("ERR" + valoresAtuais_.FLER);
   }
   Pinta(ui->EDT_LOGRAD_PCNTE, "0");
-  ui->LBL_LOGRAD_PCNTE->setText(texto::paraQString(zki::DescricaoTabela(dm_, "61", l)));
+  ui->LBL_LOGRAD_PCNTE->setText(texto::paraQString(DescricaoTabela(dm_, "61", texto::Trim(l))));
   return true;
 }
 
