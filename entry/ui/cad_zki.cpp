@@ -174,7 +174,6 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
     if (Tag() == 0 && texto::Trim(T(ui->PA_Edit)).size() == 10 && ui->PA_Edit->hasFocus())
       teclado_->proximoCampo(ui->PA_Edit);
   });
-  connect(ui->EDT_DDTEL_PCNTE, &QLineEdit::textChanged, this, [] {});
   // F6 and F7 anywhere on the screen; the grid's Enter and Del; "+" in the card.
   installEventFilter(this);
   for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);

@@ -161,9 +161,7 @@ class TFCad_ZKI : public QDialog {
   PacienteLembrado PacienteAnterior;
   PacienteLembrado PacientePesquisado;
   int CampoFoco = 7;
-  int IdPaciente = 0;
   int IdadeAtual = 0;
   QByteArray RegraCondicionada;
   bool mostrado_ = false;
-  bool equipeHabilitada_ = true;
 };
