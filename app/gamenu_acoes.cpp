@@ -17,6 +17,7 @@
 #include "core/ui/gasisusu.h"
 #include "core/ui/imp_rux.h"
 #include "entry/ui/cad_molq.h"
+#include "entry/ui/frm_lst_zki.h"
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
@@ -54,6 +55,11 @@ void TF_GAMENU::LigaAcoesMenu() {
   // Ctrl+C triggers this item too, only while the user may reach it.
   liga(ui->PRDCON, [this] {
     TFrmLstZOKC lista(dm_, estadoAtual(), this);
+    lista.exec();
+  });
+  // Ctrl+I likewise.
+  liga(ui->PRDIND, [this] {
+    TFrmLstZKI lista(dm_, estadoAtual(), this);
     lista.exec();
   });
   liga(ui->OPEUSU, [this] {

@@ -41,7 +41,7 @@ class TFrmImportacao::Tela : public importacao::TelaImportacao {
 };
 
 TFrmImportacao::TFrmImportacao(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : DialogoInterrompivel(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFrmImportacao>()) {
+    : DialogoDeExecucao(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFrmImportacao>()) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->Drive_DriveComboBox, ui->Pasta_DirectoryListBox, this);
   arquivos_ = new QFileSystemModel(this);
@@ -93,7 +93,7 @@ void TFrmImportacao::OK_ButtonClick() {
   pedido.nomeArquivo = ui->Edit1->text();
   pedido.importarCadastros = ui->CkbImportarProfissional->isChecked();
   ui->Saida_Button->setEnabled(false);
-  executa(ui->OK_Button, [&] {
+  executa({ui->OK_Button}, [&] {
     Tela tela(*this);
     Protegido([&] { importacao::Importa(dm_, estado_, pedido, tela); });
   });

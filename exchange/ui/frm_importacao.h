@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/session/sessao.h"
-#include "core/ui/common/dialogo_interrompivel.h"
+#include "core/ui/common/dialogo_execucao.h"
 
 class QFileSystemModel;
 class QModelIndex;
@@ -20,7 +20,7 @@ namespace Ui {
 class TFrmImportacao;
 }
 
-class TFrmImportacao : public DialogoInterrompivel {
+class TFrmImportacao : public DialogoDeExecucao {
   Q_OBJECT
  public:
   TFrmImportacao(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent = nullptr);

@@ -242,8 +242,15 @@ TEST(Gamenu, CtrlCAndCtrlIFollowTheRights) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(con.count(), 1);
   EXPECT_EQ(aberta, QString("TFrmLstZOKC"));
+  // PRDIND likewise opens the individualized sheet list.
+  aberta.clear();
+  fecha.start(20);
   QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+  fecha.stop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(ind.count(), 1);
+  EXPECT_EQ(aberta, QString("TFrmLstZKI"));
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
   EXPECT_EQ(con.count(), 1);
 }
