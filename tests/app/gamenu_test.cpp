@@ -2,6 +2,7 @@
 
 #include "app/gamenu.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -13,15 +14,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include "core/session/sessao.h"
+#include "core/base/configuracao.h"
 #include "core/base/texto.h"
 #include "core/ui/dir_param.h"
 #include "core/ui/usplash.h"
+#include "core/ui/frm_configurar_donwload.h"
+#include "core/update/download.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/servidor_ftp.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -409,4 +416,36 @@ TEST(Gamenu, BancoThatOpensOnlyThroughTheServerConnectsOnTheSecondAttempt) {
     EXPECT_TRUE(servidor.DesconectaBanco());
   }
   QDir(dir).removeRecursively();
+}
+
+TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
+  BancoTeste b;
+  ServidorFtpTeste servidor;
+  servidor.configura();
+  servidor.poeSetup("ZOK0291.exe", "novo");
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");
+  DefineEstadoRede([] { return EstadoRede::Lan; });
+  const QString pergunta = QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?");
+  {
+    TF_GAMENU w(b.dm);
+    inicia(w);
+    auto *conexao = w.statusBar()->findChild<QLabel *>("PainelConexao");
+    auto *versoes = w.statusBar()->findChild<QLabel *>("PainelVersao");
+    EXPECT_EQ(conexao->text(), QString::fromUtf8("Conexção LAN"));
+    EXPECT_EQ(versoes->text(), QString::fromUtf8("Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: ."));
+    EXPECT_TRUE(aberto(w, "BaixarVersesdoZOK1"));
+    EXPECT_EQ(b.mensagens.textos(), QStringList{pergunta});  // answered No
+
+    // "Configurar Donwload": the screen, then the check again (now turned off).
+    b.mensagens.limpa();
+    quandoAberto<TFrmConfigurarDonwload>([](TFrmConfigurarDonwload *f) {
+      filho<QCheckBox>(f, "CkbDonwload")->setChecked(false);
+      QTest::mouseClick(filho<QPushButton>(f, "btnGravar"), Qt::LeftButton);
+    });
+    w.itemMenu("ConfigurarDonwload1")->trigger();
+    EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção! Configuração salva com sucesso")});
+    EXPECT_EQ(configuracao::LeIni("DONWLOAD"), QByteArray("0"));
+    w.close();
+  }
+  DefineEstadoRede({});
 }
