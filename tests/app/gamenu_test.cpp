@@ -27,7 +27,6 @@
 #include "core/ui/frm_configurar_donwload.h"
 #include "core/update/download.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/servidor_ftp.h"
 #include "tests/support/telas.h"
 
 namespace {
@@ -420,21 +419,23 @@ TEST(Gamenu, BancoThatOpensOnlyThroughTheServerConnectsOnTheSecondAttempt) {
 
 TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
   BancoTeste b;
-  ServidorFtpTeste servidor;
-  servidor.configura();
-  servidor.poeSetup("ZOK0291.exe", "novo");
+  // No update server configured: the check runs, fails to connect and says so.
   b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");
   DefineEstadoRede([] { return EstadoRede::Lan; });
-  const QString pergunta = QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?");
   {
     TF_GAMENU w(b.dm);
+    int dialogos = 0;
+    w.AbreDirParam = [&] { ++dialogos; };
     inicia(w);
+    EXPECT_EQ(dialogos, 0);
     auto *conexao = w.statusBar()->findChild<QLabel *>("PainelConexao");
     auto *versoes = w.statusBar()->findChild<QLabel *>("PainelVersao");
     EXPECT_EQ(conexao->text(), QString::fromUtf8("Conexção LAN"));
-    EXPECT_EQ(versoes->text(), QString::fromUtf8("Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: ."));
-    EXPECT_TRUE(aberto(w, "BaixarVersesdoZOK1"));
-    EXPECT_EQ(b.mensagens.textos(), QStringList{pergunta});  // answered No
+    EXPECT_EQ(versoes->text(), QString::fromUtf8("Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: ."));
+    // The check's message comes last, after the upgrade chain's.
+    ASSERT_FALSE(b.mensagens.textos().isEmpty());
+    EXPECT_TRUE(b.mensagens.textos().back().startsWith(QString::fromUtf8("Não conectou : ")));
+    EXPECT_FALSE(aberto(w, "BaixarVersesdoZOK1"));
 
     // "Configurar Donwload": the screen, then the check again (now turned off).
     b.mensagens.limpa();

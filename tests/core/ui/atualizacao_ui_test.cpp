@@ -186,11 +186,11 @@ TEST_F(AtualizacaoUiTest, ScreenShowsWhatWasFound) {
   Tela t(dm, "ZOK0291.exe", {});
   EXPECT_EQ(t.f.windowTitle(), QString::fromUtf8("Atualização de Versão"));
   auto *zok = t.w<QCheckBox>("CkbZOK");
-  auto *kit = t.w<QCheckBox>("CkbBDRUX");
+  auto *caixaKit = t.w<QCheckBox>("CkbBDRUX");
   EXPECT_EQ(zok->text(), "ZOK0291.exe");
   EXPECT_TRUE(zok->isChecked() && zok->isEnabled());
-  EXPECT_EQ(kit->text(), "201401A");
-  EXPECT_FALSE(kit->isChecked() || kit->isEnabled());
+  EXPECT_EQ(caixaKit->text(), "201401A");
+  EXPECT_FALSE(caixaKit->isChecked() || caixaKit->isEnabled());
   EXPECT_EQ(t.w<QLabel>("Label4")->text(), QString::fromUtf8("Conexção LAN"));
   EXPECT_FALSE(t.w<QLabel>("Label4")->isVisible());
   EXPECT_FALSE(t.w<QProgressBar>("ProgressBar1")->isVisible());
@@ -264,7 +264,7 @@ TEST_F(AtualizacaoUiTest, CheckedSetupIsHandedOverAndInstallStarted) {
     if (c.temInstall) pasta.escreve("Install", "");
     mensagens.limpa();
     mensagens.responde(c.atualiza);
-    mensagens.responde(c.backup);
+    if (c.atualiza == Botao::Sim) mensagens.responde(c.backup);
     Tela t(dm, "ZOK0291.exe", {});
     t.f.btnGravarClick();
     EXPECT_EQ(mensagens.textos(), c.mensagens);
