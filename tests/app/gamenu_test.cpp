@@ -27,6 +27,7 @@
 #include "core/ui/frm_configurar_donwload.h"
 #include "core/update/download.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/servidor_ftp.h"
 #include "tests/support/telas.h"
 
 namespace {
@@ -418,8 +419,13 @@ TEST(Gamenu, BancoThatOpensOnlyThroughTheServerConnectsOnTheSecondAttempt) {
 }
 
 TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
+  // The server's process is started before the database is opened: a process started
+  // after the embedded engine opened it holds the engine's files, and the window's own
+  // attachments then fail.
+  ServidorFtpTeste servidor;
   BancoTeste b;
-  // No update server configured: the check runs, fails to connect and says so.
+  servidor.configura();
+  servidor.poeSetup("ZOK0291.exe", "novo");
   b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");
   DefineEstadoRede([] { return EstadoRede::Lan; });
   {
@@ -431,11 +437,12 @@ TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
     auto *conexao = w.statusBar()->findChild<QLabel *>("PainelConexao");
     auto *versoes = w.statusBar()->findChild<QLabel *>("PainelVersao");
     EXPECT_EQ(conexao->text(), QString::fromUtf8("Conexção LAN"));
-    EXPECT_EQ(versoes->text(), QString::fromUtf8("Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: ."));
-    // The check's message comes last, after the upgrade chain's.
+    EXPECT_EQ(versoes->text(), QString::fromUtf8("Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: ."));
+    EXPECT_TRUE(aberto(w, "BaixarVersesdoZOK1"));
+    // The check's question (answered No) comes last, after the upgrade chain's messages.
     ASSERT_FALSE(b.mensagens.textos().isEmpty());
-    EXPECT_TRUE(b.mensagens.textos().back().startsWith(QString::fromUtf8("Não conectou : ")));
-    EXPECT_FALSE(aberto(w, "BaixarVersesdoZOK1"));
+    EXPECT_EQ(b.mensagens.textos().back(),
+              QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?"));
 
     // "Configurar Donwload": the screen, then the check again (now turned off).
     b.mensagens.limpa();
