@@ -89,8 +89,9 @@ bool NomeMaisNovo(const QByteArray &nome, const QByteArray &prefixo, const QByte
 }
 
 TDownload::TDownload(ClienteFtp &ftp) : ftp_(ftp) {
-  if (!TipoConexao()) return;
+  // Off line nothing is found, not even through a session an earlier check left open.
   if (ftp_.Conectado()) ftp_.Desconecta();
+  if (!TipoConexao()) return;
   try {
     ftp_.Conecta(configuracao::LeCfg("FTP", "HOST", {}), configuracao::LeCfg("FTP", "USUARIO", "anonymous"),
                  configuracao::LeCfg("FTP", "SENHA", "guestuser"));
