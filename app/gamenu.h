@@ -19,6 +19,7 @@ class TF_GAMENU;
 class QAction;
 class QLabel;
 class TRUX_Data_Module;
+class VerificacaoVersao;
 
 class TF_GAMENU : public QMainWindow {
   Q_OBJECT
@@ -47,6 +48,8 @@ class TF_GAMENU : public QMainWindow {
   void AplicaDireitosMenu();
   // The update check; called at the end of start-up and after the download menus.
   void VerificaNovaVersao();
+  // The update check's state and its download screens (core/ui/verifica_nova_versao.h).
+  VerificacaoVersao &Atualizacao() { return *atualizacao_; }
 
   // Shows the database-folder dialog TDir_param modally (start-up step 5 and "Banco de
   // Dados"); the dialog points the data module at the chosen folder. Tests replace it.
@@ -78,5 +81,6 @@ class TF_GAMENU : public QMainWindow {
   QLabel *painelAtalhos_;
   QLabel *painelConexao_;
   QLabel *painelVersao_;
+  std::unique_ptr<VerificacaoVersao> atualizacao_;
   bool iniciado_ = false;
 };

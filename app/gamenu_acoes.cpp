@@ -18,6 +18,7 @@
 #include "core/ui/imp_rux.h"
 #include "entry/ui/cad_molq.h"
 #include "entry/ui/frm_lst_zki.h"
+#include "core/ui/verifica_nova_versao.h"
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
@@ -142,6 +143,8 @@ void TF_GAMENU::LigaAcoesMenu() {
     Muda_Label_CMP();
     AtualizaBanco();
   });
+  liga(ui->ConfigurarDonwload1, [this] { atualizacao_->ConfigurarDonwload1Click(); });
+  liga(ui->BaixarVersesdoZOK1, [this] { atualizacao_->BaixarVersesdoZOK1Click(); });
   liga(ui->RestaurarBase1, [this] {
     TFrmRestoreBancoDados f(dm_, this);
     f.exec();
