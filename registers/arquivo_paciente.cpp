@@ -7,7 +7,7 @@
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/funcoes_padrao.h"
-#include "core/base/linhas_texto.h"
+#include "core/base/divisor_linhas.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "core/db/paciente_id.h"

@@ -22,3 +22,11 @@ qsizetype DivisorLinhas::Conta(QByteArrayView texto) {
   while (d.proxima(l)) ++n;
   return n;
 }
+
+QList<QByteArray> DivideLinhas(const QByteArray &conteudo) {
+  QList<QByteArray> linhas;
+  DivisorLinhas divisor(conteudo);
+  QByteArrayView linha;
+  while (divisor.proxima(linha)) linhas.append(linha.toByteArray());
+  return linhas;
+}

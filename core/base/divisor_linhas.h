@@ -3,7 +3,9 @@
 // and health-team files): CR LF, LF or a lone CR ends a line, and a final line break
 // adds no empty line after it. Works over bytes held by the caller.
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 class DivisorLinhas {
  public:
@@ -19,3 +21,7 @@ class DivisorLinhas {
   QByteArrayView texto_;
   qsizetype pos_ = 0;
 };
+
+// All the lines of `conteudo` at once, as DivisorLinhas gives them (an empty text gives
+// no line; empty lines inside the text are kept). Bytes are not converted.
+QList<QByteArray> DivideLinhas(const QByteArray &conteudo);

@@ -1,4 +1,4 @@
-#include "core/base/linhas_texto.h"
+#include "core/base/divisor_linhas.h"
 
 #include <gtest/gtest.h>
 
