@@ -1,5 +1,7 @@
 #include "registers/importa_equipe.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +52,8 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
     FalhaExtracao(QStringLiteral("o arquivo anterior %1 não pôde ser excluído").arg(destino));
 
   int erro = 0;
-  std::unique_ptr<zip_t, FechaZip> zip(zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY, &erro));
-  if (!zip) {
+  std::unique_ptr<zip_t, FechaZip> z(zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY, &erro));
+  if (!z) {
     zip_error_t e;
     zip_error_init_with_code(&e, erro);
     const QString motivo = QString::fromUtf8(zip_error_strerror(&e));
@@ -60,16 +62,16 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
         QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivoZip, motivo).toStdString());
   }
 
-  const zip_int64_t n = zip_get_num_entries(zip.get(), 0);
+  const zip_int64_t n = zip_get_num_entries(z.get(), 0);
   zip_int64_t indice = -1;
   for (zip_int64_t i = 0; i < n && indice < 0; ++i) {
-    const char *nome = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
+    const char *nome = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
     if (nome && EhArquivoEquipes(nome)) indice = i;
   }
   if (indice < 0) FalhaExtracao(QStringLiteral("o arquivo compactado não o contém"));
 
-  std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
-  if (!entrada) FalhaExtracao(QString::fromUtf8(zip_strerror(zip.get())));
+  std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(indice), 0));
+  if (!entrada) FalhaExtracao(QString::fromUtf8(zip_strerror(z.get())));
   QSaveFile saida(destino);
   if (!saida.open(QIODevice::WriteOnly)) FalhaExtracao(saida.errorString());
   QByteArray bloco(64 * 1024, Qt::Uninitialized);

@@ -1,5 +1,7 @@
 #include "registers/ui/frm_importa_equipe.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <exception>

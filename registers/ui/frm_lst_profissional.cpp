@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 #include "core/base/mensagem.h"
@@ -22,6 +23,9 @@ TFrmLstProfissional::TFrmLstProfissional(TRUX_Data_Module &dm, const EstadoTraba
   modeloPares_ = new RowSetModel(this);
   ui->GrdProfissional->setModel(modeloLista_);
   ui->GrdDetalheProfissional->setModel(modeloPares_);
+  // A title click does nothing.
+  ui->GrdProfissional->horizontalHeader()->setSectionsClickable(false);
+  ui->GrdDetalheProfissional->horizontalHeader()->setSectionsClickable(false);
 
   ui->EdtDescricao->clear();
   ui->CmbFiltro->setCurrentIndex(static_cast<int>(profissional::Filtro::Descricao));

@@ -76,13 +76,13 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
   EXPECT_EQ(andamento, (std::vector<int>{2, 3, 4, 5}));
   EXPECT_EQ(b.consultaFora("SELECT ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
                            "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_INE FROM S_EQESF ORDER BY ESF_SEQ"),
-            (QStringList{"201402|355030|1234560|00000123|0001|EQUIPE UM|01|20140101||0001",
-                         "201402|355030|1234560|00000124|0002|EQUIPE DOIS|02|||",
-                         "201402|355040|7654324|00000001|0000|||||"}));
+            (QStringList{"201402|355040|7654324|00000001|0000|||||",
+                         "201402|355030|1234560|00000123|0001|EQUIPE UM|01|20140101||0001",
+                         "201402|355030|1234560|00000124|0002|EQUIPE DOIS|02|||"}));
 }
 
 TEST_F(ImportaEquipe, MatchesTheEntryByItsBaseNameAndNeverLeavesTheFolder) {
-  for (const QByteArray nome : {QByteArray("../EQUIPESESFBRASIL.txt"), QByteArray("pasta/sub/equipesesfbrasil.TXT"),
+  for (const QByteArray &nome : {QByteArray("../EQUIPESESFBRASIL.txt"), QByteArray("pasta/sub/equipesesfbrasil.TXT"),
                                 QByteArray("/tmp/EQUIPESESFBRASIL.txt")}) {
     const QString arquivo = equipe::ExtraiArquivoEquipes(zip({{nome, "201402\r\n"}}));
     EXPECT_EQ(arquivo, extraido()) << nome.constData();

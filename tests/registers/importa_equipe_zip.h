@@ -1,6 +1,10 @@
 #pragma once
 // Zip archives made by the team-import tests with libzip: each entry's name and bytes.
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>

@@ -149,7 +149,7 @@ TEST_F(Profissional, SavesOfTheEntryScreen) {
   profissional::AlteraProfissional(b.dm, kCns2, "ANA", "", "", "225125", "1234560");
   EXPECT_TRUE(pares().contains(QString(kCns2) + "|225125|1234560"));
   EXPECT_EQ(profissional::NomeDoProfissional(b.dm, kCns2), std::optional<QByteArray>("ANA"));
-  EXPECT_EQ(profissional::NomeDoProfissional(b.dm, kCns3), std::nullopt);
+  EXPECT_FALSE(profissional::NomeDoProfissional(b.dm, kCns3).has_value());
 
   profissional::ExcluiProfissional(b.dm, kCns1);
   EXPECT_EQ(cadmed(), (QStringList{QString(kCns2) + "|ANA"}));
@@ -182,14 +182,14 @@ TEST_F(Profissional, FieldChecks) {
   EXPECT_EQ(profissional::ConfereCns("000000000000000"), obrigatorio);
   EXPECT_EQ(profissional::ConfereCns("70120000000000X"), obrigatorio);
   EXPECT_EQ(profissional::ConfereCns("701200000000002"), erroCns);
-  EXPECT_EQ(profissional::ConfereCns(kCns1), std::nullopt);
+  EXPECT_FALSE(profissional::ConfereCns(kCns1).has_value());
   EXPECT_EQ(profissional::ConfereCbo(b.dm, " "), QString("CBO Profissional Obrigatorio!"));
   EXPECT_EQ(profissional::ConfereCbo(b.dm, "999999"), QString("CBO Profissional com erro!"));
-  EXPECT_EQ(profissional::ConfereCbo(b.dm, "225125"), std::nullopt);
+  EXPECT_FALSE(profissional::ConfereCbo(b.dm, "225125").has_value());
   const QString invalido = QString::fromUtf8("Numero inválido!");
   for (const char *cnes : {"", "0", "ABC", "1234561", "12345600"}) EXPECT_EQ(profissional::ConfereCnes(cnes), invalido) << cnes;
-  EXPECT_EQ(profissional::ConfereCnes("1234560"), std::nullopt);
-  EXPECT_EQ(profissional::ConfereCnes("123455"), std::nullopt) << "zero-padded to 7 for the check";
+  EXPECT_FALSE(profissional::ConfereCnes("1234560").has_value());
+  EXPECT_FALSE(profissional::ConfereCnes("123455").has_value()) << "zero-padded to 7 for the check";
 }
 
 }  // namespace

@@ -21,16 +21,16 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/telas.h"
 
-namespace {
-
 // Stands in for the desktop: records the files it is asked to open.
-class Visualizador : public QObject {
+class VisualizadorTeste : public QObject {
   Q_OBJECT
  public:
   QList<QUrl> abertos;
  public Q_SLOTS:
   void abre(const QUrl &url) { abertos << url; }
 };
+
+namespace {
 
 void respondeArquivo(QWidget *tela, const QString &arquivo, QString *titulo) {
   auto *timer = new QTimer(tela);
@@ -68,7 +68,7 @@ class TelaConvCbo : public ::testing::Test {
     b.dm.commit();
   }
   BancoAtualizado b;
-  Visualizador visualizador;
+  VisualizadorTeste visualizador;
 };
 
 TEST_F(TelaConvCbo, ConvertsOnceWritesTheReportAndOpensIt) {

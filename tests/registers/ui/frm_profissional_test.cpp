@@ -80,6 +80,7 @@ TEST_F(TelasProfissional, RegistersAProfessionalWithTwoPairsAndReadsThemBack) {
   bool visto = false;
   quandoAberto<TFrmCadProfissional>([&](TFrmCadProfissional *cad) {
     visto = true;
+    EXPECT_TRUE(MostraAtiva(cad));
     filho<QLineEdit>(cad, "EdtCnsProfissional")->setFocus();
     digita(kCns1);
     EXPECT_EQ(foco(), "EdtNome");
@@ -121,6 +122,10 @@ TEST_F(TelasProfissional, ARefusedFieldShowsItsMessageAndKeepsTheFocus) {
   EXPECT_EQ(b.mensagens.textos(), QStringList{"CNS Profissional com erro!"});
   EXPECT_EQ(foco(), "EdtCnsProfissional");
   b.mensagens.limpa();
+  filho<QLineEdit>(&cad, "EdtCnsProfissional")->clear();
+  digita(kCns1);
+  EXPECT_EQ(foco(), "EdtNome");
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
   filho<QLineEdit>(&cad, "EdtCBO")->setFocus();
   digita("12ab-9", true);
   EXPECT_EQ(filho<QLineEdit>(&cad, "EdtCBO")->text(), "12ab9") << "the CBO takes letters and digits only";
@@ -128,6 +133,7 @@ TEST_F(TelasProfissional, ARefusedFieldShowsItsMessageAndKeepsTheFocus) {
   EXPECT_EQ(foco(), "EdtCBO");
   b.mensagens.limpa();
   // Leaving for "Sair" checks nothing.
+  QApplication::processEvents();
   QTest::mouseClick(filho<QPushButton>(&cad, "BtnSair"), Qt::LeftButton);
   EXPECT_TRUE(b.mensagens.textos().isEmpty());
   EXPECT_FALSE(cad.isVisible());
@@ -154,6 +160,7 @@ TEST_F(TelasProfissional, FilterEditAndDeleteFromTheList) {
   auto *detalhe = filho<QTableView>(&lista, "GrdDetalheProfissional");
   detalhe->setCurrentIndex(detalhe->model()->index(1, 0));
   quandoAberto<TFrmCadProfissional>([&](TFrmCadProfissional *cad) {
+    EXPECT_TRUE(MostraAtiva(cad));
     EXPECT_TRUE(cad->Alteracao());
     EXPECT_TRUE(filho<QLineEdit>(cad, "EdtCnsProfissional")->isReadOnly());
     EXPECT_EQ(filho<QLineEdit>(cad, "EdtCBO")->text(), "223505");
