@@ -32,6 +32,8 @@ void TFrmConvCBO::btnGravarClick() {
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   dlg.setDefaultSuffix(QStringLiteral("txt"));
+  // The screen deletes an existing file of the name itself.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDirectory(pastaInicial_.isEmpty() ? PastaPrograma() : pastaInicial_);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   const QString arquivo = dlg.selectedFiles().constFirst();
