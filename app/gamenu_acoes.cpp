@@ -29,6 +29,10 @@
 #include "registers/ui/frm_lst_paciente.h"
 #include "exchange/ui/frm_importacao.h"
 #include "exchange/ui/frm_iportacao_duplicada.h"
+#include "registers/ui/frm_conv_cbo.h"
+#include "registers/ui/frm_imp_profissional.h"
+#include "registers/ui/frm_importa_equipe.h"
+#include "registers/ui/frm_lst_profissional.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -164,6 +168,24 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->LEIAME1, [this] {
     TFRM_LEIAME f(this);
+    f.exec();
+  });
+
+  // Professionals, the health teams and the occupation-code conversion.
+  liga(ui->Profissional1, [this] {
+    TFrmLstProfissional f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->ImportaodeProfissional2, [this] {
+    TFrmImpProfissional f(dm_, this);
+    f.exec();
+  });
+  liga(ui->ImportarEquipe1, [this] {
+    TFrmImportaEquipe f(dm_, this);
+    f.exec();
+  });
+  liga(ui->OPCONV, [this] {
+    TFrmConvCBO f(dm_, this);
     f.exec();
   });
 

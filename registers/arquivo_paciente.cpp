@@ -167,7 +167,7 @@ ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquiv
         (QStringLiteral("Não foi possível ler o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString())
             .toStdString());
   f.close();
-  const QList<QByteArray> linhas = DivideLinhas(conteudo);
+  const QList<QByteArray> linhas = texto::DivideLinhas(conteudo);
   Numerador numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
   for (const QByteArray &linha : linhas) {

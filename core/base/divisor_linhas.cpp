@@ -1,5 +1,8 @@
 #include "core/base/divisor_linhas.h"
 
+#include <QFile>
+#include <stdexcept>
+
 bool DivisorLinhas::proxima(QByteArrayView &linha) {
   const qsizetype n = texto_.size();
   if (pos_ >= n) return false;
@@ -23,6 +26,8 @@ qsizetype DivisorLinhas::Conta(QByteArrayView texto) {
   return n;
 }
 
+namespace texto {
+
 QList<QByteArray> DivideLinhas(const QByteArray &conteudo) {
   QList<QByteArray> linhas;
   DivisorLinhas divisor(conteudo);
@@ -30,3 +35,17 @@ QList<QByteArray> DivideLinhas(const QByteArray &conteudo) {
   while (divisor.proxima(linha)) linhas.append(linha.toByteArray());
   return linhas;
 }
+
+QList<QByteArray> LeLinhasArquivo(const QString &caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error(
+        QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
+  const QByteArray conteudo = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw std::runtime_error(
+        QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
+  return DivideLinhas(conteudo);
+}
+
+}  // namespace texto

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 
 class DivisorLinhas {
  public:
@@ -22,6 +23,14 @@ class DivisorLinhas {
   qsizetype pos_ = 0;
 };
 
+namespace texto {
+
 // All the lines of `conteudo` at once, as DivisorLinhas gives them (an empty text gives
 // no line; empty lines inside the text are kept). Bytes are not converted.
 QList<QByteArray> DivideLinhas(const QByteArray &conteudo);
+
+// The lines of the file at `caminho`, read whole. Raises std::runtime_error naming the
+// file when it cannot be opened or read.
+QList<QByteArray> LeLinhasArquivo(const QString &caminho);
+
+}  // namespace texto

@@ -1,0 +1,196 @@
+#include "registers/profissional.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <vector>
+
+#include "core/base/arquivo_saida.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/divisor_linhas.h"
+#include "core/base/texto.h"
+#include "core/db/data_module.h"
+#include "core/db/query.h"
+#include "core/rules/regras_paciente.h"
+#include "core/rules/regras_procedimento.h"
+
+namespace profissional {
+
+namespace {
+
+// The trimmed text as a whole number: digits only, else (or beyond 64 bits) 0.
+qint64 Numero(const QByteArray &t) {
+  const QByteArray s = texto::Trim(t);
+  if (!texto::SoAlgarismos(s)) return 0;
+  bool ok = false;
+  const qint64 v = s.toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+// Runs one statement on RUX_IBQuery and commits it; the rows it changed.
+std::uint64_t ExecutaComita(TRUX_Data_Module &dm, const QByteArray &sql,
+                            const std::vector<std::pair<QByteArray, fb::Value>> &params) {
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.setSql(sql);
+  for (const auto &[nome, valor] : params) q.setParam(nome, valor);
+  const std::uint64_t n = q.execSql();
+  q.close();
+  dm.commit();
+  return n;
+}
+
+bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, const std::vector<std::pair<QByteArray, fb::Value>> &params) {
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.setSql(sql);
+  for (const auto &[nome, valor] : params) q.setParam(nome, valor);
+  q.open();
+  const bool achou = !q.eof();
+  q.close();
+  return achou;
+}
+
+constexpr const char *kInsereProfissional = "INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES (:CADMED_CNS, :CADMED_NOME)";
+constexpr const char *kInserePar =
+    "INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) VALUES (:MED_CNS, :MED_CBO, :MED_CNES)";
+
+}  // namespace
+
+void DefineLista(Query &q, Filtro filtro, const QByteArray &texto) {
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT CADMED_CNS, CADMED_NOME FROM CADMED");
+  if (texto::EmBranco(texto)) {
+    q.addSql("ORDER BY CADMED_CNS");
+    return;
+  }
+  if (filtro == Filtro::Codigo) {
+    q.addSql("WHERE CADMED_CNS LIKE CAST(:Filtro AS VARCHAR(60)) || '%'");
+    q.addSql("ORDER BY CADMED_CNS");
+  } else {
+    q.addSql("WHERE UPPER(CADMED_NOME) CONTAINING CAST(:Filtro AS VARCHAR(60))");
+    q.addSql("ORDER BY CADMED_NOME");
+  }
+  q.setParam("Filtro", texto);
+}
+
+RowSet LePares(Query &q, const QByteArray &cns) {
+  q.close();
+  q.setSql("SELECT MED_CNS, MED_CBO, MED_CNES FROM CADMED_CBO_CNES WHERE MED_CNS = :MED_CNS ORDER BY MED_CNES");
+  q.setParam("MED_CNS", cns);
+  q.open();
+  return q.fetchAll();
+}
+
+std::optional<QString> ConfereCns(const QByteArray &cns) {
+  if (texto::EmBranco(cns) || Numero(cns) == 0) return QStringLiteral("CNS Profissional Obrigatorio!");
+  if (ValidaCNS(cns) != "0") return QStringLiteral("CNS Profissional com erro!");
+  return std::nullopt;
+}
+
+std::optional<QString> ConfereCbo(TRUX_Data_Module &dm, const QByteArray &cbo) {
+  if (texto::EmBranco(cbo)) return QStringLiteral("CBO Profissional Obrigatorio!");
+  if (ValidaCBO(dm, cbo, " ", " ") != "0") return QStringLiteral("CBO Profissional com erro!");
+  return std::nullopt;
+}
+
+std::optional<QString> ConfereCnes(const QByteArray &cnes) {
+  const QByteArray v = ZerosEsquerda(Numero(cnes), 7);
+  if (v == "0000000" || !ValidaCNES(v)) return QString::fromUtf8("Numero inválido!");
+  return std::nullopt;
+}
+
+std::optional<QByteArray> NomeDoProfissional(TRUX_Data_Module &dm, const QByteArray &cns) {
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.setSql("SELECT CADMED_NOME FROM CADMED WHERE CADMED_CNS = :Paremetro0");
+  q.setParam("Paremetro0", cns);
+  q.open();
+  std::optional<QByteArray> nome;
+  if (!q.eof()) nome = q.text("CADMED_NOME");
+  q.close();
+  return nome;
+}
+
+void IncluiProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
+                        const QByteArray &cnes) {
+  ExecutaComita(dm, kInsereProfissional, {{"CADMED_CNS", cns}, {"CADMED_NOME", nome}});
+  ExecutaComita(dm, kInserePar, {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}});
+}
+
+void AlteraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome,
+                        const QByteArray &cboOriginal, const QByteArray &cnesOriginal, const QByteArray &cbo,
+                        const QByteArray &cnes) {
+  ExecutaComita(dm, "UPDATE CADMED SET CADMED_NOME = :CADMED_NOME WHERE CADMED_CNS = :CADMED_CNS",
+                {{"CADMED_NOME", nome}, {"CADMED_CNS", cns}});
+  const std::uint64_t n = ExecutaComita(dm,
+                                        "UPDATE CADMED_CBO_CNES SET MED_CBO = :MED_CBO, MED_CNES = :MED_CNES "
+                                        "WHERE MED_CNS = :MED_CNS AND MED_CBO = :CBO_ANTIGO AND MED_CNES = :CNES_ANTIGO",
+                                        {{"MED_CBO", cbo},
+                                         {"MED_CNES", cnes},
+                                         {"MED_CNS", cns},
+                                         {"CBO_ANTIGO", cboOriginal},
+                                         {"CNES_ANTIGO", cnesOriginal}});
+  // A professional without a pair: the typed pair is added rather than lost.
+  if (n == 0) ExecutaComita(dm, kInserePar, {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}});
+}
+
+void ExcluiProfissional(TRUX_Data_Module &dm, const QByteArray &cns) {
+  ExecutaComita(dm, "DELETE FROM CADMED  WHERE  CADMED_CNS = :CADMED_CNS", {{"CADMED_CNS", cns}});
+  ExecutaComita(dm, "DELETE FROM CADMED_CBO_CNES WHERE  MED_CNS = :MED_CNS", {{"MED_CNS", cns}});
+}
+
+QByteArray RegistroProfissional(const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
+                                const QByteArray &cnes) {
+  return PreencheEsquerda(texto::Trim(cns), " ", 15) + PreencheDireita(texto::Trim(nome), " ", 30) +
+         PreencheEsquerda(texto::Trim(cbo), " ", 7) + PreencheEsquerda(texto::Trim(cnes), " ", 6);
+}
+
+ProfissionalLido LeRegistroProfissional(const QByteArray &linha) {
+  return {linha.mid(0, 15), linha.mid(15, 30), linha.mid(46, 6), linha.mid(52, 7)};
+}
+
+void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT DISTINCT CADMED_CNS, CADMED_NOME, MED_CBO, MED_CNES");
+  q.addSql("FROM CADMED INNER JOIN CADMED_CBO_CNES ON CADMED_CNS = MED_CNS");
+  q.addSql("ORDER BY CADMED_CNS");
+  q.open();
+  QByteArray conteudo;
+  for (; !q.eof(); q.next()) {
+    const QByteArray r =
+        RegistroProfissional(q.text("CADMED_CNS"), q.text("CADMED_NOME"), q.text("MED_CBO"), q.text("MED_CNES"));
+    if (texto::EmBranco(r)) continue;
+    conteudo += r;
+    conteudo += "\r\n";
+  }
+  q.close();
+  ArquivoSaida saida(arquivo);
+  saida.escreve(conteudo);
+  saida.conclui();
+}
+
+void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome,
+                                const QByteArray &cbo, const QByteArray &cnes) {
+  if (!Existe(dm, "SELECT CADMED_CNS FROM CADMED WHERE CADMED_CNS = :CADMED_CNS", {{"CADMED_CNS", cns}}))
+    ExecutaComita(dm, kInsereProfissional, {{"CADMED_CNS", cns}, {"CADMED_NOME", nome}});
+  if (!Existe(dm,
+              "SELECT MED_CNS FROM CADMED_CBO_CNES WHERE MED_CNS = :MED_CNS AND MED_CBO = :MED_CBO "
+              "AND MED_CNES = :MED_CNES",
+              {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}}))
+    ExecutaComita(dm, kInserePar, {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}});
+}
+
+void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
+  if (!QFileInfo::exists(arquivo)) return;
+  const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
+  for (const QByteArray &linha : linhas) {
+    QCoreApplication::processEvents();
+    const ProfissionalLido p = LeRegistroProfissional(linha);
+    GravaProfissionalImportado(dm, p.cns, p.nome, p.cbo, p.cnes);
+  }
+}
+
+}  // namespace profissional

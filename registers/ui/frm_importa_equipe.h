@@ -1,0 +1,30 @@
+#pragma once
+// TFrmImportaEquipe, "Importar Equipe": the national health-team archive, chosen or typed,
+// is extracted beside itself, the team table emptied and filled again from the extracted
+// file, one committed row per team, with the progress in the gauge. Closing the screen
+// during the import stops it at the next line; the rows committed until then stay.
+
+#include <QDialog>
+#include <memory>
+
+#include "core/ui/common/dialogo_execucao.h"
+
+namespace Ui {
+class TFrmImportaEquipe;
+}
+class TRUX_Data_Module;
+
+class TFrmImportaEquipe : public DialogoDeExecucao {
+  Q_OBJECT
+
+ public:
+  explicit TFrmImportaEquipe(TRUX_Data_Module &dm, QWidget *parent = nullptr);
+  ~TFrmImportaEquipe() override;
+
+  void btnPesqArqClick();
+  void btnGravarClick();
+
+ private:
+  std::unique_ptr<Ui::TFrmImportaEquipe> ui;
+  TRUX_Data_Module &dm_;
+};

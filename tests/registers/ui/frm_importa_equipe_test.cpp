@@ -1,0 +1,92 @@
+// The health-team import screen with an archive made by the test: the question, the
+// gauge, the table filled; the errors and the state of "Gravar" after them.
+
+#include "registers/ui/frm_importa_equipe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/registers/importa_equipe_zip.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
+
+namespace {
+
+class TelaImportaEquipe : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MostraAtiva(&tela)); }
+  QString zip(const QByteArray &entrada, const QByteArray &texto) {
+    const QString caminho = b.pasta.arquivo("EQUIPESESFBRASIL201402.zip");
+    EXPECT_TRUE(GravaZip(caminho, {{entrada, texto}}));
+    return caminho;
+  }
+  void grava(const QString &caminho) {
+    filho<QLineEdit>(&tela, "edtArq")->setText(caminho);
+    QTest::mouseClick(filho<QPushButton>(&tela, "btnGravar"), Qt::LeftButton);
+  }
+  BancoAtualizado b;
+  TFrmImportaEquipe tela{b.dm};
+};
+
+const QByteArray kTexto = "201402\r\n" +
+                          LinhaEquipe("355030", "1234560", "123", "1", "EQUIPE UM", "01", "20140101", "", "1") +
+                          "\r\n" + LinhaEquipe("355030", "1234560", "124", "2", "EQUIPE DOIS", "02", "", "", "") +
+                          "\r\n\r\n" + LinhaEquipe("355040", "7654324", "1", "3", "EQUIPE TRES", "", "", "", "") +
+                          "\r\n";
+
+TEST_F(TelaImportaEquipe, ImportsATypedArchiveAndReplacesTheTeamsOfAnEarlierOne) {
+  b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
+  b.dm.commit();
+  b.mensagens.responde(Botao::Sim);
+  grava("  " + zip("EQUIPESESFBRASIL.txt", kTexto) + " ");
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?", "ARQUIVO IMPORTADO COM SUCESSO!"}));
+  EXPECT_EQ(b.mensagens.pedidos().at(1).titulo, "SUCESSO");
+  EXPECT_EQ(filho<QProgressBar>(&tela, "Gauge1")->maximum(), 5);
+  EXPECT_EQ(filho<QProgressBar>(&tela, "Gauge1")->value(), 0);
+  EXPECT_TRUE(filho<QPushButton>(&tela, "btnGravar")->isEnabled());
+  EXPECT_FALSE(filho<QLabel>(&tela, "Label3")->isVisible());
+  EXPECT_EQ(b.consultaFora("SELECT ESF_CMP, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME FROM S_EQESF ORDER BY ESF_SEQ"),
+            (QStringList{"201402|7654324|00000001|0003|EQUIPE TRES", "201402|1234560|00000123|0001|EQUIPE UM",
+                         "201402|1234560|00000124|0002|EQUIPE DOIS"}));
+  EXPECT_TRUE(QFile::exists(b.pasta.arquivo("EQUIPESESFBRASIL.txt"))) << "the extracted file stays";
+}
+
+TEST_F(TelaImportaEquipe, RefusalsAndErrors) {
+  grava("   ");
+  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("ARQUIVO A SER IMPORTADO NÃO FOI INFORMADO!")});
+  b.mensagens.limpa();
+
+  const QString semEntrada = zip("OUTRO.txt", kTexto);
+  grava(semEntrada);  // the question's default answer is No
+  EXPECT_EQ(b.mensagens.textos(), QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?"});
+  EXPECT_TRUE(filho<QPushButton>(&tela, "btnGravar")->isEnabled());
+  b.mensagens.limpa();
+
+  b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
+  b.dm.commit();
+  b.mensagens.responde(Botao::Sim);
+  grava(semEntrada);
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?", "ERRO AO TENTAR EXTRAIR O ARQUIVO!"}));
+  EXPECT_EQ(b.mensagens.pedidos().at(1).titulo, "ERRO");
+  EXPECT_FALSE(filho<QPushButton>(&tela, "btnGravar")->isEnabled()) << "until the screen is opened again";
+  EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF"), QStringList{"1"}) << "the table as it was";
+}
+
+TEST_F(TelaImportaEquipe, AnArchiveThatDoesNotOpenShowsTheDefaultErrorBox) {
+  b.pasta.escreve("ruim.zip", "nao e zip");
+  b.mensagens.responde(Botao::Sim);
+  grava(b.pasta.arquivo("ruim.zip"));
+  ASSERT_EQ(b.mensagens.textos().size(), 2);
+  EXPECT_NE(b.mensagens.textos().at(1).indexOf("ruim.zip"), -1) << b.mensagens.textos().at(1).toStdString();
+  EXPECT_FALSE(filho<QPushButton>(&tela, "btnGravar")->isEnabled());
+}
+
+}  // namespace
