@@ -52,6 +52,9 @@ class TF_GAMENU : public QMainWindow {
   // Dados"); the dialog points the data module at the chosen folder. Tests replace it.
   std::function<void()> AbreDirParam;
 
+  // Opens the authorization entry screen TFCad_MOLQ; no menu item leads to it.
+  void MOLCADClick();
+
   // The menu item (or submenu) named `nome`; nullptr when there is none.
   QAction *itemMenu(const QByteArray &nome) const;
 

@@ -22,7 +22,9 @@
 #include "core/base/texto.h"
 #include "core/ui/dir_param.h"
 #include "core/ui/usplash.h"
+#include "entry/ui/cad_molq.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -240,10 +242,29 @@ TEST(Gamenu, CtrlCAndCtrlIFollowTheRights) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(con.count(), 1);
   EXPECT_EQ(aberta, QString("TFrmLstZOKC"));
+  // PRDIND likewise opens the individualized sheet list.
+  aberta.clear();
+  fecha.start(20);
   QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+  fecha.stop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(ind.count(), 1);
+  EXPECT_EQ(aberta, QString("TFrmLstZKI"));
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
   EXPECT_EQ(con.count(), 1);
+}
+
+TEST(Gamenu, MOLCADClickOpensTheAuthorizationScreen) {
+  BancoTeste b;
+  TF_GAMENU w(b.dm);
+  bool aberta = false;
+  quandoAberto<TFCad_MOLQ>([&](TFCad_MOLQ *d) {
+    aberta = true;
+    d->reject();
+  });
+  w.MOLCADClick();
+  EXPECT_TRUE(aberta);
 }
 
 TEST(Gamenu, CancelledLoginEndsTheProgram) {
