@@ -9,6 +9,7 @@
 #include "core/db/data_module.h"
 #include "core/base/mensagem.h"
 #include "core/db/query.h"
+#include "core/ui/common/grade_consulta.h"
 #include "core/base/texto.h"
 #include "ui_f_consulta.h"
 
@@ -48,8 +49,12 @@ void TF_Consulta::Preenche() {
   g->setRowCount(0);
   g->setColumnCount(static_cast<int>(titulos_.size()));
   g->setHorizontalHeaderLabels(titulos_);
-  for (int c = 0; c < static_cast<int>(larguras_.size()) && c < g->columnCount(); ++c)
+  // The widest column the caller gave is the description: it takes the free width.
+  int descricao = 0;
+  for (int c = 0; c < static_cast<int>(larguras_.size()) && c < g->columnCount(); ++c) {
     g->setColumnWidth(c, larguras_[static_cast<size_t>(c)]);
+    if (larguras_[static_cast<size_t>(c)] > larguras_[static_cast<size_t>(descricao)]) descricao = c;
+  }
   const int n = static_cast<int>(larguras_.size());
   Protegido([&] {
     Query &q = dm_.RUX_IBQuery;
@@ -68,6 +73,7 @@ void TF_Consulta::Preenche() {
     q.close();
   });
   if (g->rowCount() == 0) g->insertRow(0);
+  AjustaGradeConsulta(g, descricao);  // after the fill: sizing to contents follows every new row
   g->setSortingEnabled(true);
   g->horizontalHeader()->setSortIndicatorShown(false);
   g->setCurrentCell(0, 0);

@@ -6,6 +6,7 @@
 #include "core/base/mensagem.h"
 #include "core/session/sessao.h"
 #include "core/base/texto.h"
+#include "core/ui/common/grade_consulta.h"
 #include "core/ui/common/teclado_entrada.h"
 #include "ui_frm_localizar.h"
 
@@ -117,5 +118,6 @@ void MostraLinhas(QTableView *grade, RowSetModel *modelo, RowSet &linhas, const 
     titulos << c.titulo;
   }
   modelo->setRowSet(&linhas, indices, titulos);
+  AjustaGradeConsulta(grade, 1);  // code, description and, in some modes, further short columns
   if (modelo->rowCount() > 0) grade->setCurrentIndex(modelo->index(0, 0));
 }

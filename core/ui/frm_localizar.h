@@ -72,5 +72,6 @@ class TFrm_Localizar : public QDialog {
 
 // Shows `linhas` in `grade` through `modelo` with the columns of a look-up mode and makes
 // the first row current. A row set without columns (the query failed) is replaced by an
-// empty one with those columns, so that the grid keeps its titles.
+// empty one with those columns, so that the grid keeps its titles. The second column,
+// the description, takes the width the others leave.
 void MostraLinhas(QTableView *grade, RowSetModel *modelo, RowSet &linhas, const std::vector<localizar::Coluna> &colunas);

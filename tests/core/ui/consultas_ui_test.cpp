@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,50 @@
 namespace {
 
 QString celula(QTableView *g, int linha, int coluna) { return g->model()->index(linha, coluna).data().toString(); }
+
+// The description column takes the width the others leave and is wider than each of
+// them; the others show their whole contents; every row is one line high, never wrapped.
+// Returns the description column's width.
+int confereGrade(QTableView *g, int descricao) {
+  QApplication::processEvents();
+  const int n = g->model()->columnCount();
+  EXPECT_GT(n, 1);
+  int soma = 0;
+  for (int c = 0; c < n; ++c) {
+    soma += g->columnWidth(c);
+    if (c == descricao) continue;
+    EXPECT_GT(g->columnWidth(descricao), g->columnWidth(c)) << "column " << c;
+    EXPECT_GE(g->columnWidth(c), static_cast<QAbstractItemView *>(g)->sizeHintForColumn(c)) << "column " << c;
+  }
+  EXPECT_GE(soma, g->viewport()->width() - 1);  // no empty width at the right
+  EXPECT_FALSE(g->wordWrap());
+  EXPECT_EQ(g->textElideMode(), Qt::ElideRight);
+  EXPECT_GT(g->model()->rowCount(), 0);
+  for (int r = 0; r < g->model()->rowCount(); ++r) {
+    EXPECT_GE(g->rowHeight(r), g->fontMetrics().height()) << "row " << r;
+    EXPECT_LT(g->rowHeight(r), 2 * g->fontMetrics().lineSpacing()) << "row " << r;
+  }
+  return g->columnWidth(descricao);
+}
+
+// Checks the grid at the dialog's size, then wider and narrower.
+void confereRedimensionando(QWidget *dlg, QTableView *g, int descricao) {
+  const int padrao = confereGrade(g, descricao);
+  dlg->resize(dlg->width() + 300, dlg->height());
+  EXPECT_GT(confereGrade(g, descricao), padrao);
+  dlg->resize(dlg->width() - 500, dlg->height());
+  EXPECT_LT(confereGrade(g, descricao), padrao);
+}
+
+const char *const kDescricoesLongas[] = {
+    "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201508', '019270614', '5', "
+    "'PROCEDIMENTO DE TESTE COM UMA DESCRICAO LONGA QUE NAO CABE', '1')",
+    "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '1', 'BPA (INDIVIDUALIZADO)')",
+    "INSERT INTO S_CID (CD_COD, SUBCAT, CD_DESCR, RESTRSEXO) VALUES ('A000', 'S', "
+    "'COLERA DEVIDA A VIBRIO CHOLERAE 01 BIOTIPO CLASSIC', 'I')",
+    "INSERT INTO S_CID (CD_COD, SUBCAT, CD_DESCR, RESTRSEXO) VALUES ('B011', 'S', "
+    "'ENCEFALITE POR VARICELA COM UMA DESCRICAO LONGA', 'I')",
+};
 
 class Consultas : public ::testing::Test {
  protected:
@@ -147,7 +192,7 @@ TEST_F(Consultas, PickListReturnsTheCurrentCellAndDigitsFindTheRow) {
     auto *g = filho<QTableWidget>(d, "Consulta_SortGrid");
     for (int c = 0; c < g->columnCount(); ++c) titulos << g->horizontalHeaderItem(c)->text();
     EXPECT_EQ(g->rowCount(), 3);
-    EXPECT_EQ(g->columnWidth(1), 300);
+    EXPECT_GE(g->columnWidth(1), 300);
     QTest::keyClicks(g, "35");
     EXPECT_EQ(filho<QLabel>(d, "PnlDigitos")->text(), "35");
     QTest::keyClick(g, Qt::Key_X);  // letters are ignored
@@ -213,6 +258,48 @@ TEST_F(Consultas, BrowseOpensByDescriptionAndSwitchingToCodeListsEverything) {
   EXPECT_EQ(grade->model()->rowCount(), 2);
   QTest::mouseClick(filho<QPushButton>(&dlg, "BtnSair"), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(Consultas, LookUpGridsGiveTheDescriptionTheFreeWidthAndOneLinePerRow) {
+  for (const char *s : kDescricoesLongas) b.dm.exec(s);
+  b.dm.commit();
+
+  for (const int modo : {localizar::LocCid, localizar::LocProcedimento, localizar::LocCaraterAtendimento}) {
+    SCOPED_TRACE(modo);
+    TFrm_Localizar dlg(b.dm, estado);
+    dlg.DefineModoPesquisa(modo, 2);
+    mostra(&dlg);
+    auto *grade = filho<QTableView>(&dlg, "Dbg_Procurar");
+    confereRedimensionando(&dlg, grade, 1);
+    // A new search keeps the layout.
+    auto *procurar = filho<QLineEdit>(&dlg, "Edt_Procurar");
+    filho<QComboBox>(&dlg, "Cb_Selecao")->setCurrentIndex(1);
+    QTest::keyClicks(procurar, "O");
+    confereGrade(grade, 1);
+  }
+
+  for (const int modo : {localizar::ConCid, localizar::ConProcedimento}) {
+    SCOPED_TRACE(modo);
+    TFrmLstConsulta dlg(b.dm, estado);
+    dlg.DefineConsulta(modo);
+    mostra(&dlg);
+    auto *grade = filho<QTableView>(&dlg, "Dbg_Procurar");
+    confereGrade(grade, 1);  // maximized
+    dlg.showNormal();
+    dlg.resize(800, 560);
+    confereRedimensionando(&dlg, grade, 1);
+  }
+
+  bool visto = false;
+  quandoAberto<TF_Consulta>([&](TF_Consulta *d) {
+    auto *g = filho<QTableWidget>(d, "Consulta_SortGrid");
+    EXPECT_EQ(g->horizontalHeaderItem(2)->text(), QString::fromUtf8("Descrição"));
+    confereRedimensionando(d, g, 2);
+    visto = true;
+    QTest::keyClick(g, Qt::Key_Escape);
+  });
+  EXPECT_EQ(ConsultaTabela(b.dm, "CID10"), "");
+  EXPECT_TRUE(visto);
 }
 
 TEST(ConsultasSemBanco, AboutShowsTheVersionAndReadMeReportsAMissingFile) {
