@@ -293,7 +293,8 @@ TEST(Gamenu, DatabaseLeftAsideByAnInterruptedRunStopsTheStartUp) {
   // What a maintenance run cut short after it renamed the database aside leaves.
   BancoTeste b;
   const QString pasta = b.pasta.path();
-  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nBANCO=" + QFile::encodeName(pasta) + "\r\n");
+  // The settings file holds Windows-1252 bytes.
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nBANCO=" + texto::deQString(pasta) + "\r\n");
   ASSERT_TRUE(b.dm.DesconectaBanco());
   ASSERT_TRUE(QFile::rename(pasta + "/ZOKMAG.GDB", pasta + "/ZOKMAG15122026.GDB"));
   TF_GAMENU w(b.dm);
