@@ -76,6 +76,11 @@ ArquivoSaida::ArquivoSaida(const QString &caminho, Acesso acesso) : caminho_(cam
     fd_ = abreExclusivo(nomeTemporario_, modo);
     if (fd_ < 0 && (errno != EEXIST || tentativa > 10)) Falha("Não foi possível criar o arquivo ", caminho_, errno);
   }
+  // A file replaced keeps its permissions (a settings file protected by the operator
+  // stays protected); a new one gets the process's default.
+  struct stat st {};
+  if (acesso == Acesso::Comum && ::stat(QFile::encodeName(caminho_).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    (void)::fchmod(fd_, st.st_mode & 07777);
   buffer_.reserve(kBuffer);
 }
 

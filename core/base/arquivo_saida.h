@@ -1,5 +1,6 @@
 #pragma once
-// The one way the program writes a file whole (remittance files, reports, backups):
+// The one way the program writes a file whole (remittance files, reports, backups,
+// settings files):
 // the bytes go to a temporary file in the target folder, which is flushed to the disk
 // (fsync) and renamed over the final name only once complete, and the folder is
 // flushed after the rename. A kill, a full disk or an error of the caller before
@@ -12,8 +13,9 @@
 
 class ArquivoSaida {
  public:
-  // Who may read the file: Comum follows the process's umask (0666 & ~umask);
-  // SoOperador is 0600, for files that hold the database's contents.
+  // Who may read the file: Comum keeps the mode of the file it replaces, or follows
+  // the process's umask (0666 & ~umask) for a new one; SoOperador is 0600, for files
+  // that hold the database's contents.
   enum class Acesso { Comum, SoOperador };
 
   explicit ArquivoSaida(const QString &caminho, Acesso acesso = Acesso::Comum);

@@ -1,6 +1,8 @@
 #include "core/db/backup_restore.h"
 
 #include <fcntl.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <optional>
@@ -104,6 +106,32 @@ class EntradaNula {
  private:
   int salva_ = -1;
 };
+
+// Today's kept copy of the database file: a second name of the same file (a hard link,
+// which never replaces a file), or a copy where the file system or the file's owner
+// refuses the link; the copy keeps the file's permissions.
+void mantemCopia(const QByteArray &banco, const QString &copia) {
+  const QByteArray nome = QFile::encodeName(copia);
+  if (::link(banco.constData(), nome.constData()) == 0) return;
+  if (errno == EEXIST) throw std::runtime_error("A cópia do banco de dados de hoje já existe");
+  QFile origem(QFile::decodeName(banco));
+  if (!origem.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
+  {
+    ArquivoSaida destino(copia);
+    for (;;) {
+      const QByteArray bloco = origem.read(1 << 20);
+      if (bloco.isEmpty()) {
+        if (origem.error() != QFileDevice::NoError)
+          throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
+        break;
+      }
+      destino.escreve(bloco);
+    }
+    destino.conclui();
+  }
+  QFile::setPermissions(copia, origem.permissions());
+}
 
 }  // namespace
 
@@ -375,11 +403,11 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
 
   if (rota.local()) {
     // Stage 2: the backup restored into a scratch database and checked; the old file
-    // becomes today's kept copy by a second name (a hard link, which never replaces a
-    // file) and the scratch takes the database's name by rename. ZOKMAG.GDB holds a
-    // whole database at every moment.
+    // becomes today's kept copy (mantemCopia) and the scratch takes the database's name
+    // by rename. ZOKMAG.GDB holds a whole database at every moment.
     const QByteArray rascunho = rota.caminho + ".tmp";
-    bool ligado = false;
+    bool mantida = false;
+    bool substituido = false;
     try {
       ServicoBanco svc(rota);
       if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
@@ -387,18 +415,18 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
       svc.Restore(QFile::encodeName(arq.backup), rascunho, saida);
       svc.Desativa();
       if (!retomada) {
-        if (::link(rota.caminho.constData(), copia.constData()) != 0)
-          throw std::runtime_error("Não foi possível manter a cópia do banco de dados");
-        ligado = true;
+        mantemCopia(rota.caminho, arq.copia);
+        mantida = true;
       }
       ArquivoSaida::Publica(QFile::decodeName(rascunho), banco);
+      substituido = true;
       if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
       return ResultadoManutencao::Concluida;
     } catch (const std::exception &) {
       dm.DesconectaBanco();
-      removeBanco(rota, rascunho);
-      // The database was not replaced: it is not today's kept copy.
-      if (ligado && QFileInfo::exists(banco)) QFile::remove(arq.copia);
+      if (!substituido) removeBanco(rota, rascunho);
+      // The database was not replaced: its second name is no kept copy of today.
+      if (mantida && !substituido) QFile::remove(arq.copia);
       dm.ConectaBanco();
       return ResultadoManutencao::FalhaEtapa2;
     }
