@@ -19,6 +19,11 @@
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
+#include "exchange/ui/f_rel_producao.h"
+#include "exchange/ui/qrp_relatorios.h"
+#include "core/base/texto.h"
+#include "registers/ui/frm_imp_paciente.h"
+#include "registers/ui/frm_lst_paciente.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -87,6 +92,24 @@ void TF_GAMENU::LigaAcoesMenu() {
     TFExp_RUX f(dm_, estadoAtual(), this);
     f.exec();
   });
+  // The reports show the status panel's competence and kit version as they stand.
+  auto rotulo = [](const QLabel *l) { return texto::deQString(l->text()); };
+  liga(ui->RELCON, [this, rotulo] {
+    TF_REL_ZOK f(dm_, VersaoPrograma, rotulo(ui->AnoMes_Label), this);
+    f.exec();
+  });
+  liga(ui->RELIND, [this, rotulo] {
+    TF_REL_ZKI f(dm_, VersaoPrograma, rotulo(ui->AnoMes_Label), this);
+    f.exec();
+  });
+  liga(ui->ProcedimentoExcludente1, [this, rotulo] {
+    AbreRelatorioBandas(dm_, bandas::Tipo::Excludente, VersaoPrograma, rotulo(ui->AnoMes_Label),
+                        rotulo(ui->Sigla_Label), this);
+  });
+  liga(ui->ProcedimentoexcedeQtdMxima1, [this, rotulo] {
+    AbreRelatorioBandas(dm_, bandas::Tipo::QuantidadeMaxima, VersaoPrograma, rotulo(ui->AnoMes_Label),
+                        rotulo(ui->Sigla_Label), this);
+  });
   liga(ui->OPEBKP, [this] {
     {
       TFRM_BACKUP_RESTORE f(dm_, this);
@@ -97,6 +120,15 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
   liga(ui->RestaurarBase1, [this] {
     TFrmRestoreBancoDados f(dm_, this);
+    f.exec();
+  });
+  // The patient register and the patient file import.
+  liga(ui->Paciente1, [this] {
+    TFrmLstPaciente f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->ImportaodePaciente2, [this] {
+    TFrmImpPaciente f(dm_, this);
     f.exec();
   });
   liga(ui->SobreoSistema1, [this] {

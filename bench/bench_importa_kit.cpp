@@ -53,7 +53,7 @@ EstadoCache estadoCache(TRUX_Data_Module &dm) {
                                             "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID");
   fb::ResultSet rs = st.open(t);
   EstadoCache e;
-  if (rs.fetch()) e = {rs.value(0).asInteger(), rs.value(1).asInteger()};
+  if (rs.fetch()) e = {rs.value(0).asIntegerOr(0), rs.value(1).asIntegerOr(0)};
   rs.close();
   t.commit();
   return e;

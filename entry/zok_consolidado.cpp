@@ -127,7 +127,7 @@ std::vector<LinhaGravada> CarregaFolha(TRUX_Data_Module &dm, const ChaveFolha &c
       l.procedimento = q.text("PRD_PA");
       l.cbo = q.text("PRD_CBO");
       l.idade = q.text("PRD_IDADE");
-      l.quantidade = q.field("PRD_QT_P").asInteger();
+      l.quantidade = q.field("PRD_QT_P").asIntegerOr(0);
       l.flpa = q.text("PRD_FLPA");
       l.flcbo = q.text("PRD_FLCBO");
       l.flida = q.text("PRD_FLIDA");
@@ -219,8 +219,8 @@ bool ProcedimentoExigeIdade(TRUX_Data_Module &dm, qint64 procedimento) {
   q.open();
   bool exige = true;
   if (!q.eof()) {
-    const qint64 mx = q.field("PA_IDADEMX").asInteger();
-    const qint64 mn = q.field("PA_IDADEMN").asInteger();
+    const qint64 mx = q.field("PA_IDADEMX").asIntegerOr(0);
+    const qint64 mn = q.field("PA_IDADEMN").asIntegerOr(0);
     exige = !(mx == 999 && mn == 999) && texto::Trim(q.text("PA_IDEZOK")) == "S";
   }
   q.close();

@@ -240,6 +240,7 @@ Consistencia::~Consistencia() = default;
 
 Consistencia::Resultado Consistencia::ExecutaTela(AndamentoConsistencia &andamento) {
   try {
+    marcaInicio();
     excluiAntigas();
     normaliza();
     contaLinhas(andamento);
@@ -265,9 +266,27 @@ void Consistencia::ExecutaExportacao(AndamentoConsistencia &andamento) {
   posicao_ = 0;
   andamento.definePosicao(0);
   MostraInformacao(u("A Consistência é Obrigatória!"));
+  marcaInicio();
   excluiAntigas();
   contaLinhas(andamento);
   executa(andamento, true);
+}
+
+// A stop undoes only the run's own writes: work other screens left for the next commit
+// stays pending. Once the run has committed, all that is pending is its own.
+void Consistencia::marcaInicio() {
+  dm_.transaction();
+  dm_.savepoint(kPontoInicio);
+  transacaoDoInicio_ = dm_.transacoesIniciadas();
+}
+
+void Consistencia::desfazDesdeInicio() {
+  if (dm_.inTransaction() && dm_.transacoesIniciadas() == transacaoDoInicio_) {
+    dm_.rollbackToSavepoint(kPontoInicio);
+    dm_.releaseSavepoint(kPontoInicio);
+  } else {
+    dm_.rollback();
+  }
 }
 
 void Consistencia::excluiAntigas() {
@@ -299,7 +318,7 @@ void Consistencia::contaLinhas(AndamentoConsistencia &andamento) {
   Query &q = dm_.QryAux;
   defineSql(q, {"SELECT COUNT(*) TOTAL FROM S_PRD"});
   q.open();
-  if (!q.eof()) maximo_ = static_cast<int>(q.field("TOTAL").asInteger());
+  if (!q.eof()) maximo_ = static_cast<int>(q.field("TOTAL").asIntegerOr(0));
   q.close();
   q.clearSql();
   andamento.defineMaximo(maximo_);
@@ -358,7 +377,7 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
     if (individualizado && exportacao && marcoMemoria(posicao_)) LiberaMemoria();
     if (andamento.processaEventos()) {
       lote->descarta();
-      dm_.rollback();
+      desfazDesdeInicio();
       throw Cancelado();
     }
     if (individualizado) {

@@ -12,6 +12,7 @@
 // commits once per origin (and after each normalisation).
 
 #include <QByteArray>
+#include <cstdint>
 #include <QHash>
 #include <QSet>
 #include <exception>
@@ -130,6 +131,10 @@ class Consistencia {
   void normaliza();
   void contaLinhas(AndamentoConsistencia &andamento);
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
+  static constexpr const char *kPontoInicio = "ZOK_CONSISTENCIA";
+  void marcaInicio();
+  void desfazDesdeInicio();
+  std::uint64_t transacaoDoInicio_ = 0;
   void passo(AndamentoConsistencia &andamento);
   QByteArray texto(int coluna) const;
   QByteArray cru(int coluna) const;

@@ -1,39 +1,74 @@
 #!/bin/bash
-# Starts or stops the Firebird server that the server tests use: a fresh SYSDBA
-# password of its own, databases in a folder the server can read and write.
-#   fb-server.sh start <password-file>   prints nothing; writes the password to the file
+# Starts or stops the private Firebird server of the server tests. It is an instance of
+# its own: its own root folder (configuration, security database, lock folder), its own
+# port on 127.0.0.1 and a fresh SYSDBA password, started and stopped by its own process
+# id. Any other Firebird server on the machine, its files and its password are left as
+# they are.
+#   fb-server.sh start <password-file>   writes the password to the file
 #   fb-server.sh stop
+#   fb-server.sh env                     prints the variables a test process needs
+# Settings: ZOK_TEST_FB_ROOT (default /tmp/zok-fb-private), ZOK_TEST_FB_PORT (3055),
+# ZOK_TEST_FB_SERVER_DIR (folder of the test databases, default /tmp/zok-fb-server).
 set -eu
-SECDB=/var/lib/firebird/3.0/system/security3.fdb
+ROOT=${ZOK_TEST_FB_ROOT:-/tmp/zok-fb-private}
+PORT=${ZOK_TEST_FB_PORT:-3055}
 DBDIR=${ZOK_TEST_FB_SERVER_DIR:-/tmp/zok-fb-server}
+FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+SECDB=/var/lib/firebird/3.0/system/security3.fdb
+PIDFILE=$ROOT/firebird.pid
 
 stop_server() {
-  pkill -x fbguard 2>/dev/null || true
-  pkill -x firebird 2>/dev/null || true
-  i=0
-  while pgrep -x firebird >/dev/null 2>&1 && [ $i -lt 50 ]; do sleep 0.1; i=$((i+1)); done
+  [ -f "$PIDFILE" ] || return 0
+  pid=$(cat "$PIDFILE")
+  if kill "$pid" 2>/dev/null; then
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$PIDFILE"
+}
+
+print_env() {
+  # The client library reads the port of "localhost:" from $FIREBIRD/firebird.conf; the
+  # embedded engine of the test shares the server's lock folder, as on a real machine.
+  printf 'export FIREBIRD=%q FIREBIRD_LOCK=%q FIREBIRD_TMP=%q ZOK_TEST_FB_SERVER_DIR=%q\n' \
+    "$ROOT" "$ROOT/lock" "$ROOT/tmp" "$DBDIR"
 }
 
 case "${1:-}" in
   start)
     out=${2:?password file}
     stop_server
+    rm -rf "$ROOT"
+    mkdir -p "$ROOT/lock" "$ROOT/tmp" "$DBDIR"
+    chmod 1777 "$ROOT/lock" "$ROOT/tmp" "$DBDIR"
+    for f in firebird.msg intl plugins UDF plugins.conf fbtrace.conf; do ln -s "$FBLIB/$f" "$ROOT/$f"; done
+    cat > "$ROOT/firebird.conf" <<EOF
+RemoteServicePort = $PORT
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $ROOT/security3.fdb
+UdfAccess = None
+EOF
+    printf 'security.db = %s/security3.fdb\n' "$ROOT" > "$ROOT/databases.conf"
+    # A copy of the packaged security database (read only here) gets a password of its own.
+    cp "$SECDB" "$ROOT/security3.fdb"
     pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
-    # The security database is opened by the embedded engine while no server runs.
     printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$pw" |
-      isql-fb -q -user SYSDBA "$SECDB" >/dev/null
-    chown firebird:firebird "$SECDB"
-    mkdir -p /run/firebird3.0 "$DBDIR"
-    chown firebird:firebird /run/firebird3.0
-    chmod 1777 "$DBDIR"
-    su -s /bin/sh firebird -c '/usr/sbin/fbguard -daemon -forever'
+      FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock isql-fb -q -user SYSDBA "$ROOT/security3.fdb" >/dev/null
+    FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock FIREBIRD_TMP=$ROOT/tmp \
+      setsid /usr/sbin/firebird </dev/null >"$ROOT/server.log" 2>&1 &
+    echo $! > "$PIDFILE"
     i=0
-    until (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; do
-      i=$((i+1)); [ $i -gt 100 ] && { echo "Firebird server did not start" >&2; exit 1; }
+    until (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; do
+      i=$((i+1))
+      if [ $i -gt 100 ] || ! kill -0 "$(cat "$PIDFILE")" 2>/dev/null; then
+        echo "Firebird test server did not start:" >&2; cat "$ROOT/server.log" >&2; stop_server; exit 1
+      fi
       sleep 0.1
     done
     printf '%s' "$pw" > "$out"
     ;;
   stop) stop_server ;;
-  *) echo "usage: $0 start <password-file> | stop" >&2; exit 2 ;;
+  env) print_env ;;
+  *) echo "usage: $0 start <password-file> | stop | env" >&2; exit 2 ;;
 esac

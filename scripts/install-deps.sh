@@ -8,7 +8,7 @@ PKGS="build-essential cmake ninja-build pkg-config git
  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
  libcurl4-openssl-dev libzip-dev libcups2-dev cups cups-client cups-bsd poppler-utils
  libgtest-dev libgmock-dev googletest libbenchmark-dev
- python3 python3-pyftpdlib fonts-dejavu-core fonts-liberation
+ python3 python3-pyftpdlib openssl ca-certificates fonts-dejavu-core fonts-liberation
  clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do

@@ -12,6 +12,7 @@ cmake --build --preset "$preset" -j"$(nproc)"
 pwfile=$(mktemp)
 trap './scripts/fb-server.sh stop; rm -f "$pwfile"' EXIT
 ./scripts/fb-server.sh start "$pwfile"
+eval "$(./scripts/fb-server.sh env)"
 ZOK_TEST_FB_SERVER_PASSWORD=$(cat "$pwfile")
 export ZOK_TEST_FB_SERVER_PASSWORD
 ctest --preset "$preset" -j"$(nproc)" --timeout 300

@@ -18,7 +18,7 @@ QByteArray Value::asText() const {
 
 qint64 Value::asInteger() const {
   switch (type_) {
-    case Type::Null: return 0;
+    case Type::Null: throw ConversionError("NULL não é um valor inteiro válido");
     case Type::Integer: return int_;
     case Type::Double: return static_cast<qint64>(double_);
     case Type::Text: {
@@ -36,7 +36,7 @@ qint64 Value::asInteger() const {
 
 double Value::asDouble() const {
   switch (type_) {
-    case Type::Null: return 0;
+    case Type::Null: throw ConversionError("NULL não é um valor de ponto flutuante válido");
     case Type::Integer: return static_cast<double>(int_);
     case Type::Double: return double_;
     case Type::Text: {
@@ -51,6 +51,16 @@ double Value::asDouble() const {
     }
   }
   return 0;
+}
+
+std::optional<qint64> Value::integer() const {
+  if (isNull()) return std::nullopt;
+  return asInteger();
+}
+
+std::optional<double> Value::number() const {
+  if (isNull()) return std::nullopt;
+  return asDouble();
 }
 
 }  // namespace fb

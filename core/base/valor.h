@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 #include <stdexcept>
 
 namespace fb {
@@ -33,9 +34,16 @@ class Value {
   // Text form: texts as stored (CHAR blank-padded), numbers in C form, NULL as "".
   QByteArray asText() const;
   // Integer: integers, doubles truncated, texts of decimal digits (blanks around them
-  // allowed); NULL gives 0; anything else raises ConversionError.
+  // allowed); anything else, NULL included, raises ConversionError.
   qint64 asInteger() const;
   double asDouble() const;
+  // The same conversions with NULL as no value.
+  std::optional<qint64> integer() const;
+  std::optional<double> number() const;
+  // The same conversions with NULL read as `ifNull` (the readers that take a missing
+  // value for zero say so where they read).
+  qint64 asIntegerOr(qint64 ifNull) const { return isNull() ? ifNull : asInteger(); }
+  double asDoubleOr(double ifNull) const { return isNull() ? ifNull : asDouble(); }
 
  private:
   Type type_ = Type::Null;

@@ -673,13 +673,13 @@ void Atualizacao::passo0121() {
 // Additions of the current version that came after its marker: they keep the marker
 // and show no message.
 void Atualizacao::adicoesPosteriores() {
-  // Patient ids: the generator stands at least at the highest stored id (1 when there
-  // is none), and is never moved back.
+  // Patient ids: the generator stands at least at the highest stored id (0 when there
+  // is none, so that the first patient gets 1), and is never moved back.
   if (!existeGerador("GEN_ID_CADCNS")) executaCommit({"CREATE GENERATOR GEN_ID_CADCNS"});
-  prepara({"SELECT GEN_ID(GEN_ID_CADCNS, 0) AS ATUAL, COALESCE((SELECT MAX(ID_CADCNS) FROM CADCNS), 1) AS ALVO",
+  prepara({"SELECT GEN_ID(GEN_ID_CADCNS, 0) AS ATUAL, COALESCE((SELECT MAX(ID_CADCNS) FROM CADCNS), 0) AS ALVO",
            "FROM RDB$DATABASE"});
   q_.open();
-  const qint64 passo = q_.field("ALVO").asInteger() - q_.field("ATUAL").asInteger();
+  const qint64 passo = q_.field("ALVO").asIntegerOr(0) - q_.field("ATUAL").asIntegerOr(0);
   q_.close();
   q_.clearSql();
   if (passo > 0) {

@@ -252,7 +252,7 @@ int OutrasConexoes(TRUX_Data_Module &dm) {
                                             "SELECT COUNT(*) FROM MON$ATTACHMENTS "
                                             "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
   fb::ResultSet rs = st.open(tra);
-  const qint64 n = rs.fetch() ? rs.value(0).asInteger() : 0;
+  const qint64 n = rs.fetch() ? rs.value(0).asIntegerOr(0) : 0;
   rs.close();
   st.free();
   tra.commit();

@@ -146,7 +146,7 @@ qint64 ModoDesligamento(fb::Attachment &att) {
   fb::Transaction tra = fb::Transaction::start(att, leitura);
   fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
   fb::ResultSet rs = st.open(tra);
-  const qint64 modo = rs.fetch() ? rs.value(0).asInteger() : -1;
+  const qint64 modo = rs.fetch() ? rs.value(0).asIntegerOr(0) : -1;
   rs.close();
   st.free();
   tra.commit();
@@ -167,12 +167,15 @@ bool TRUX_Data_Module::DesconectaBanco() {
 }
 
 fb::Attachment &TRUX_Data_Module::attachment() {
-  if (!att_.isOpen()) throw fb::Error(QStringLiteral("Database not connected"), {}, {});
+  if (!att_.isOpen()) throw std::logic_error("Banco de dados não conectado");
   return att_;
 }
 
 fb::Transaction &TRUX_Data_Module::transaction() {
-  if (!tra_.isActive()) tra_ = fb::Transaction::start(attachment());
+  if (!tra_.isActive()) {
+    tra_ = fb::Transaction::start(attachment());
+    ++transacoesIniciadas_;
+  }
   return tra_;
 }
 

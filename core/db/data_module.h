@@ -5,6 +5,7 @@
 // shared scratch queries. Created first, passed by reference to every screen.
 
 #include <QByteArray>
+#include <cstdint>
 #include <QString>
 #include <map>
 #include <memory>
@@ -71,6 +72,9 @@ class TRUX_Data_Module {
   // RUX_IBTransaction, started when it is not active.
   fb::Transaction &transaction();
   bool inTransaction() const { return tra_.isActive(); }
+  // Counts the transactions started so far: a savepoint taken under one number is gone
+  // once the number has changed (a commit or a rollback came in between).
+  std::uint64_t transacoesIniciadas() const { return transacoesIniciadas_; }
   void commit();
   void rollback();
 
@@ -114,6 +118,7 @@ class TRUX_Data_Module {
   void LiberaComandos() noexcept { closeAll(); }
 
  private:
+  std::uint64_t transacoesIniciadas_ = 0;
   void endOfTransaction() noexcept;
   void closeAll() noexcept;
 

@@ -5,6 +5,7 @@
 #include <iberror.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "core/base/texto.h"
@@ -134,7 +135,7 @@ Attachment Attachment::create(const QByteArray &database, const QByteArray &user
 }
 
 void Attachment::ping() {
-  if (!att_) throw Error(QStringLiteral("Banco de dados não conectado"), {}, {});
+  if (!att_) throw std::logic_error("Banco de dados não conectado");
   Status st;
   att_->ping(&st);
   st.check();
@@ -303,7 +304,7 @@ Statement::~Statement() {
 Statement::Statement(Statement &&o) noexcept
     : stmt_(std::exchange(o.stmt_, nullptr)), att_(o.att_), outMeta_(std::exchange(o.outMeta_, nullptr)),
       names_(std::move(o.names_)), positionToName_(std::move(o.positionToName_)), values_(std::move(o.values_)),
-      columns_(std::move(o.columns_)), type_(o.type_) {}
+      columns_(std::move(o.columns_)), sharedColumns_(std::move(o.sharedColumns_)), type_(o.type_) {}
 
 Statement &Statement::operator=(Statement &&o) noexcept {
   if (this != &o) {
@@ -315,6 +316,7 @@ Statement &Statement::operator=(Statement &&o) noexcept {
     positionToName_ = std::move(o.positionToName_);
     values_ = std::move(o.values_);
     columns_ = std::move(o.columns_);
+    sharedColumns_ = std::move(o.sharedColumns_);
     type_ = o.type_;
   }
   return *this;
@@ -344,9 +346,12 @@ Statement Statement::prepare(Attachment &att, Transaction &tra, const QByteArray
     c.length = s.outMeta_->getLength(&st, i);
     c.scale = s.outMeta_->getScale(&st, i);
     c.subType = static_cast<unsigned>(s.outMeta_->getSubType(&st, i));
+    c.offset = s.outMeta_->getOffset(&st, i);
+    c.nullOffset = s.outMeta_->getNullOffset(&st, i);
     st.check();
     s.columns_.push_back(c);
   }
+  s.sharedColumns_ = std::make_shared<const std::vector<Column>>(s.columns_);
   return s;
 }
 
@@ -361,7 +366,7 @@ void Statement::setParameter(int index, const Value &v) { values_.at(static_cast
 
 void Statement::setParameter(const QByteArray &name, const Value &v) {
   int i = parameterIndex(name);
-  if (i < 0) throw Error(QStringLiteral("Parâmetro não encontrado: ") + texto::paraQString(name), {}, {});
+  if (i < 0) throw std::logic_error("Parâmetro não encontrado: " + name.toStdString());
   values_[static_cast<size_t>(i)] = v;
 }
 
@@ -459,10 +464,11 @@ ResultSet Statement::open(Transaction &tra) {
   ResultSet r;
   r.rs_ = stmt_->openCursor(&st, tra.get(), in->meta, in->buffer.data(), outMeta_, 0);
   st.check();
+  outMeta_->addRef();
   r.meta_ = outMeta_;
   r.att_ = att_;
   r.tra_ = tra.get();
-  r.columns_ = &columns_;
+  r.columns_ = sharedColumns_;
   r.buffer_.assign(outMeta_->getMessageLength(&st), 0);
   st.check();
   return r;
@@ -483,24 +489,26 @@ void Statement::free() {
 // ---------------------------------------------------------------------------- ResultSet
 
 ResultSet::~ResultSet() {
-  if (!rs_) return;
-  Status st;
-  rs_->close(&st);
-  if (st.failed()) rs_->release();
+  if (rs_) {
+    Status st;
+    rs_->close(&st);
+    if (st.failed()) rs_->release();
+  }
+  if (meta_) meta_->release();
 }
 
 ResultSet::ResultSet(ResultSet &&o) noexcept
-    : rs_(std::exchange(o.rs_, nullptr)), meta_(o.meta_), att_(o.att_), tra_(o.tra_), columns_(o.columns_),
-      buffer_(std::move(o.buffer_)) {}
+    : rs_(std::exchange(o.rs_, nullptr)), meta_(std::exchange(o.meta_, nullptr)), att_(o.att_), tra_(o.tra_),
+      columns_(std::move(o.columns_)), buffer_(std::move(o.buffer_)) {}
 
 ResultSet &ResultSet::operator=(ResultSet &&o) noexcept {
   if (this != &o) {
     ResultSet dead(std::move(*this));
     rs_ = std::exchange(o.rs_, nullptr);
-    meta_ = o.meta_;
+    meta_ = std::exchange(o.meta_, nullptr);
     att_ = o.att_;
     tra_ = o.tra_;
-    columns_ = o.columns_;
+    columns_ = std::move(o.columns_);
     buffer_ = std::move(o.buffer_);
   }
   return *this;
@@ -515,15 +523,14 @@ bool ResultSet::fetch() {
 }
 
 Value ResultSet::value(int column) const {
-  Status st;
-  const auto i = static_cast<unsigned>(column);
+  if (!columns_ || column < 0 || static_cast<size_t>(column) >= columns_->size())
+    throw std::logic_error("Coluna inexistente no cursor: " + std::to_string(column));
+  const Column &c = (*columns_)[static_cast<size_t>(column)];
   const unsigned char *base = buffer_.data();
-  const unsigned nullOff = meta_->getNullOffset(&st, i);
-  const unsigned off = meta_->getOffset(&st, i);
-  st.check();
-  if (*reinterpret_cast<const short *>(base + nullOff)) return Value::null();
-  const Column &c = (*columns_)[i];
-  const unsigned char *p = base + off;
+  short nulo;
+  std::memcpy(&nulo, base + c.nullOffset, sizeof nulo);
+  if (nulo) return Value::null();
+  const unsigned char *p = base + c.offset;
   auto scaled = [&](qint64 raw) -> Value {
     if (c.scale == 0) return Value(raw);
     double d = static_cast<double>(raw);
@@ -588,6 +595,7 @@ Value ResultSet::value(int column) const {
     case SQL_BLOB: {
       ISC_QUAD id;
       std::memcpy(&id, p, sizeof id);
+      Status st;
       IBlob *blob = nullptr;
       IAttachment *att = att_;
       if (!att) return Value(QByteArray());
@@ -608,7 +616,10 @@ Value ResultSet::value(int column) const {
           break;
       }
       blob->close(&st);
-      if (st.failed()) blob->release();
+      if (st.failed()) {
+        blob->release();
+        st.raise();
+      }
       return Value(data);
     }
     default: return Value();

@@ -113,6 +113,8 @@ struct Column {
   unsigned length = 0;
   int scale = 0;
   unsigned subType = 0;
+  unsigned offset = 0;      // of the value in the output message
+  unsigned nullOffset = 0;  // of its NULL flag
 };
 
 class ResultSet;
@@ -136,7 +138,8 @@ class Statement {
   const std::vector<QByteArray> &parameterNames() const { return names_; }
   int parameterIndex(const QByteArray &name) const;  // -1 when absent
   void setParameter(int index, const Value &v);
-  void setParameter(const QByteArray &name, const Value &v);  // throws when absent
+  // An absent name is a programming error: std::logic_error.
+  void setParameter(const QByteArray &name, const Value &v);
   void clearParameters();
 
   bool isSelect() const;
@@ -158,9 +161,13 @@ class Statement {
   std::vector<int> positionToName_;    // index into names_ for each "?" in order
   std::vector<Value> values_;          // one per distinct name
   std::vector<Column> columns_;
+  std::shared_ptr<const std::vector<Column>> sharedColumns_;  // the same columns, for the cursors
   unsigned type_ = 0;
 };
 
+// An open cursor. It keeps what it reads (the output layout and the column list) for
+// itself, so it stays valid when its statement is moved or freed before it is closed
+// (the cursor itself ends with the statement on the server).
 class ResultSet {
  public:
   ResultSet() = default;
@@ -181,10 +188,10 @@ class ResultSet {
  private:
   friend class Statement;
   Firebird::IResultSet *rs_ = nullptr;
-  Firebird::IMessageMetadata *meta_ = nullptr;  // not owned (the statement's)
+  Firebird::IMessageMetadata *meta_ = nullptr;  // a reference of its own
   Firebird::IAttachment *att_ = nullptr;        // for blobs, not owned
   Firebird::ITransaction *tra_ = nullptr;       // for blobs, not owned
-  const std::vector<Column> *columns_ = nullptr;
+  std::shared_ptr<const std::vector<Column>> columns_;
   std::vector<unsigned char> buffer_;
 };
 

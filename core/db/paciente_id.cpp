@@ -12,7 +12,7 @@ qint64 valor(Query &q, const QByteArray &sql, const char *parametro = nullptr, q
   q.addSql(sql);
   if (parametro) q.setParam(parametro, passo);
   q.open();
-  const qint64 v = q.field("VALOR").asInteger();
+  const qint64 v = q.field("VALOR").asIntegerOr(0);
   q.close();
   return v;
 }
@@ -26,7 +26,7 @@ int ProximoIdPaciente(TRUX_Data_Module &dm) {
   q.addSql("SELECT MAX(ID_CADCNS) AS VALOR");
   q.addSql("FROM CADCNS");
   q.open();
-  const qint64 minimo = q.field("VALOR").asInteger() + 1;  // NULL (empty register) reads as 0
+  const qint64 minimo = q.field("VALOR").asIntegerOr(0) + 1;  // NULL (empty register) reads as 0
   q.close();
 
   qint64 id = minimo;

@@ -1,5 +1,7 @@
 #include "core/db/query.h"
 
+#include <stdexcept>
+
 #include "core/db/data_module.h"
 #include "core/base/texto.h"
 
@@ -40,7 +42,7 @@ void Query::setParam(const QByteArray &name, const fb::Value &v) {
       paramValues_[i] = v;
       return;
     }
-  throw fb::Error(QStringLiteral("%1: Parameter %2 not found").arg(name_, texto::paraQString(name)), {}, {});
+  throw std::logic_error(QStringLiteral("%1: Parameter %2 not found").arg(name_, texto::paraQString(name)).toStdString());
 }
 
 void Query::clearParams() {
@@ -123,7 +125,7 @@ int Query::fieldIndex(const QByteArray &name) const {
 fb::Value Query::field(const QByteArray &name) const {
   int i = fieldIndex(name);
   if (i < 0)
-    throw fb::Error(QStringLiteral("%1: Field '%2' not found").arg(name_, texto::paraQString(name)), {}, {});
+    throw std::logic_error(QStringLiteral("%1: Field '%2' not found").arg(name_, texto::paraQString(name)).toStdString());
   return field(i);
 }
 

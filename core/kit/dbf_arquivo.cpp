@@ -61,12 +61,13 @@ void AbreDbf(TDbfArquivo &f, const QString &caminho) {
   f.caminho = caminho.left(TDbfArquivo::kTamanhoMaximoCaminho);
   f.registroAtual = 0;
   const QFileInfo info(f.caminho);
-  if (!info.exists())
+  // A cut path that names a folder finds no file either.
+  if (!info.exists() || info.isDir())
     throw ErroFatalDbf(1, QStringLiteral("OPEN:Arquivo ") + f.caminho +
                               QString::fromUtf8(" não encontrado! O sistema será encerrado!"));
   auto arquivo = std::make_unique<QFile>(f.caminho);
   // The reader never writes, so a read-only kit file opens like any other.
-  if (info.isDir() || !arquivo->open(QIODevice::ReadOnly))
+  if (!arquivo->open(QIODevice::ReadOnly))
     throw ErroFatalDbf(2, QStringLiteral("OPEN:Arquivo ") + f.caminho +
                               QString::fromUtf8(" com acesso negado! (somente leitura?), O sistema será encerrado!"));
   f.arquivo = std::move(arquivo);
@@ -87,6 +88,11 @@ void AbreDbf(TDbfArquivo &f, const QString &caminho) {
     // it is kept in 8 bits, as the format's field count is.
     const int base = versao == 0x30 ? f.tamanhoCabecalho - 264 : f.tamanhoCabecalho - 1;
     f.quantidadeCampos = static_cast<quint8>(base / kTamanhoDescritor - 1);
+    // A header length that cannot hold its own field table would make the descriptors
+    // run into the records.
+    if (base / kTamanhoDescritor - 1 < 0 ||
+        kTamanhoCabecalhoFixo + f.quantidadeCampos * kTamanhoDescritor > f.tamanhoCabecalho)
+      falhaLeitura(f, QStringLiteral("tamanho de cabeçalho inválido (%1).").arg(f.tamanhoCabecalho));
 
     if (f.tamanhoRegistro == 0 || f.tamanhoRegistro > TDbfArquivo::kTamanhoBloco)
       falhaLeitura(f, QStringLiteral("tamanho de registro inválido (%1).").arg(f.tamanhoRegistro));
@@ -115,6 +121,12 @@ void AbreDbf(TDbfArquivo &f, const QString &caminho) {
       deslocamento += c.tamanho;
       f.campos.push_back(std::move(c));
     }
+    // The record count must be what the file holds: whole records after the header (a
+    // final end-of-file byte or a partial record aside).
+    const qint64 corpo = f.arquivo->size() - f.tamanhoCabecalho;
+    if (f.registros < 0 || corpo < 0 || corpo / f.tamanhoRegistro != f.registros)
+      falhaLeitura(f, QStringLiteral("número de registros do cabeçalho (%1) não confere com o arquivo.")
+                          .arg(f.registros));
   } catch (...) {
     libera(f);
     throw;

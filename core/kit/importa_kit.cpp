@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
@@ -153,6 +154,7 @@ qint64 ImportaKit::Ler_total_de_linhas_geral(const QString &pasta) {
 }
 
 void ImportaKit::ExecutaImportacao(const QString &pasta) {
+  versaoPendente_.reset();
   try {
     // What other screens left pending is theirs: it is committed before the run
     // starts, so that a rollback below undoes only the run's own group.
@@ -167,6 +169,7 @@ void ImportaKit::ExecutaImportacao(const QString &pasta) {
     ac_.processaMensagens();
     Importa_PACID(pasta);
     dm_.commit();
+    if (versaoPendente_) ac_.versaoKit(*std::exchange(versaoPendente_, std::nullopt));
     ac_.processaMensagens();
     Importa_CADMUN(pasta);
     ac_.processaMensagens();
@@ -324,7 +327,8 @@ void ImportaKit::Importa_CDN(const QString &pasta) {
 
 void ImportaKit::Inclui_CDN(const QByteArray &tb, const QByteArray &it, const QByteArray &dscr) {
   inclui({tb, it, dscr}, tb + "-" + it);
-  if (tb == "55") ac_.versaoKit(dscr);
+  // Announced once the group holding it has been committed.
+  if (tb == "55") versaoPendente_ = dscr;
 }
 
 void ImportaKit::Importa_PACID(const QString &pasta) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/db/fb.h"
@@ -39,8 +40,8 @@ class AcompanhaImportacao {
   virtual void registroLido() {}
   // The key of the row being inserted (CNES_Label).
   virtual void chave(const QByteArray &chave) { (void)chave; }
-  // A code-table row of table 55 was inserted: the kit version, for the main window's
-  // status panel at once.
+  // The kit version (the code-table row of table 55), for the main window's status
+  // panel, once the group that stored it has been committed.
   virtual void versaoKit(const QByteArray &descricao) { (void)descricao; }
   // The points where the run lets pending window messages through.
   virtual void processaMensagens() {}
@@ -94,6 +95,7 @@ class ImportaKit {
   static QString ArquivoKit(const QString &pasta, const QString &nome);
 
  private:
+  std::optional<QByteArray> versaoPendente_;  // kit version read, not yet committed
   struct Passo;
   void executaPasso(const QString &pasta, const Passo &passo);
 

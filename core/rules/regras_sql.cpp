@@ -95,7 +95,8 @@ QByteArray Leitura::texto(const char *coluna) const { return texto::Trim(valor(c
 
 QByteArray Leitura::cru(const char *coluna) const { return valor(coluna).asText(); }
 
-double Leitura::numero(const char *coluna) const { return valor(coluna).asDouble(); }
+// A missing value counts as zero in the rules.
+double Leitura::numero(const char *coluna) const { return valor(coluna).asDoubleOr(0); }
 
 bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, Parametros parametros) {
   Leitura l(dm, sql, parametros);

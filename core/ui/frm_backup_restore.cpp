@@ -17,7 +17,7 @@ const char *const kCancelado = "Backup/restore cancelado!";
 }
 
 TFRM_BACKUP_RESTORE::TFRM_BACKUP_RESTORE(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoComServico(parent), dm_(dm), ui(new Ui::TFRM_BACKUP_RESTORE) {
+    : DialogoDeExecucao(parent, AoFechar::Recusa), dm_(dm), ui(new Ui::TFRM_BACKUP_RESTORE) {
   ui->setupUi(this);
   connect(ui->btnBackup, &QPushButton::clicked, this, &TFRM_BACKUP_RESTORE::btnBackupClick);
   connect(ui->btnRestaure, &QPushButton::clicked, this, &TFRM_BACKUP_RESTORE::btnRestaureClick);
@@ -96,7 +96,7 @@ void TFRM_BACKUP_RESTORE::btnBackupClick() {
     try {
       const RotaServico rota = RotaDoBanco(dm_.databaseName());
       if (!backup_ || !backup_->ativo()) backup_ = std::make_unique<ServicoBanco>(rota);
-      ExecucaoServico execucao(emAndamento_, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
+      GuardaExecucao execucao(*this, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
       backup_->Backup(rota.caminho, QFile::encodeName(arquivo), SaidaNoMemo(ui->Memo1));
     } catch (...) {
       // A failed run's service connection is not used again.
@@ -125,7 +125,7 @@ void TFRM_BACKUP_RESTORE::btnRestaureClick() {
       return;
     }
     try {
-      ExecucaoServico execucao(emAndamento_, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
+      GuardaExecucao execucao(*this, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
       RestauraBanco(dm_, restore, arquivo, SaidaNoMemo(ui->Memo1));
     } catch (...) {
       configuracao::GravaIni("BACKUP", texto::deQString(pastaBackup_));

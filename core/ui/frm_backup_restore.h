@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/db/backup_restore.h"
+#include "core/ui/common/dialogo_execucao.h"
 #include "core/ui/common/execucao_servico.h"
 
 class QPushButton;
@@ -18,7 +19,7 @@ namespace Ui {
 class TFRM_BACKUP_RESTORE;
 }
 
-class TFRM_BACKUP_RESTORE : public DialogoComServico {
+class TFRM_BACKUP_RESTORE : public DialogoDeExecucao {
  public:
   explicit TFRM_BACKUP_RESTORE(TRUX_Data_Module &dm, QWidget *parent = nullptr);
   ~TFRM_BACKUP_RESTORE() override;

@@ -9,7 +9,7 @@
 #include "ui_frm_restore_banco_dados.h"
 
 TFrmRestoreBancoDados::TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoComServico(parent), dm_(dm), ui(new Ui::TFrmRestoreBancoDados) {
+    : DialogoDeExecucao(parent, AoFechar::Recusa), dm_(dm), ui(new Ui::TFrmRestoreBancoDados) {
   ui->setupUi(this);
   connect(ui->btnGravar, &QPushButton::clicked, this, &TFrmRestoreBancoDados::btnGravarClick);
   connect(ui->BtnSair, &QPushButton::clicked, this, &TFrmRestoreBancoDados::reject);
@@ -25,7 +25,7 @@ void TFrmRestoreBancoDados::btnGravarClick() {
   const QDate hoje = QDate::currentDate();
   ResultadoManutencao r;
   {
-    ExecucaoServico execucao(emAndamento_, {ui->BtnSair});
+    GuardaExecucao execucao(*this, {ui->BtnSair});
     r = ExecutaManutencao(dm_, hoje, SaidaNoMemo(ui->Memo1));
   }
   ui->Memo1->hide();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/ui/common/dialogo_execucao.h"
 #include "core/ui/common/execucao_servico.h"
 
 class TRUX_Data_Module;
@@ -12,7 +13,7 @@ namespace Ui {
 class TFrmRestoreBancoDados;
 }
 
-class TFrmRestoreBancoDados : public DialogoComServico {
+class TFrmRestoreBancoDados : public DialogoDeExecucao {
  public:
   explicit TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent = nullptr);
   ~TFrmRestoreBancoDados() override;

@@ -1,10 +1,10 @@
 #include "core/ui/imp_rux.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileSystemModel>
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "core/db/data_module.h"
@@ -52,7 +52,7 @@ class TFImp_RUX::Acompanhamento : public AcompanhaImportacao {
     t_.mostraProgresso();
     QCoreApplication::processEvents();
   }
-  bool cancelado() override { return t_.cancelar_; }
+  bool cancelado() override { return t_.pedidoParar(); }
   void concluiTotal() override {
     t_.mostraProgresso();
     t_.ui->TOTAL_Gauge->setValue(t_.ui->TOTAL_Gauge->maximum());
@@ -64,7 +64,7 @@ class TFImp_RUX::Acompanhamento : public AcompanhaImportacao {
 };
 
 TFImp_RUX::TFImp_RUX(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent),
+    : DialogoDeExecucao(parent, AoFechar::Para),
       ui(std::make_unique<Ui::TFImp_RUX>()),
       dm_(dm),
       acompanha_(std::make_unique<Acompanhamento>(*this)),
@@ -126,7 +126,7 @@ void TFImp_RUX::DirectoryListBox1Change() {
   // Name filters of QDir ignore letter case unless asked otherwise.
   ui->FileListBox1->addItems(
       QDir(pasta).entryList({QStringLiteral("s_*.dbf")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
-  ui->Importa_BitBtn->setEnabled(!rodando_ && ui->FileListBox1->count() > 0);
+  ui->Importa_BitBtn->setEnabled(!emExecucao() && ui->FileListBox1->count() > 0);
 }
 
 void TFImp_RUX::habilitaControles(bool sim) {
@@ -146,31 +146,37 @@ void TFImp_RUX::mostraProgresso() {
 }
 
 void TFImp_RUX::Importa_BitBtnClick() {
-  if (rodando_) return;
+  if (emExecucao()) return;
   const QString pasta = Pasta();
   if (!kit_.VerificaPreCondicoes(pasta)) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  habilitaControles(false);
-  rodando_ = true;
-  relogio_.start();
   enum class Fim { Concluido, Erro, Cancelado, Fatal } fim = Fim::Erro;
   QString textoFatal;
-  try {
-    kit_.ExecutaImportacao(pasta);
-    fim = Fim::Concluido;
-  } catch (const ErroFatalDbf &e) {
-    fim = Fim::Fatal;
-    textoFatal = e.texto();
-  } catch (const Cancelado &) {
-    fim = Fim::Cancelado;
-  } catch (const std::exception &e) {
-    QApplication::restoreOverrideCursor();
-    rodando_ = false;
-    MostraErroPadrao(e);
+  std::exception_ptr erro;
+  {
+    GuardaExecucao guarda(*this, {ui->DriveComboBox1, ui->DirectoryListBox1, ui->FileListBox1, ui->Importa_BitBtn});
+    relogio_.start();
+    try {
+      kit_.ExecutaImportacao(pasta);
+      fim = Fim::Concluido;
+    } catch (const ErroFatalDbf &e) {
+      fim = Fim::Fatal;
+      textoFatal = e.texto();
+    } catch (const Cancelado &) {
+      fim = Fim::Cancelado;
+    } catch (const std::exception &) {
+      erro = std::current_exception();
+    }
+  }
+  // After a run the controls stay disabled until the screen is opened again.
+  habilitaControles(false);
+  if (erro) {
+    try {
+      std::rethrow_exception(erro);
+    } catch (const std::exception &e) {
+      MostraErroPadrao(e);
+    }
     return;
   }
-  QApplication::restoreOverrideCursor();
-  rodando_ = false;
   switch (fim) {
     case Fim::Concluido:
       MostraInformacao(QString::fromUtf8("Importação Concluida!"));
@@ -186,22 +192,4 @@ void TFImp_RUX::Importa_BitBtnClick() {
     case Fim::Erro:
       break;
   }
-}
-
-void TFImp_RUX::closeEvent(QCloseEvent *event) {
-  if (rodando_) {
-    // Taken at the next record; the run then rolls back its group and closes the screen.
-    cancelar_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TFImp_RUX::reject() {
-  if (rodando_) {
-    cancelar_ = true;
-    return;
-  }
-  QDialog::reject();
 }

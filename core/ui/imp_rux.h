@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/kit/importa_kit.h"
+#include "core/ui/common/dialogo_execucao.h"
 
 namespace Ui {
 class TFImp_RUX;
@@ -22,7 +23,7 @@ class TFImp_RUX;
 class QFileSystemModel;
 class TRUX_Data_Module;
 
-class TFImp_RUX : public QDialog {
+class TFImp_RUX : public DialogoDeExecucao {
   Q_OBJECT
 
  public:
@@ -48,8 +49,6 @@ class TFImp_RUX : public QDialog {
 
  protected:
   void showEvent(QShowEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
-  void reject() override;
 
  private:
   class Acompanhamento;
@@ -62,8 +61,6 @@ class TFImp_RUX : public QDialog {
   std::unique_ptr<Acompanhamento> acompanha_;
   ImportaKit kit_;
   bool ativado_ = false;
-  bool rodando_ = false;
-  bool cancelar_ = false;
   qint64 lidosArquivo_ = 0;
   qint64 lidosTotal_ = 0;
   QByteArray chave_;

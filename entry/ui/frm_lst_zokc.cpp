@@ -11,6 +11,7 @@
 #include "core/base/texto.h"
 #include "entry/ui/cad_zok.h"
 #include "entry/zok_consolidado.h"
+#include "registers/ui/ordena_por_coluna.h"
 #include "ui_frm_lst_zokc.h"
 
 namespace {
@@ -87,7 +88,7 @@ TFrmLstZOKC::TFrmLstZOKC(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWi
   ui->setupUi(this);
   ui->PnlCancelaFiltro->hide();
   ui->EdtDescricao->setValidator(new FiltroBusca(ui->CmbFiltro, ui->EdtDescricao));
-  modeloFolhas_ = new RowSetModel(this);
+  modeloFolhas_ = new ModeloOrdenavel(this);
   modeloDetalhe_ = new ModeloDetalhe(this);
   ui->DBGrid1->setModel(modeloFolhas_);
   ui->DBGrid2->setModel(modeloDetalhe_);
@@ -121,10 +122,10 @@ void TFrmLstZOKC::AbreConsultas(bool mantemOrdem) {
   QryLstZOK.setParam("PRD_ORG", kOrigemConsolidado);
   QryLstZOK.open();
   CdsLstZOK = QryLstZOK.fetchAll();
-  if (mantemOrdem && colunaOrdem_ >= 0)
-    CdsLstZOK.sortBy(colunaOrdem_, ascendente_);
+  if (mantemOrdem && modeloFolhas_->colunaOrdem() >= 0)
+    CdsLstZOK.sortBy(modeloFolhas_->colunaOrdem(), modeloFolhas_->ascendente(modeloFolhas_->colunaOrdem()));
   else
-    colunaOrdem_ = -1;
+    modeloFolhas_->semOrdem();
   modeloFolhas_->setRowSet(&CdsLstZOK, {0, 1, 2},
                            {QStringLiteral("CNES"), QStringLiteral("COMPETENCIA"), QStringLiteral("FOLHA")});
   if (CdsLstZOK.rowCount() > 0) ui->DBGrid1->setCurrentIndex(modeloFolhas_->index(0, 0));
@@ -192,12 +193,7 @@ void TFrmLstZOKC::CancelaFiltro(bool marcado) {
 }
 
 void TFrmLstZOKC::OrdenaPorColuna(int coluna) {
-  const int fonte = modeloFolhas_->sourceColumn(coluna);
-  ascendente_ = fonte == colunaOrdem_ ? !ascendente_ : true;
-  colunaOrdem_ = fonte;
-  CdsLstZOK.sortBy(fonte, ascendente_);
-  modeloFolhas_->reset();
-  if (CdsLstZOK.rowCount() > 0) ui->DBGrid1->setCurrentIndex(modeloFolhas_->index(0, 0));
+  ::OrdenaPorColuna(CdsLstZOK, coluna, ui->DBGrid1);
   LinhaMudou();
 }
 

@@ -18,6 +18,7 @@ class TFrmLstZOKC;
 }
 class TRUX_Data_Module;
 class TFCad_ZOK;
+class ModeloOrdenavel;
 
 class TFrmLstZOKC : public QDialog {
   Q_OBJECT
@@ -55,8 +56,6 @@ class TFrmLstZOKC : public QDialog {
   Query QryDetalheZOK;
   RowSet CdsLstZOK;
   RowSet detalhe_;
-  RowSetModel *modeloFolhas_ = nullptr;
+  ModeloOrdenavel *modeloFolhas_ = nullptr;
   RowSetModel *modeloDetalhe_ = nullptr;
-  int colunaOrdem_ = -1;
-  bool ascendente_ = true;
 };

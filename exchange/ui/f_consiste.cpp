@@ -5,7 +5,7 @@
 
 TFConsiste::TFConsiste(TRUX_Data_Module &dm, const QByteArray &competenciaAtual, const QByteArray &versaoKit,
                        QWidget *parent)
-    : DialogoInterrompivel(parent),
+    : DialogoDeExecucao(parent),
       ui(std::make_unique<Ui::TFConsiste>()),
       consistencia_(dm, competenciaAtual, versaoKit) {
   ui->setupUi(this);
@@ -16,7 +16,7 @@ TFConsiste::TFConsiste(TRUX_Data_Module &dm, const QByteArray &competenciaAtual,
 TFConsiste::~TFConsiste() = default;
 
 void TFConsiste::btnIncluirClick() {
-  executa(ui->btnIncluir, [this] {
+  executa({ui->btnIncluir}, [this] {
     AndamentoBarra andamento(*ui->ProgressBar1, pedidoParar());
     ultimoResultado_ = consistencia_.ExecutaTela(andamento);
   });

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "exchange/consiste.h"
-#include "core/ui/common/dialogo_interrompivel.h"
+#include "core/ui/common/dialogo_execucao.h"
 
 class TRUX_Data_Module;
 
@@ -16,7 +16,7 @@ namespace Ui {
 class TFConsiste;
 }
 
-class TFConsiste : public DialogoInterrompivel {
+class TFConsiste : public DialogoDeExecucao {
   Q_OBJECT
  public:
   // `competenciaAtual` and `versaoKit` come from the main window's working state.

@@ -43,7 +43,7 @@ class TFExp_RUX::Tela : public exporta::TelaExportacao {
 };
 
 TFExp_RUX::TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : DialogoInterrompivel(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFExp_RUX>()) {
+    : DialogoDeExecucao(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFExp_RUX>()) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->Drive_DriveComboBox, ui->Pasta_DirectoryListBox, this);
   for (QLineEdit *e : {ui->NomeArq_Edit, ui->ArqPAB_Edit, ui->ArqOutros_Edit}) {
@@ -103,7 +103,7 @@ void TFExp_RUX::btnIncluirClick() {
   if (ui->ArqPAB_Edit->isVisibleTo(this)) pedido.nomePab = texto::deQString(ui->ArqPAB_Edit->text());
   if (ui->ArqOutros_Edit->isVisibleTo(this)) pedido.nomeOutros = texto::deQString(ui->ArqOutros_Edit->text());
   bool concluida = false;
-  executa(ui->btnIncluir, [&] {
+  executa({ui->btnIncluir}, [&] {
     Tela tela(*this);
     Protegido([&] { concluida = exporta::Exporta(dm_, estado_, pedido, tela); });
   });

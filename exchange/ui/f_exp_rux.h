@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/session/sessao.h"
-#include "core/ui/common/dialogo_interrompivel.h"
+#include "core/ui/common/dialogo_execucao.h"
 
 class SeletorPasta;
 class TRUX_Data_Module;
@@ -17,7 +17,7 @@ namespace Ui {
 class TFExp_RUX;
 }
 
-class TFExp_RUX : public DialogoInterrompivel {
+class TFExp_RUX : public DialogoDeExecucao {
   Q_OBJECT
  public:
   TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/gamenu.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -430,3 +431,56 @@ TEST(Gamenu, BancoThatOpensOnlyThroughTheServerConnectsOnTheSecondAttempt) {
   }
   QDir(dir).removeRecursively();
 }
+
+namespace {
+
+// The report items open their screens: the production reports with the status panel's
+// competence, the banded reports' empty-query question, and a database error of a
+// banded report in the default error box.
+TEST(Gamenu, ItensDeRelatorio) {
+  BancoTeste b;
+  TF_GAMENU w(b.dm);
+  inicia(w);
+  ASSERT_TRUE(aberto(w, "RELCON"));
+  b.mensagens.limpa();
+
+  QString titulo;
+  auto fecha = [&titulo] {
+    QTimer::singleShot(50, [&titulo] {
+      if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        titulo = d->windowTitle();
+        d->reject();
+      }
+    });
+  };
+  fecha();
+  w.itemMenu("RELCON")->trigger();
+  EXPECT_EQ(titulo, QStringLiteral("Relatorio de ZOK Consolidado"));
+  fecha();
+  w.itemMenu("RELIND")->trigger();
+  EXPECT_EQ(titulo, QStringLiteral("Relatorio de ZOK Individual"));
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{QString::fromUtf8("Não existe folhas de ZOK-C, realize uma inclusão antes de imprimir"),
+                         QString::fromUtf8("Não existe folhas de ZOK-I, realize uma inclusão antes de imprimir")}));
+
+  // A database that the upgrade chain brought to the current version holds PRD_ADVQT.
+  b.mensagens.limpa();
+  w.itemMenu("ProcedimentoExcludente1")->trigger();
+  w.itemMenu("ProcedimentoexcedeQtdMxima1")->trigger();
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"),
+                         QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento que Exceda qtd. maxima/comp")}));
+
+  // Without the table the report reads, the error reaches the error box.
+  b.mensagens.limpa();
+  b.dm.commit();
+  b.dm.LiberaComandos();
+  b.dm.exec("ALTER TABLE S_PRD DROP PRD_FLPA");
+  b.dm.commit();
+  w.itemMenu("ProcedimentoExcludente1")->trigger();
+  ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
+  EXPECT_TRUE(b.mensagens.textos()[0].contains(QStringLiteral("PRD_FLPA")));
+}
+
+}  // namespace

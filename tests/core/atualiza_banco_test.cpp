@@ -511,9 +511,9 @@ TEST(AtualizaBanco, CorrigeClassificacaoServicoRewrites12Of103) {
 
 TEST(ProximoIdPaciente, NeverRepeatsAndNeverFallsBelowTheHighestStoredId) {
   BancoAtualizado b;
-  const int primeiro = ProximoIdPaciente(b.dm);
-  EXPECT_GE(primeiro, 1);
-  EXPECT_GT(ProximoIdPaciente(b.dm), primeiro);
+  // An empty register hands out 1 first.
+  EXPECT_EQ(ProximoIdPaciente(b.dm), 1);
+  EXPECT_EQ(ProximoIdPaciente(b.dm), 2);
   // A row stored without the generator (an older program, an import).
   executa(b.dm, {"INSERT INTO CADCNS (CNS, NOME, ID_CADCNS) VALUES ('700000000000001', 'ANA', 50)"});
   EXPECT_EQ(ProximoIdPaciente(b.dm), 51);

@@ -85,7 +85,7 @@ TEST_F(DataModuleTest, NamedParametersBindValuesWithQuotesAsData) {
   q.next();
   EXPECT_TRUE(q.eof());
   q.close();
-  EXPECT_THROW(q.setParam("nao_existe", 1), fb::Error);
+  EXPECT_THROW(q.setParam("nao_existe", 1), std::logic_error);
 }
 
 TEST_F(DataModuleTest, ClosingASharedQueryEmptiesTheParametersOfRuxIbQuery) {
@@ -191,4 +191,37 @@ TEST_F(DataModuleTest, RowSetHoldsAQueryResultAndSortsByColumn) {
   rs.setValue(0, 1, fb::Value());
   EXPECT_TRUE(rs.value(0, 1).isNull());
   EXPECT_EQ(rs.value(1, 1).asText(), QByteArray("b"));
+}
+
+TEST_F(DataModuleTest, ACursorOutlivesTheMoveAndTheFreeOfItsStatement) {
+  for (const char *n : {"a", "b"})
+    b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)", {{"i", n}, {"d", n}});
+  auto stmt = std::make_unique<fb::Statement>(fb::Statement::prepare(
+      b.dm.attachment(), b.dm.transaction(), "SELECT CDN_DSCR, CAST(NULL AS INTEGER) AS N FROM S_CDN ORDER BY 1"));
+  fb::ResultSet rs = stmt->open(b.dm.transaction());
+  fb::Statement moved = std::move(*stmt);
+  stmt.reset();
+  ASSERT_TRUE(rs.fetch());
+  EXPECT_EQ(rs.value(0).asText(), QByteArray("a"));
+  // NULL is no value, read as zero only where the reader says so.
+  EXPECT_FALSE(rs.value(1).integer().has_value());
+  EXPECT_EQ(rs.value(1).asIntegerOr(0), 0);
+  EXPECT_THROW(rs.value(1).asInteger(), fb::ConversionError);
+  EXPECT_THROW(rs.value(2), std::logic_error);
+  rs.close();
+}
+
+TEST_F(DataModuleTest, ProgrammingErrorsAreLogicErrorsNotDatabaseErrors) {
+  Query &q = b.dm.RUX_IBQuery;
+  q.setSql("SELECT CTR_NOME FROM S_CTR WHERE CTR_NOME = :nome");
+  EXPECT_THROW(q.setParam("outro", "x"), std::logic_error);
+  q.setParam("nome", "x");
+  q.open();
+  EXPECT_THROW(q.field("NADA"), std::logic_error);
+  q.close();
+  fb::Statement s =
+      fb::Statement::prepare(b.dm.attachment(), b.dm.transaction(), "SELECT 1 FROM RDB$DATABASE WHERE 1 = :um");
+  EXPECT_THROW(s.setParameter("dois", 2), std::logic_error);
+  fb::Attachment fechada;
+  EXPECT_THROW(fechada.ping(), std::logic_error);
 }

@@ -94,6 +94,7 @@ TEST_F(DbfArquivoTest, FieldCountComesFromTheHeaderLengthNotTheTerminator) {
   QByteArray b = w.bytes();
   b[8] = static_cast<char>(32 + 32 + 1);  // header length for one field
   b[10] = 3;                              // record length: mark + A
+  b = b.left(32 + 32 + 1) + " aa" + '\x1a';  // the one record, in that length
   TDbfArquivo f;
   AbreDbf(f, grava("x.dbf", b));
   ASSERT_EQ(f.quantidadeCampos, 1);
@@ -158,16 +159,15 @@ TEST_F(DbfArquivoTest, FatalFaultsCarryTheirMessages) {
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.texto(), "OPEN:Arquivo " + falta + QString::fromUtf8(" não encontrado! O sistema será encerrado!"));
 
-  // A directory exists but cannot be opened as a file.
+  // A folder of that name is no file: not found either.
   QDir(dir.path()).mkdir("pasta.dbf");
   const QString pasta = dir.filePath("pasta.dbf");
   e = fatal([&] {
     TDbfArquivo f;
     AbreDbf(f, pasta);
   });
-  EXPECT_EQ(e.numero(), 2);
-  EXPECT_EQ(e.texto(), "OPEN:Arquivo " + pasta +
-                           QString::fromUtf8(" com acesso negado! (somente leitura?), O sistema será encerrado!"));
+  EXPECT_EQ(e.numero(), 1);
+  EXPECT_EQ(e.texto(), "OPEN:Arquivo " + pasta + QString::fromUtf8(" não encontrado! O sistema será encerrado!"));
 
   TDbfArquivo fechado;
   fechado.caminho = p;
@@ -204,6 +204,17 @@ TEST_F(DbfArquivoTest, LongPathIsCutTo64CharactersAndThenNotFound) {
   });
   EXPECT_EQ(e.numero(), 1);
   EXPECT_EQ(e.texto(), "OPEN:Arquivo " + p.left(64) + QString::fromUtf8(" não encontrado! O sistema será encerrado!"));
+
+  // The cut path names a folder that exists.
+  const QString longo = base + QString(64 - base.size(), QLatin1Char('p'));
+  ASSERT_TRUE(QDir().mkpath(longo));
+  const QString dentro = grava(longo.mid(base.size()) + "/s_pa.dbf", EscritorDbf({{"A", 'C', 2}}));
+  e = fatal([&] {
+    TDbfArquivo f;
+    AbreDbf(f, dentro);
+  });
+  EXPECT_EQ(e.numero(), 1);
+  EXPECT_EQ(e.texto(), "OPEN:Arquivo " + longo + QString::fromUtf8(" não encontrado! O sistema será encerrado!"));
 }
 
 TEST_F(DbfArquivoTest, ReadOnlyFileOpens) {
@@ -241,9 +252,12 @@ TEST_F(DbfArquivoTest, DamagedFilesRaiseAReadErrorAndNeverReadOutOfRange) {
       {"registro de tamanho 0", com(10, {0, 0}), 0, "tamanho de registro inválido (0)"},
       {"registro maior que o bloco", com(10, {0x42, 0x1F}), 0, "tamanho de registro inválido (8002)"},
       {"campo passa do registro", com(32 + 32 + 16, {7}), 0, "o campo B ultrapassa o fim do registro"},
-      {"arquivo truncado", bom.left(inicioDados + 2 * 11 + 5), 3, "o registro 3 está incompleto"},
-      {"mais registros anunciados", com(4, {9}), 4, "o registro 4 está incompleto"},
-      {"dados alem do fim", com(8, {128, 0}), 1, "o registro 1 está incompleto"},
+      {"arquivo truncado", bom.left(inicioDados + 2 * 11 + 5), 0, "número de registros do cabeçalho (3)"},
+      {"mais registros anunciados", com(4, {9}), 0, "número de registros do cabeçalho (9)"},
+      {"menos registros anunciados", com(4, {0}), 0, "número de registros do cabeçalho (0)"},
+      {"registros negativos", com(4, {0xFF, 0xFF, 0xFF, 0xFF}), 0, "número de registros do cabeçalho (-1)"},
+      {"dados alem do fim", com(8, {128, 0}), 0, "número de registros do cabeçalho (3)"},
+      {"cabecalho menor que os campos", com(8, {1, 0}), 0, "tamanho de cabeçalho inválido (1)"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);

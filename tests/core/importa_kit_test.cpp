@@ -310,13 +310,20 @@ TEST_F(ImportaKitTest, FailureMidRunKeepsCommittedGroupsAndRollsBackTheCurrentOn
     QList<QByteArray> novas;  // tables reloaded and committed before the failure
   };
   const std::vector<Caso> casos = {
+      {"cancelado no grupo da versao",
+       [](KitTeste &, Registro &r) {
+         r.cancelaEm = "Procedimento x CID.";
+         r.cancelaApos = 0;
+       },
+       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), Cancelado); }, {"S_PA"}},
+      // A file cut short is found while the records are counted, before any table is touched.
       {"arquivo truncado",
        [](KitTeste &k, Registro &) {
          QFile f(k.caminho("S_CID"));
          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
          f.resize(f.size() - 10);
        },
-       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), ErroLeituraDbf); }, ateCid},
+       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), ErroLeituraDbf); }, {}},
       {"chave duplicada",
        [](KitTeste &k, Registro &) {
          k.linhas["CADMUN"].push_back(k.linhas["CADMUN"][0]);
@@ -346,6 +353,8 @@ TEST_F(ImportaKitTest, FailureMidRunKeepsCommittedGroupsAndRollsBackTheCurrentOn
     c.roda(imp, k.pasta());
     EXPECT_FALSE(dm.inTransaction());
     for (const QByteArray &t : kTabelasKit) EXPECT_EQ(temAntiga(t), !c.novas.contains(t)) << t.constData();
+    // The kit version is announced only when the group that holds it was committed.
+    EXPECT_EQ(r.versoes.size(), c.novas.contains("S_CDN") ? 1 : 0);
     // Every index is in place again, whatever group failed.
     for (const char *i : {"S_PA01", "S_PACBO01", "S_PACID01", "S_CID01", "S_PASRV01"})
       EXPECT_FALSE(segmentos(i).empty()) << i;

@@ -22,7 +22,7 @@ TEST(Esquema, NewDatabaseAfterTheChainHasTheCurrentSchemaExactly) {
   EXPECT_EQ(MarcadorDoBanco(b.dm), QByteArray("0121"));
   ComparaEsquema(LeEsquema(b.dm), EsquemaEsperado());
   EXPECT_EQ(LeGeradores(b.dm), "GEN_ID_CADCNS");
-  EXPECT_EQ(valorGerador(b), 1);  // an empty register
+  EXPECT_EQ(valorGerador(b), 0);  // an empty register: the first patient gets 1
   // The drop of the trimming functions fails on a new database, so none is declared.
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0").asInteger(), 0);
   // The starting rows survive the chain.
@@ -44,7 +44,7 @@ TEST(Esquema, SecondRunOfTheChainChangesNothing) {
   EXPECT_EQ(LeEsquema(b.dm), antes);
   // The generator follows the highest stored id and is never moved back.
   EXPECT_EQ(valorGerador(b), 7);
-  EXPECT_GE(gerador, 1);
+  EXPECT_GE(gerador, 0);
   b.dm.exec("DELETE FROM CADCNS");
   b.dm.commit();
   EXPECT_TRUE(AtualizaVersaoBanco(b.dm, m));

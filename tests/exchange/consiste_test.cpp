@@ -422,7 +422,12 @@ TEST_F(ConsistenciaTeste, PararDesfazOQueNaoFoiGravado) {
     bool processaEventos() override { return true; }
   } sempre;
   Consistencia c(b.dm, kAtual, kKit);
+  // Work another screen left for the next commit survives the stop of the export's pass.
+  exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
   EXPECT_THROW(c.ExecutaExportacao(sempre), Cancelado);
+  EXPECT_TRUE(b.dm.inTransaction());
+  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), QByteArray("pendente"));
+  b.dm.rollback();
   EXPECT_EQ(rodaTela(silencioso), Consistencia::Resultado::Concluida);
   EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
             (QStringList{"1", "1"}));

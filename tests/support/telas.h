@@ -4,10 +4,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 template <class W>
@@ -55,4 +60,36 @@ inline bool MostraAtiva(QWidget *w) {
   const bool ativa = QTest::qWaitForWindowActive(w);
   QApplication::processEvents();
   return ativa;
+}
+
+// Answers the file dialog `nome` of `tela` once it is shown: picks `arquivo`, or
+// cancels when it is empty. `visto` receives the dialog's title and folder. The answer
+// is given again until the dialog has closed.
+inline void respondeArquivo(QWidget *tela, const char *nome, const QString &arquivo, QStringList *visto = nullptr) {
+  auto *timer = new QTimer(tela);
+  auto respondido = std::make_shared<bool>(false);
+  auto respondida = std::make_shared<QPointer<QFileDialog>>();  // null once destroyed
+  auto tentativas = std::make_shared<int>(3000);  // 30 s
+  QObject::connect(timer, &QTimer::timeout, tela, [=] {
+    // Answered and closed: a later dialog of the name belongs to a later answer.
+    if (*respondido && (respondida->isNull() || !(*respondida)->isVisible())) return timer->deleteLater();
+    auto *dlg = tela->findChild<QFileDialog *>(nome);
+    if (!dlg || !dlg->isVisible()) {
+      if (--*tentativas > 0) return;
+      ADD_FAILURE() << "no file dialog " << nome;
+      return timer->deleteLater();
+    }
+    if (visto && !*respondido) *visto << dlg->windowTitle() << dlg->directory().absolutePath() << dlg->nameFilters();
+    *respondido = true;
+    *respondida = dlg;
+    if (arquivo.isEmpty()) return dlg->reject();
+    // The whole path typed as the name: selectFile() of a file in another folder is
+    // lost when it comes while the dialog is still reading its first folder.
+    if (auto *nomeArquivo = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+      nomeArquivo->setText(arquivo);
+    else
+      dlg->selectFile(arquivo);
+    static_cast<QDialog *>(dlg)->accept();
+  });
+  timer->start(10);
 }

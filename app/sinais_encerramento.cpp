@@ -1,0 +1,53 @@
+#include "app/sinais_encerramento.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+sigset_t sinais() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGINT);
+  return s;
+}
+
+// Closes the topmost modal window and comes back until none is left; then the window.
+void fechaEmOrdem(QPointer<QWidget> janela) {
+  if (QWidget *modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QTimer::singleShot(20, [janela] { fechaEmOrdem(janela); });
+    return;
+  }
+  if (janela) janela->close();
+}
+
+}  // namespace
+
+void BloqueiaSinaisDeEncerramento() {
+  const sigset_t s = sinais();
+  pthread_sigmask(SIG_BLOCK, &s, nullptr);
+}
+
+void EncerraComSinais(QWidget *janela) {
+  const sigset_t s = sinais();
+  const int fd = signalfd(-1, &s, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) return;  // the signals stay blocked: the program ends only by its window
+  auto *aviso = new QSocketNotifier(fd, QSocketNotifier::Read, janela);
+  QPointer<QWidget> alvo(janela);
+  QObject::connect(aviso, &QSocketNotifier::activated, janela, [fd, alvo] {
+    signalfd_siginfo info;
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    fechaEmOrdem(alvo);
+  });
+  QObject::connect(aviso, &QObject::destroyed, [fd] { close(fd); });
+}

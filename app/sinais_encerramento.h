@@ -1,0 +1,14 @@
+#pragma once
+// SIGTERM and SIGINT (a session logout, Ctrl+C in a terminal) end the program the way
+// closing its main window does. The signals are blocked in every thread before any is
+// started (the embedded database engine would otherwise take them and shut itself down
+// under the program) and read from a signalfd in the window's event loop.
+
+class QWidget;
+
+// Call first in main(), before the application object and before any thread exists.
+void BloqueiaSinaisDeEncerramento();
+
+// After the main window exists: a signal closes the open modal windows one by one (a
+// long run takes its close as a stop request) and then `janela`.
+void EncerraComSinais(QWidget *janela);

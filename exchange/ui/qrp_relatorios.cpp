@@ -1,0 +1,90 @@
+#include "exchange/ui/qrp_relatorios.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <memory>
+
+#include "core/base/mensagem.h"
+#include "core/db/data_module.h"
+
+TQrpRelatorio::TQrpRelatorio(TRUX_Data_Module &dm, bandas::Tipo t, QObject *parent)
+    : QObject(parent), QryRel(dm, QStringLiteral("QryRel")), QyrEstab(dm, QStringLiteral("QyrEstab")), tipo_(t) {
+  QryRel.setSql(bandas::SqlRel(t));
+  QyrEstab.setSql(bandas::SqlEstab());
+}
+
+void TQrpRelatorio::Preview(QWidget *parent) {
+  const RowSet linhas = QryRel.fetchAll();
+  const RowSet estab = QyrEstab.fetchAll();
+  bandas::Cabecalho c = cabecalho();
+  bandas::LeControle(estab, c);
+  c.agora = QDateTime::currentDateTime();
+
+  QPrinter impressora(QPrinter::HighResolution);
+  bandas::PreparaPagina(impressora);
+  QPrintPreviewDialog dlg(&impressora, parent);
+  dlg.setObjectName(QStringLiteral("Preview"));
+  dlg.setWindowTitle(tipo_ == bandas::Tipo::Excludente ? QStringLiteral("Procedimento Excludente")
+                                                       : QString::fromUtf8("Procedimento excede Qtd Máxima"));
+  std::exception_ptr erro;
+  connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
+    try {
+      bandas::Desenha(tipo_, linhas, c, *p);
+    } catch (...) {
+      erro = std::current_exception();
+      dlg.reject();
+    }
+  });
+  dlg.exec();
+  if (erro) std::rethrow_exception(erro);
+}
+
+TQrpExcludente::TQrpExcludente(TRUX_Data_Module &dm, QObject *parent)
+    : TQrpRelatorio(dm, bandas::Tipo::Excludente, parent) {
+  setObjectName(QStringLiteral("QrpExcludente"));
+}
+
+bandas::Cabecalho TQrpExcludente::cabecalho() const {
+  bandas::Cabecalho c;
+  c.versao = QRLabel9;
+  c.competencia = QRLabel15;
+  c.versaoKit = QRLabel18;
+  return c;
+}
+
+TQrpRelQuantidadeMaxima::TQrpRelQuantidadeMaxima(TRUX_Data_Module &dm, QObject *parent)
+    : TQrpRelatorio(dm, bandas::Tipo::QuantidadeMaxima, parent) {
+  setObjectName(QStringLiteral("QrpRelQuantidadeMaxima"));
+}
+
+bandas::Cabecalho TQrpRelQuantidadeMaxima::cabecalho() const {
+  bandas::Cabecalho c;
+  c.versao = QRLabel14;
+  c.competencia = QRLabel16;
+  c.versaoKit = QRLabel21;
+  return c;
+}
+
+void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao,
+                         const QByteArray &competencia, const QByteArray &kit, QWidget *parent) {
+  std::unique_ptr<TQrpRelatorio> r;
+  if (t == bandas::Tipo::Excludente)
+    r = std::make_unique<TQrpExcludente>(dm);
+  else
+    r = std::make_unique<TQrpRelQuantidadeMaxima>(dm);
+  r->QryRel.close();
+  r->QryRel.open();
+  if (r->QryRel.isEmpty()) {
+    r->QryRel.close();
+    Mensagem(TipoMensagem::Confirmacao,
+             t == bandas::Tipo::Excludente
+                 ? QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente")
+                 : QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento que Exceda qtd. maxima/comp"),
+             Botao::Sim | Botao::Nao, Botao::Sim);
+    return;
+  }
+  r->QyrEstab.close();
+  r->QyrEstab.open();
+  r->DefineRotulos(versao, competencia, kit);
+  r->Preview(parent);
+}

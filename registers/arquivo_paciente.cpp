@@ -1,0 +1,180 @@
+#include "registers/arquivo_paciente.h"
+
+#include <QFile>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "core/base/arquivo_saida.h"
+#include "core/base/funcoes_padrao.h"
+#include "core/base/linhas_texto.h"
+#include "core/base/texto.h"
+#include "core/db/data_module.h"
+#include "core/db/paciente_id.h"
+
+namespace {
+
+// The file's columns in file order: the Paciente member, its width.
+struct Campo {
+  QByteArray Paciente::*membro;
+  int largura;
+};
+constexpr Campo kCampos[] = {
+    {&Paciente::CNS, 15},          {&Paciente::NOME, 30},         {&Paciente::DTNASC, 8},
+    {&Paciente::SEXO, 1},          {&Paciente::IBGE, 6},          {&Paciente::NACIONALIDADE, 3},
+    {&Paciente::RACA, 2},          {&Paciente::ETNIA, 4},         {&Paciente::CEPPCN, 8},
+    {&Paciente::CO_LOGRAD, 3},     {&Paciente::LOGPCN, 30},       {&Paciente::CPLPCN, 10},
+    {&Paciente::NUMPCN, 5},        {&Paciente::BAIRRO_PCNTE, 30}, {&Paciente::DDTEL_PCNTE, 2},
+    {&Paciente::TEL_PCNTE, 9},     {&Paciente::EMAIL_PCNTE, 40},
+};
+// The columns of CADCNS read for the file, in file order.
+constexpr const char *kColunasArquivo =
+    "CNS, NOME, DTNASC, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, CEPPCN, CO_LOGRAD, LOGPCN, CPLPCN, NUMPCN, "
+    "BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, EMAIL_PCNTE";
+
+// Appends the value trimmed (bytes <= 0x20 at either end) and padded with blanks to
+// the width: after it for the name, before it for every other column. Never cuts.
+// True when the trimmed value is not empty.
+bool AcrescentaCampo(QByteArray &linha, const QByteArray &valor, int largura, bool aDireita) {
+  const char *ini = valor.constData();
+  const char *fim = ini + valor.size();
+  while (ini < fim && static_cast<unsigned char>(*ini) <= 0x20) ++ini;
+  while (fim > ini && static_cast<unsigned char>(fim[-1]) <= 0x20) --fim;
+  const qsizetype falta = largura - (fim - ini);
+  if (!aDireita && falta > 0) linha.append(falta, ' ');
+  linha.append(ini, fim - ini);
+  if (aDireita && falta > 0) linha.append(falta, ' ');
+  return fim > ini;
+}
+
+// Ids for a run of inserts: the first from ProximoIdPaciente, which brings the
+// generator past every stored id; the next ones straight from the generator, whose
+// values no other workstation gets. Without the generator, ProximoIdPaciente each time.
+class Numerador {
+ public:
+  explicit Numerador(TRUX_Data_Module &dm) : dm_(dm) {}
+  int proximo() {
+    if (!gerador_) {
+      const int id = ProximoIdPaciente(dm_);
+      Query &q = dm_.consultaPreparada(
+          "SELECT COUNT(*) AS VALOR FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_ID_CADCNS'");
+      q.close();
+      q.open();
+      gerador_ = q.field(0).asInteger() > 0;
+      q.close();
+      return id;
+    }
+    if (!*gerador_) return ProximoIdPaciente(dm_);
+    Query &q = dm_.consultaPreparada("SELECT GEN_ID(GEN_ID_CADCNS, 1) AS VALOR FROM RDB$DATABASE");
+    q.close();
+    q.open();
+    const qint64 id = q.field(0).asInteger();
+    q.close();
+    if (id > std::numeric_limits<int>::max())
+      throw fb::Error(QStringLiteral("ID_CADCNS fora do limite: %1").arg(id), {}, {});
+    return static_cast<int>(id);
+  }
+
+ private:
+  TRUX_Data_Module &dm_;
+  std::optional<bool> gerador_;
+};
+
+bool Existe(TRUX_Data_Module &dm, const Paciente &p) {
+  const bool porCns = !Vazio(p.CNS);
+  Query &q = dm.consultaPreparada(porCns ? "SELECT FIRST 1 ID_CADCNS FROM CADCNS WHERE CNS = :VALOR"
+                                         : "SELECT FIRST 1 ID_CADCNS FROM CADCNS WHERE NOME = :VALOR");
+  q.close();
+  q.setParam("VALOR", porCns ? p.CNS : p.NOME);
+  q.open();
+  const bool achou = !q.eof();
+  q.close();
+  return achou;
+}
+
+bool Inclui(TRUX_Data_Module &dm, const Paciente &p, const std::function<int()> &proximoId) {
+  if (Existe(dm, p)) return false;
+  Paciente novo = p;
+  novo.CHK_SUM.clear();
+  IncluiPacienteComId(dm, novo, proximoId());
+  dm.commit();
+  return true;
+}
+
+}  // namespace
+
+QByteArray LinhaPaciente(const Paciente &p) {
+  QByteArray linha;
+  linha.reserve(kTamanhoLinhaPaciente);
+  for (const Campo &c : kCampos) AcrescentaCampo(linha, p.*(c.membro), c.largura, c.membro == &Paciente::NOME);
+  return linha;
+}
+
+Paciente CortaLinhaPaciente(const QByteArray &linha) {
+  Paciente p;
+  qsizetype inicio = 0;
+  for (const Campo &c : kCampos) {
+    p.*(c.membro) = linha.mid(inicio, c.largura);
+    inicio += c.largura;
+  }
+  return p;
+}
+
+int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
+  Query &q = dm.consultaPreparada(QByteArray("SELECT DISTINCT ") + kColunasArquivo + " FROM CADCNS ORDER BY " +
+                                  kColunasArquivo);
+  q.close();
+  q.open();
+  QByteArray conteudo;
+  int linhas = 0;
+  for (; !q.eof(); q.next()) {
+    // Built in place; a line that came out blank is taken back.
+    const qsizetype inicio = conteudo.size();
+    int i = 0;
+    bool preenchida = false;
+    for (const Campo &c : kCampos)
+      if (AcrescentaCampo(conteudo, q.field(i++).asText(), c.largura, c.membro == &Paciente::NOME)) preenchida = true;
+    if (!preenchida) {
+      conteudo.truncate(inicio);
+      continue;
+    }
+    conteudo += "\r\n";
+    ++linhas;
+  }
+  q.close();
+  ArquivoSaida saida(arquivo);
+  saida.escreve(conteudo);
+  saida.conclui();
+  return linhas;
+}
+
+bool IncluiPacienteArquivo(TRUX_Data_Module &dm, const Paciente &p) {
+  return Inclui(dm, p, [&dm] { return ProximoIdPaciente(dm); });
+}
+
+ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquivo,
+                                     const std::function<void()> &antesDaLinha) {
+  ResultadoImportacao r;
+  QFile f(arquivo);
+  if (!f.exists()) return r;
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error(
+        (QStringLiteral("Não foi possível ler o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString())
+            .toStdString());
+  const QByteArray conteudo = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw std::runtime_error(
+        (QStringLiteral("Não foi possível ler o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString())
+            .toStdString());
+  f.close();
+  const QList<QByteArray> linhas = DivideLinhas(conteudo);
+  Numerador numerador(dm);
+  const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
+  for (const QByteArray &linha : linhas) {
+    if (antesDaLinha) antesDaLinha();
+    ++r.lidas;
+    if (Vazio(linha)) continue;
+    if (Inclui(dm, CortaLinhaPaciente(linha), proximoId)) ++r.incluidas;
+  }
+  return r;
+}

@@ -1,0 +1,226 @@
+// The production report screens offscreen (the empty database's message, the file
+// dialog answered or cancelled, the report written), the engine's printer output on a
+// real PDF printer, and the two banded reports: their selections, their pages read
+// back by pdftotext, and the opener's message and preview.
+
+#include "exchange/ui/f_rel_producao.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/base/texto.h"
+#include "exchange/relatorio/relatorio.h"
+#include "exchange/relatorio/relatorio_bandas.h"
+#include "exchange/ui/qrp_relatorios.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/producao_teste.h"
+#include "tests/support/telas.h"
+
+namespace {
+
+QByteArray Le(const QString &caminho) {
+  QFile f(caminho);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString TextoPdf(const QString &pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const LinhaTeste kZok = {{"PRD_ORG", "ZOK"}, {"PRD_UID", "1234567"}, {"PRD_CMP", "201503"}, {"PRD_FLH", "001"},
+                         {"PRD_SEQ", "01"},  {"PRD_PA", "0301010072"}, {"PRD_CBO", "225125"}, {"PRD_QT_P", 3.0},
+                         {"PRD_FLPA", "0"},  {"PRD_FLCBO", "0"},     {"PRD_FLIDA", "0"},    {"PRD_FLQT", "0"},
+                         {"PRD_FLER", "0"}};
+
+struct TelaRelatorio : ::testing::Test {
+  BancoAtualizado b;
+};
+
+TEST_F(TelaRelatorio, SemLinhasDesabilitaOK) {
+  b.insere("S_PRD", kZok);  // consolidated only
+  TF_REL_ZKI t(b.dm, "02.90", "MAR/2015");
+  EXPECT_EQ(t.windowTitle(), QStringLiteral("Relatorio de ZOK Individual"));
+  MostraAtiva(&t);
+  EXPECT_EQ(b.mensagens.textos(),
+            QStringList{QString::fromUtf8("Não existe folhas de ZOK-I, realize uma inclusão antes de imprimir")});
+  EXPECT_FALSE(filho<QPushButton>(&t, "btnSalvar")->isEnabled());
+  EXPECT_EQ(filho<QComboBox>(&t, "CNES_ComboBox")->count(), 1);
+  // Activated again (after its own message box): no second query, no second message.
+  t.hide();
+  MostraAtiva(&t);
+  EXPECT_EQ(b.mensagens.textos().size(), 1);
+}
+
+TEST_F(TelaRelatorio, GravaTxtEFecha) {
+  b.insere("S_PRD", kZok);
+  b.insere("S_PRD", Com(kZok, {{"PRD_UID", "7654321"}}));
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  EXPECT_EQ(t.windowTitle(), QStringLiteral("Relatorio de ZOK Consolidado"));
+  MostraAtiva(&t);
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
+  auto *cnes = filho<QComboBox>(&t, "CNES_ComboBox");
+  ASSERT_EQ(cnes->count(), 3);
+  EXPECT_EQ(cnes->itemText(0), QStringLiteral("TODOS"));
+  EXPECT_TRUE(filho<QRadioButton>(&t, "ArqTXT_RadioButton")->isChecked());
+  cnes->setEditText(QStringLiteral("7654321"));
+
+  // Cancel first: nothing is written and the screen stays.
+  QStringList visto;
+  respondeArquivo(&t, "Arquivo", {}, &visto);
+  QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
+  EXPECT_TRUE(t.isVisible());
+  EXPECT_FALSE(QFile::exists(b.pasta.arquivo("ZOKC_REL.TXT")));
+
+  const QString arquivo = b.pasta.arquivo("saida.txt");
+  respondeArquivo(&t, "Arquivo", arquivo);
+  QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
+  EXPECT_FALSE(t.isVisible());
+  const QByteArray txt = Le(arquivo);
+  EXPECT_TRUE(txt.startsWith("\r\n    Folha:   1")) << txt.left(40).toStdString();
+  EXPECT_TRUE(txt.contains("CNES   : 7654321"));
+  EXPECT_FALSE(txt.contains("1234567"));
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+}
+
+TEST_F(TelaRelatorio, GravaPdf) {
+  b.insere("S_PRD", kZok);
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  filho<QRadioButton>(&t, "ArqPDF_RadioButton")->setChecked(true);
+  filho<QCheckBox>(&t, "Previa_CheckBox")->setChecked(true);
+  const QString arquivo = b.pasta.arquivo("saida.pdf");
+  respondeArquivo(&t, "Arquivo", arquivo);
+  QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
+  const QString texto = TextoPdf(arquivo);
+  EXPECT_TRUE(texto.contains(QStringLiteral("RELATORIO DE PRODUCAO AMBULATORIAL"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("PREVIA SITUACAO")));
+  EXPECT_TRUE(texto.contains(QString::fromUtf8("Valores sujeitos a criticas/alteração pelo gestor")));
+}
+
+// The printer route on a real printer device writing PDF: header, lines and footer
+// on each page, the footer inside the page.
+TEST(RelatorioImpressora, ImprimeEmQPrinter) {
+  QTemporaryDir dir;
+  QPrinter impressora;
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(dir.filePath(QStringLiteral("impresso.pdf")));
+  {
+    Relatorio r;
+    r.SaidaImpressora = true;
+    r.Impressora = &impressora;
+    r.Titulo = "TITULO";
+    r.Versao = "02.90";
+    r.Rodape1 = "RODAPE IMPRESSO";
+    r.Inicia();
+    ASSERT_GT(r.PassoImpressora(), 0);
+    r.Linha = 99999;
+    const int porPagina = (r.FimPagina - 5 - 4 * r.PassoImpressora()) / r.PassoImpressora();
+    for (int i = 1; i <= porPagina + 3; ++i) r.ImprimeLinha("LINHA " + QByteArray::number(i));
+    EXPECT_EQ(r.NumeroFolha, 2);
+    r.Finaliza();
+  }
+  const QStringList paginas = TextoPdf(impressora.outputFileName()).split(QLatin1Char('\f'));
+  ASSERT_GE(paginas.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(paginas[i].contains(QStringLiteral("Folha:   %1").arg(i + 1))) << paginas[i].toStdString();
+    EXPECT_TRUE(paginas[i].contains(QStringLiteral("RODAPE IMPRESSO")));
+  }
+  EXPECT_TRUE(paginas[0].contains(QStringLiteral("LINHA 1\n")));
+}
+
+// The banded reports: flagged lines of the updated schema and the kit's procedures.
+struct RelatoriosBandas : ::testing::Test {
+  BancoAtualizado b;
+  QTemporaryDir dir;
+  LinhaTeste zki = {{"PRD_ORG", "ZKI"},  {"PRD_UID", "1111111"}, {"PRD_CMP", "201503"}, {"PRD_CNSMED", "700000000000001"},
+                    {"PRD_CBO", "225125"}, {"PRD_FLH", "001"},   {"PRD_SEQ", "01"},     {"PRD_CNSPAC", "898000000000001"},
+                    {"PRD_NMPAC", "MARIA DA SILVA"}, {"PRD_PA", "0301010072"}, {"PRD_QT_P", 3.0}, {"PRD_FLPA", "0"},
+                    {"PRD_FLQT", "0"}, {"PRD_ADVQT", "0"}};
+  void SetUp() override {
+    InsereProcedimento(b, "030101007", "201503", {{"PA_DV", "2"}, {"PA_DC", "CONSULTA MEDICA"}, {"PA_QTDMAX", 4.0}});
+  }
+  RowSet Linhas(bandas::Tipo t) {
+    Query q(b.dm, QStringLiteral("QryRel"));
+    q.setSql(bandas::SqlRel(t));
+    q.open();
+    return q.fetchAll();
+  }
+  void Desenha(bandas::Tipo t) {
+    QPdfWriter pdf(dir.filePath(QStringLiteral("bandas.pdf")));
+    bandas::Cabecalho c{"02.90", "MAR/2015", "201503 KIT", "SECRETARIA MUNICIPAL", "SP", "SMS", "12345678000190",
+                        QDateTime(QDate(2015, 3, 7), QTime(10, 20, 30))};
+    EXPECT_EQ(bandas::Desenha(t, Linhas(t), c, pdf), 1);
+  }
+};
+
+TEST_F(RelatoriosBandas, AdvertenciaSelecionaEAgrupa) {
+  b.insere("S_PRD", Com(zki, {{"PRD_FLQT", "4"}}));
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "02"}, {"PRD_QT_P", 2.0}, {"PRD_ADVQT", "4"}}));
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "03"}, {"PRD_ADVQT", "04"}}));             // "04" is not '4'
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "04"}, {"PRD_CMP", "201502"}, {"PRD_FLQT", "4"}}));  // no S_PA row
+  const RowSet r = Linhas(bandas::Tipo::QuantidadeMaxima);
+  ASSERT_EQ(r.rowCount(), 2);
+  EXPECT_EQ(texto::Trim(r.value(0, "PA_ID").asText()), "030101007-2");
+  EXPECT_EQ(texto::Trim(r.value(1, "PRD_SEQ").asText()), "02");
+
+  Desenha(bandas::Tipo::QuantidadeMaxima);
+  const QString t = TextoPdf(dir.filePath(QStringLiteral("bandas.pdf")));
+  for (const char *esperado :
+       {"ZJ/VRD/KORVEXA/ZOK", "CNS Profissional", "RELATORIO DE ZOK INDIVIDUALIZADO", "MAR/2015", "201503 KIT",
+        "SECRETARIA MUNICIPAL", "12345678000190", "07/03/2015 10:20:30",
+        "Relatório de advertência, excede quantidade máxima do procedimento por paciente na mesma competência",
+        "CNS: 898000000000001 - MARIA DA SILVA", "Procedimento: 030101007-2 - CONSULTA MEDICA", "Quantidade",
+        "Qtd. Produzida 5", "Qtd. Maxima 4"})
+    EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
+
+TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
+  b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "02"}, {"PRD_PA", "0301010080"}, {"PRD_FLPA", "E"}}));
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "03"}}));
+  EXPECT_EQ(Linhas(bandas::Tipo::Excludente).rowCount(), 2);
+  Desenha(bandas::Tipo::Excludente);
+  const QString t = TextoPdf(dir.filePath(QStringLiteral("bandas.pdf")));
+  EXPECT_EQ(t.count(QStringLiteral("CNS: 898000000000001 - MARIA DA SILVA")), 1) << t.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("0301010072")));
+  EXPECT_TRUE(t.contains(QStringLiteral("0301010080")));
+  EXPECT_TRUE(t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
+  EXPECT_TRUE(t.contains(QStringLiteral("Data: 07/03/2015")) || t.contains(QStringLiteral("07/03/2015")));
+  EXPECT_FALSE(t.contains(QStringLiteral("10:20:30")));
+}
+
+TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {
+  b.mensagens.limpa();
+  AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+  ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
+  EXPECT_EQ(b.mensagens.pedidos()[0].texto, QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"));
+  EXPECT_EQ(b.mensagens.pedidos()[0].botoes, Botao::Sim | Botao::Nao);
+  AbreRelatorioBandas(b.dm, bandas::Tipo::QuantidadeMaxima, "02.90", "MAR/2015", "KIT", nullptr);
+  EXPECT_EQ(b.mensagens.textos().last(),
+            QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento que Exceda qtd. maxima/comp"));
+
+  b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
+  bool vista = false;
+  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+    vista = d->objectName() == QStringLiteral("Preview");
+    d->reject();
+  });
+  AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+  EXPECT_TRUE(vista);
+  EXPECT_EQ(b.mensagens.pedidos().size(), 2u);
+}
+
+}  // namespace
