@@ -17,6 +17,7 @@
 #include "core/base/texto.h"
 #include "core/ui/dir_param.h"
 #include "core/ui/usplash.h"
+#include "core/ui/verifica_nova_versao.h"
 #include "ui_gamenu.h"
 
 namespace {
@@ -59,6 +60,12 @@ TF_GAMENU::TF_GAMENU(TRUX_Data_Module &dm, QWidget *parent)
   statusBar()->addWidget(painelAtalhos_);
   statusBar()->addWidget(painelConexao_);
   statusBar()->addWidget(painelVersao_, 1);
+  atualizacao_ = std::make_unique<VerificacaoVersao>(
+      dm_, VerificacaoVersao::Janela{this, painelConexao_, painelVersao_, ui->BaixarVersesdoZOK1,
+                                     [this] { return VersaoPrograma; },
+                                     [this] { return texto::deQString(ui->Sigla_Label->text()); }});
+  // Install was started: the window closes normally, so the closing commit runs.
+  atualizacao_->EncerraPrograma = [this] { close(); };
 
   AbreDirParam = [this] {
     TDir_param dialogo(dm_, this);
@@ -190,9 +197,7 @@ void TF_GAMENU::AplicaDireitosMenu() {
   DefineEstadoMenu(estado);
 }
 
-void TF_GAMENU::VerificaNovaVersao() {
-  // The update check (status panels 2 and 3) belongs to the download module.
-}
+void TF_GAMENU::VerificaNovaVersao() { atualizacao_->VerificaNovaVersao(); }
 
 void TF_GAMENU::AtalhoProducao(const char *item) {
   // The keys follow the rights: the item and its menu must be open to the user.

@@ -19,6 +19,7 @@ class TF_GAMENU;
 class QAction;
 class QLabel;
 class TRUX_Data_Module;
+class VerificacaoVersao;
 
 class TF_GAMENU : public QMainWindow {
   Q_OBJECT
@@ -47,10 +48,15 @@ class TF_GAMENU : public QMainWindow {
   void AplicaDireitosMenu();
   // The update check; called at the end of start-up and after the download menus.
   void VerificaNovaVersao();
+  // The update check's state and its download screens (core/ui/verifica_nova_versao.h).
+  VerificacaoVersao &Atualizacao() { return *atualizacao_; }
 
   // Shows the database-folder dialog TDir_param modally (start-up step 5 and "Banco de
   // Dados"); the dialog points the data module at the chosen folder. Tests replace it.
   std::function<void()> AbreDirParam;
+
+  // Opens the authorization entry screen TFCad_MOLQ; no menu item leads to it.
+  void MOLCADClick();
 
   // The menu item (or submenu) named `nome`; nullptr when there is none.
   QAction *itemMenu(const QByteArray &nome) const;
@@ -75,5 +81,6 @@ class TF_GAMENU : public QMainWindow {
   QLabel *painelAtalhos_;
   QLabel *painelConexao_;
   QLabel *painelVersao_;
+  std::unique_ptr<VerificacaoVersao> atualizacao_;
   bool iniciado_ = false;
 };

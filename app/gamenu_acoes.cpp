@@ -16,6 +16,9 @@
 #include "core/ui/gasispas.h"
 #include "core/ui/gasisusu.h"
 #include "core/ui/imp_rux.h"
+#include "entry/ui/cad_molq.h"
+#include "entry/ui/frm_lst_zki.h"
+#include "core/ui/verifica_nova_versao.h"
 #include "entry/ui/frm_lst_zokc.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/f_exp_rux.h"
@@ -24,6 +27,8 @@
 #include "core/base/texto.h"
 #include "registers/ui/frm_imp_paciente.h"
 #include "registers/ui/frm_lst_paciente.h"
+#include "exchange/ui/frm_importacao.h"
+#include "exchange/ui/frm_iportacao_duplicada.h"
 #include "ui_gamenu.h"
 
 EstadoTrabalho TF_GAMENU::estadoAtual() const {
@@ -36,6 +41,13 @@ EstadoTrabalho TF_GAMENU::estadoAtual() const {
   return e;
 }
 
+void TF_GAMENU::MOLCADClick() {
+  Protegido([this] {
+    TFCad_MOLQ f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+}
+
 void TF_GAMENU::LigaAcoesMenu() {
   auto liga = [this](QAction *item, auto acao) {
     connect(item, &QAction::triggered, this, [acao] { Protegido(acao); });
@@ -44,6 +56,11 @@ void TF_GAMENU::LigaAcoesMenu() {
   // Ctrl+C triggers this item too, only while the user may reach it.
   liga(ui->PRDCON, [this] {
     TFrmLstZOKC lista(dm_, estadoAtual(), this);
+    lista.exec();
+  });
+  // Ctrl+I likewise.
+  liga(ui->PRDIND, [this] {
+    TFrmLstZKI lista(dm_, estadoAtual(), this);
     lista.exec();
   });
   liga(ui->OPEUSU, [this] {
@@ -110,6 +127,14 @@ void TF_GAMENU::LigaAcoesMenu() {
     AbreRelatorioBandas(dm_, bandas::Tipo::QuantidadeMaxima, VersaoPrograma, rotulo(ui->AnoMes_Label),
                         rotulo(ui->Sigla_Label), this);
   });
+  liga(ui->IMPREM, [this] {
+    TFrmImportacao f(dm_, estadoAtual(), this);
+    f.exec();
+  });
+  liga(ui->IMPDUP, [this] {
+    TFrmIportacaoDuplicada f(dm_, this);
+    f.exec();
+  });
   liga(ui->OPEBKP, [this] {
     {
       TFRM_BACKUP_RESTORE f(dm_, this);
@@ -118,6 +143,8 @@ void TF_GAMENU::LigaAcoesMenu() {
     Muda_Label_CMP();
     AtualizaBanco();
   });
+  liga(ui->ConfigurarDonwload1, [this] { atualizacao_->ConfigurarDonwload1Click(); });
+  liga(ui->BaixarVersesdoZOK1, [this] { atualizacao_->BaixarVersesdoZOK1Click(); });
   liga(ui->RestaurarBase1, [this] {
     TFrmRestoreBancoDados f(dm_, this);
     f.exec();

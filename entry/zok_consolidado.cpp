@@ -63,37 +63,9 @@ void ChaveNaConsulta(Query &q, const ChaveFolha &chave) {
   q.setParam("Paremetro3", chave.folha);
 }
 
-// Runs `f` over `q` and turns a row-lock conflict into FolhaBloqueada; the query is
-// closed on any error, so that its next use opens it afresh.
-template <class F>
-auto ComBloqueio(Query &q, F &&f) {
-  try {
-    return f();
-  } catch (const fb::Error &e) {
-    q.close();
-    if (e.isLockConflict()) throw FolhaBloqueada();
-    throw;
-  } catch (...) {
-    q.close();
-    throw;
-  }
-}
-
 QByteArray Procedimento10(qint64 p) { return ZerosEsquerda(p, 10); }
 
 }  // namespace
-
-qint64 NumeroInteiro(const QByteArray &t) {
-  const QByteArray s = texto::Trim(t);
-  if (!texto::SoAlgarismos(s)) return 0;
-  bool ok = false;
-  const qint64 v = s.toLongLong(&ok);
-  return ok ? v : 0;
-}
-
-QByteArray CompetenciaCabecalho(const QByteArray &ano, const QByteArray &mes) {
-  return ZerosEsquerda(NumeroInteiro(ano), 4) + ZerosEsquerda(NumeroInteiro(mes), 2);
-}
 
 Janela JanelaCompetencia(const QByteArray &c, const QByteArray &atual) {
   if (c > atual) return Janela::Recusada;
@@ -103,17 +75,9 @@ Janela JanelaCompetencia(const QByteArray &c, const QByteArray &atual) {
   return Janela::Recusada;
 }
 
-QString MensagemBloqueio1() {
-  return QString::fromUtf8(
-      "A Produção desse estabelecimento está sendo alterada por outro usuário!\r\r"
-      "               Enquanto isso este ZOK ficará BLOQUEADO.");
-}
-
-QString MensagemBloqueio2() { return QString::fromUtf8("Por favor, clique em OK e selecione outro ZOK"); }
-
 std::vector<LinhaGravada> CarregaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave) {
   Query &q = dm.consultaPreparada(kSqlCarrega);
-  return ComBloqueio(q, [&] {
+  return folha::ComBloqueio(q, [&] {
     std::vector<LinhaGravada> linhas;
     ChaveNaConsulta(q, chave);
     q.open();
@@ -142,15 +106,8 @@ std::vector<LinhaGravada> CarregaFolha(TRUX_Data_Module &dm, const ChaveFolha &c
 }
 
 std::optional<qint64> ProximaFolha(TRUX_Data_Module &dm, const QByteArray &unidade, const QByteArray &competencia) {
-  Query &q = dm.consultaPreparada(kSqlProxima);
-  q.setParam("PRD_UID", unidade);
-  q.setParam("PRD_CMP", competencia);
-  q.setParam("PRD_ORG", kOrigemConsolidado);
-  q.open();
-  const fb::Value v = q.eof() ? fb::Value() : q.field("PRD_FLH");
-  q.close();
-  if (v.isNull()) return std::nullopt;
-  return NumeroInteiro(v.asText()) + 1;
+  return folha::MaiorFolhaMaisUm(dm, kSqlProxima,
+                                 {{"PRD_UID", unidade}, {"PRD_CMP", competencia}, {"PRD_ORG", kOrigemConsolidado}});
 }
 
 qint64 CodigoProcedimentoLinha(const Folha &f, int n) {
@@ -287,21 +244,15 @@ void GravaLinha(TRUX_Data_Module &dm, const ChaveFolha &chave, int n, const Linh
 }  // namespace
 
 void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const Folha &f, const QByteArray &competenciaAtual) {
-  dm.savepoint(kSavepoint);
-  try {
+  folha::GravaEmSavepoint(dm, kSavepoint, [&] {
     for (int n = 1; n <= kLinhasFolha; ++n)
       GravaLinha(dm, chave, n, f[static_cast<size_t>(n - 1)], competenciaAtual);
-    dm.releaseSavepoint(kSavepoint);
-  } catch (...) {
-    dm.rollbackToSavepoint(kSavepoint);
-    throw;
-  }
-  dm.commit();
+  });
 }
 
 bool FolhaAindaVazia(TRUX_Data_Module &dm, const ChaveFolha &chave) {
   Query &q = dm.consultaPreparada(kSqlCarrega);
-  return ComBloqueio(q, [&] {
+  return folha::ComBloqueio(q, [&] {
     ChaveNaConsulta(q, chave);
     q.open();
     const bool vazia = q.eof();

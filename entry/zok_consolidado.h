@@ -11,17 +11,17 @@
 #include <optional>
 #include <vector>
 
+#include "entry/folha_comum.h"
+
 class TRUX_Data_Module;
 struct EstadoTrabalho;
 
 namespace zokc {
 
 inline constexpr int kLinhasFolha = 20;
-inline constexpr int kFolhaMaxima = 999;
+using folha::kFolhaMaxima;
 
-// The trimmed text read as a whole number: decimal digits only (no sign), else 0; a
-// number beyond 64 bits is 0 as well.
-qint64 NumeroInteiro(const QByteArray &texto);
+using folha::NumeroInteiro;
 
 // The key of a sheet as it is stored: establishment zero-padded to 7, competence
 // "AAAAMM" (year padded to 4, month to 2), sheet padded to 3.
@@ -32,22 +32,16 @@ struct ChaveFolha {
   bool operator==(const ChaveFolha &) const = default;
 };
 
-// The competence of a header: year padded to 4 followed by month padded to 2.
-QByteArray CompetenciaCabecalho(const QByteArray &ano, const QByteArray &mes);
+using folha::CompetenciaCabecalho;
 
 enum class Janela { Recusada, Normal, Atrasada };
 // Normal: from three months before the working competence up to it. From 201107 on,
 // Atrasada: four or five months before it. Anything else (a later one too) Recusada.
 Janela JanelaCompetencia(const QByteArray &competencia, const QByteArray &competenciaAtual);
 
-// Raised when another workstation holds a row of the sheet.
-class FolhaBloqueada : public std::exception {
- public:
-  const char *what() const noexcept override { return "FolhaBloqueada"; }
-};
-// The two messages shown for a sheet locked by another workstation.
-QString MensagemBloqueio1();
-QString MensagemBloqueio2();
+using folha::FolhaBloqueada;
+using folha::MensagemBloqueio1;
+using folha::MensagemBloqueio2;
 
 // One stored line as the sheet loads it.
 struct LinhaGravada {

@@ -3,6 +3,8 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 
+#include <algorithm>
+
 namespace remessa {
 namespace {
 
@@ -79,77 +81,137 @@ QByteArray RegistroCabecalho(const Controle &ctr, int linhas, int folhas, int co
 
 namespace {
 
-// Appends fixed-width fields to a record, as CompletaDireita/CompletaEsquerda would
-// write them with a one-character fill, without a text of its own per field.
-class Campos {
- public:
-  explicit Campos(QByteArray &r) : r_(r) {}
-  Campos &d(const QByteArray &v, qsizetype w) {  // right-filled with blanks
-    const qsizetype n = std::min(v.size(), w);
-    r_.append(v.constData(), n);
-    if (n < w) r_.append(w - n, ' ');
-    return *this;
-  }
-  Campos &e(const QByteArray &v, qsizetype w, char fill) {  // left-filled
-    const qsizetype n = std::min(v.size(), w);
-    if (n < w) r_.append(w - n, fill);
-    r_.append(v.constData(), n);
-    return *this;
-  }
-  Campos &t(const char *literal) {
-    r_.append(literal);
-    return *this;
-  }
-  Campos &q(const LinhaRemessa &l) {  // the quantity, zero-padded
-    const qint64 v = QuantidadeLegivel(l);
-    char buf[6];
-    qint64 x = v < 0 ? 0 : v;
-    for (int i = 5; i >= 0; --i, x /= 10) buf[i] = static_cast<char>('0' + x % 10);
-    r_.append(buf, 6);
-    return *this;
-  }
+using L = LinhaRemessa;
+using P = Preenchimento;
 
- private:
-  QByteArray &r_;
+constexpr Campo D(QByteArray L::*c, int w) { return {c, w, P::Direita}; }
+constexpr Campo Z(QByteArray L::*c, int w) { return {c, w, P::EsquerdaZeros}; }
+constexpr Campo T(const char *literal, int w) { return {nullptr, w, P::Literal, literal}; }
+
+// Record "03"; the last field (the health-team identifier) only in AtualComIne.
+const Campo k03[] = {
+    T("03", 2),          D(&L::uid, 7),           D(&L::cmp, 6),
+    D(&L::cnsmed, 15),   D(&L::cbo, 6),           D(&L::dtaten, 8),
+    Z(&L::flh, 3),       Z(&L::seq, 2),           Z(&L::pa, 10),
+    D(&L::cnspac, 15),   D(&L::sexo, 1),          D(&L::ibge, 6),
+    D(&L::cid, 4),       {&L::idade, 3, P::Idade}, {&L::qtP, 6, P::Quantidade},
+    {&L::caten, 2, P::EsquerdaBrancos},           D(&L::naut, 13),
+    T("ZOK", 3),         D(&L::nmpac, 30),        D(&L::dtnasc, 8),
+    D(&L::raca, 2),      D(&L::etnia, 4),         D(&L::nac, 3),
+    D(&L::servico, 3),   D(&L::classificacao, 3), D(&L::eqpSeq, 8),
+    D(&L::eqpArea, 4),   D(&L::cnpj, 14),         D(&L::cep, 8),
+    D(&L::lograd, 3),    D(&L::endereco, 30),     D(&L::complemento, 10),
+    D(&L::num, 5),       D(&L::bairro, 30),       D(&L::ddtel, 2),
+    D(&L::tel, 9),       D(&L::email, 40),        D(&L::ine, 10),
 };
+
+// Record "02".
+const Campo k02[] = {
+    T("02", 2),    D(&L::uid, 7),  D(&L::cmp, 6),  D(&L::cbo, 6),
+    Z(&L::flh, 3), Z(&L::seq, 2),  Z(&L::pa, 10),  {&L::idade, 3, P::Idade},
+    {&L::qtP, 6, P::Quantidade},   T("ZOK", 3),
+};
+
+// The old layout's record, for both origins.
+const Campo kAntigo[] = {
+    D(&L::uid, 7),     D(&L::cmp, 6),    D(&L::cnsmed, 15), D(&L::cbo, 6),
+    D(&L::dtaten, 8),  Z(&L::flh, 3),    Z(&L::seq, 2),     Z(&L::pa, 10),
+    D(&L::cnspac, 15), D(&L::sexo, 1),   D(&L::ibge, 6),    D(&L::cid, 4),
+    D(&L::idade, 3),   {&L::qtP, 6, P::Quantidade},         {&L::caten, 2, P::EsquerdaBrancos},
+    D(&L::naut, 13),   T("ZOK", 3),      D(&L::nmpac, 30),  D(&L::dtnasc, 8),
+    {nullptr, 1, P::Origem},             D(&L::raca, 2),    D(&L::etnia, 4),
+    D(&L::nac, 3),
+};
+
+// Every column of a line, for emptying those a layout lacks.
+QByteArray L::*const kColunas[] = {
+    &L::uid,     &L::cmp,     &L::cnsmed, &L::cbo,           &L::dtaten,   &L::flh,         &L::seq,
+    &L::pa,      &L::cnspac,  &L::sexo,   &L::ibge,          &L::cid,      &L::idade,       &L::qtP,
+    &L::caten,   &L::naut,    &L::nmpac,  &L::dtnasc,        &L::raca,     &L::etnia,       &L::nac,
+    &L::servico, &L::classificacao,       &L::eqpSeq,        &L::eqpArea,  &L::cnpj,        &L::cep,
+    &L::lograd,  &L::endereco, &L::complemento,              &L::num,      &L::bairro,      &L::ddtel,
+    &L::tel,     &L::email,   &L::ine,
+};
+
+void Direita(QByteArray &r, const QByteArray &v, qsizetype w) {
+  const qsizetype n = std::min(v.size(), w);
+  r.append(v.constData(), n);
+  if (n < w) r.append(w - n, ' ');
+}
+
+void Esquerda(QByteArray &r, const QByteArray &v, qsizetype w, char fill) {
+  const qsizetype n = std::min(v.size(), w);
+  if (n < w) r.append(w - n, fill);
+  r.append(v.constData(), n);
+}
+
+void Quantidade(QByteArray &r, const LinhaRemessa &l) {
+  const qint64 v = QuantidadeLegivel(l);
+  char buf[6];
+  qint64 x = v < 0 ? 0 : v;
+  for (int i = 5; i >= 0; --i, x /= 10) buf[i] = static_cast<char>('0' + x % 10);
+  r.append(buf, 6);
+}
 
 }  // namespace
 
+std::span<const Campo> CamposRegistro(Layout layout, bool individualizada) {
+  if (layout == Layout::Antigo) return kAntigo;
+  if (!individualizada) return k02;
+  const std::span<const Campo> todos(k03);
+  return layout == Layout::AtualComIne ? todos : todos.first(todos.size() - 1);
+}
+
+int TamanhoRegistro(Layout layout, bool individualizada) {
+  int n = 0;
+  for (const Campo &c : CamposRegistro(layout, individualizada)) n += c.largura;
+  return n;
+}
+
 void AcrescentaRegistro(QByteArray &saida, const LinhaRemessa &l, Layout layout, bool doisArquivos) {
   const bool individualizada = l.org == QByteArray("ZKI");
-  Campos c(saida);
-  if (layout == Layout::Antigo) {
-    c.d(l.uid, 7).d(l.cmp, 6).d(l.cnsmed, 15).d(l.cbo, 6).d(l.dtaten, 8);
-    c.e(l.flh, 3, '0').e(l.seq, 2, '0').e(l.pa, 10, '0');
-    c.d(l.cnspac, 15).d(l.sexo, 1).d(l.ibge, 6).d(l.cid, 4).d(l.idade, 3);
-    c.q(l).e(l.caten, 2, ' ').d(l.naut, 13).t("ZOK");
-    c.d(l.nmpac, 30).d(l.dtnasc, 8).t(individualizada ? "I" : "C");
-    c.d(l.raca, 2).d(l.etnia, 4).d(l.nac, 3);
-    return;
+  for (const Campo &c : CamposRegistro(layout, individualizada)) {
+    switch (c.preenchimento) {
+      case P::Direita:
+        Direita(saida, l.*c.coluna, c.largura);
+        break;
+      case P::EsquerdaZeros:
+        Esquerda(saida, l.*c.coluna, c.largura, '0');
+        break;
+      case P::EsquerdaBrancos:
+        Esquerda(saida, l.*c.coluna, c.largura, ' ');
+        break;
+      case P::Idade:
+        if (doisArquivos)
+          Direita(saida, l.*c.coluna, c.largura);
+        else
+          Esquerda(saida, l.*c.coluna, c.largura, '0');
+        break;
+      case P::Quantidade:
+        Quantidade(saida, l);
+        break;
+      case P::Literal:
+        saida.append(c.literal, c.largura);
+        break;
+      case P::Origem:
+        saida.append(individualizada ? 'I' : 'C');
+        break;
+    }
   }
-  const auto idade = [&] {
-    if (doisArquivos)
-      c.d(l.idade, 3);
-    else
-      c.e(l.idade, 3, '0');
-  };
-  if (!individualizada) {
-    c.t("02").d(l.uid, 7).d(l.cmp, 6).d(l.cbo, 6);
-    c.e(l.flh, 3, '0').e(l.seq, 2, '0').e(l.pa, 10, '0');
-    idade();
-    c.q(l).t("ZOK");
-    return;
+}
+
+void CortaRegistro(QByteArrayView registro, Layout layout, bool individualizada, LinhaRemessa &l) {
+  for (QByteArray L::*c : kColunas) (l.*c).clear();
+  l.qtPNula = false;
+  qsizetype pos = 0;
+  for (const Campo &c : CamposRegistro(layout, individualizada)) {
+    if (c.coluna && pos < registro.size()) {
+      const QByteArrayView v = registro.sliced(pos, std::min<qsizetype>(c.largura, registro.size() - pos));
+      l.*c.coluna = QByteArray(v.data(), v.size());
+    }
+    pos += c.largura;
   }
-  c.t("03").d(l.uid, 7).d(l.cmp, 6).d(l.cnsmed, 15).d(l.cbo, 6).d(l.dtaten, 8);
-  c.e(l.flh, 3, '0').e(l.seq, 2, '0').e(l.pa, 10, '0');
-  c.d(l.cnspac, 15).d(l.sexo, 1).d(l.ibge, 6).d(l.cid, 4);
-  idade();
-  c.q(l).e(l.caten, 2, ' ').d(l.naut, 13).t("ZOK");
-  c.d(l.nmpac, 30).d(l.dtnasc, 8).d(l.raca, 2).d(l.etnia, 4).d(l.nac, 3);
-  c.d(l.servico, 3).d(l.classificacao, 3).d(l.eqpSeq, 8).d(l.eqpArea, 4);
-  c.d(l.cnpj, 14).d(l.cep, 8).d(l.lograd, 3).d(l.endereco, 30).d(l.complemento, 10);
-  c.d(l.num, 5).d(l.bairro, 30).d(l.ddtel, 2).d(l.tel, 9).d(l.email, 40);
-  if (layout == Layout::AtualComIne) c.d(l.ine, 10);
+  l.org = individualizada ? "ZKI" : "ZOK";
 }
 
 QByteArray RegistroLinha(const LinhaRemessa &l, Layout layout, bool doisArquivos) {

@@ -5,8 +5,10 @@
 // without its CR LF (kFimRegistro is appended by the writer).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
+#include <span>
 #include <vector>
 
 namespace remessa {
@@ -64,6 +66,39 @@ int ContaFolhas(const std::vector<LinhaRemessa> &linhas);
 // The header record; `linhas` is the number of exported lines (the header adds one).
 QByteArray RegistroCabecalho(const Controle &ctr, int linhas, int folhas, int controle, bool comTipo,
                              const QByteArray &versao);
+
+// How a field of a record is written.
+enum class Preenchimento {
+  Direita,          // the value then blanks, cut to the width
+  EsquerdaZeros,    // zeros then the value, cut to the width (its first characters)
+  EsquerdaBrancos,  // blanks then the value, as above
+  Idade,            // EsquerdaZeros in the one-file export, Direita in the two-file export
+  Quantidade,       // the quantity as a whole number, zero-padded ("000000" when unreadable)
+  Literal,          // the fixed text `literal`
+  Origem            // "I" for an individualized line, "C" for a consolidated one
+};
+
+// One field of a record: the column it carries (nullptr for Literal and Origem), its
+// width and its padding. The field's position is the sum of the widths before it.
+struct Campo {
+  QByteArray LinhaRemessa::*coluna;
+  int largura;
+  Preenchimento preenchimento;
+  const char *literal = nullptr;
+};
+
+// The fields of a line's record, in their order in the record: the record "03" of an
+// individualized line or "02" of a consolidated one, or the old layout's one record.
+// The writer and the reader both walk these tables.
+std::span<const Campo> CamposRegistro(Layout layout, bool individualizada);
+// The length of that record (without its CR LF).
+int TamanhoRegistro(Layout layout, bool individualizada);
+
+// Cuts a record of the given layout into `linha`: every column field gets the bytes at
+// its positions as they stand (untrimmed; a field past the end of `registro` is cut
+// short or empty), the quantity goes into qtP as text, and `org` is "ZKI" or "ZOK".
+// Columns the layout lacks are emptied.
+void CortaRegistro(QByteArrayView registro, Layout layout, bool individualizada, LinhaRemessa &linha);
 
 // The record of one line in the given layout. `doisArquivos` changes how the age is
 // padded (right with blanks instead of left with zeros).

@@ -84,6 +84,10 @@ class Atualizacao {
   void recriaIndice(const QByteArray &indice, const QByteArray &tabela, const QList<QByteArray> &colunas);
   void criaChavePrimaria(const QByteArray &nome, const QByteArray &tabela, const QByteArray &colunas);
   void recriaTabela(const QByteArray &tabela, std::initializer_list<Coluna> colunas);
+  // Creates the table, or brings an existing one to `colunas`: missing columns are
+  // added and text columns narrower than their width are widened in place.
+  void criaOuAlargaTabela(const QByteArray &tabela, std::initializer_list<Coluna> colunas);
+  void adicionaOuAlargaColuna(const QByteArray &tabela, const QByteArray &coluna, const QByteArray &tipo);
 
   // Patient register moves of steps 0113 to 0115.
   // Walks the rows of `consulta` (RUX_IBQuery) and, for each row that `linha` accepts
@@ -221,6 +225,41 @@ void Atualizacao::criaTabela(const QByteArray &tabela, std::initializer_list<Col
 void Atualizacao::recriaTabela(const QByteArray &tabela, std::initializer_list<Coluna> colunas) {
   if (existeTabela(tabela)) executaCommit({"DROP TABLE " + tabela});
   criaTabela(tabela, colunas);
+}
+
+// Widening a CHAR or VARCHAR column keeps its rows; a column at least as wide as
+// asked for is left as it is (a text column is never narrowed).
+void Atualizacao::adicionaOuAlargaColuna(const QByteArray &tabela, const QByteArray &coluna, const QByteArray &tipo) {
+  const int abre = static_cast<int>(tipo.indexOf('(')), fecha = static_cast<int>(tipo.indexOf(')'));
+  const bool texto = tipo.startsWith("VARCHAR(") || tipo.startsWith("CHAR(");
+  if (!texto || abre < 0 || fecha < abre) return adicionaColuna(tabela, coluna, tipo);
+  prepara({"select f.RDB$FIELD_TYPE AS TIPO, COALESCE(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) AS LARGURA",
+           "from   rdb$Relation_Fields r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE",
+           "Where  r.RDB$Relation_Name = " + literal(tabela), "AND    r.RDB$FIELD_Name    = " + literal(coluna)});
+  q_.open();
+  const bool existe = !q_.eof();
+  const qint64 tipoAtual = existe ? q_.field("TIPO").asInteger() : 0;
+  const qint64 largura = existe ? q_.field("LARGURA").asInteger() : 0;
+  q_.close();
+  q_.clearSql();
+  if (!existe) return adicionaColuna(tabela, coluna, tipo);
+  constexpr qint64 kChar = 14, kVarchar = 37;
+  const qint64 pedida = tipo.mid(abre + 1, fecha - abre - 1).toLongLong();
+  if ((tipoAtual != kChar && tipoAtual != kVarchar) || largura >= pedida) return;
+  // The type without NOT NULL: the column keeps its own constraint.
+  const QByteArray novo =
+      (tipoAtual == kChar ? QByteArray("CHAR") : QByteArray("VARCHAR")) + "(" + QByteArray::number(pedida) + ")";
+  dm_.LiberaComandos();
+  executaCommit({"ALTER TABLE " + tabela + " ALTER COLUMN " + coluna + " TYPE " + novo});
+}
+
+void Atualizacao::criaOuAlargaTabela(const QByteArray &tabela, std::initializer_list<Coluna> colunas) {
+  if (!existeTabela(tabela)) return criaTabela(tabela, colunas);
+  for (const Coluna &c : colunas) {
+    QByteArray tipo(c.tipo);
+    if (tipo.endsWith(" NOT NULL")) tipo.chop(9);
+    adicionaOuAlargaColuna(tabela, c.nome, tipo);
+  }
 }
 
 void Atualizacao::criaIndice(const QByteArray &indice, const QByteArray &tabela, const QByteArray &colunas) {
@@ -692,68 +731,42 @@ void Atualizacao::adicoesPosteriores() {
   adicionaColuna("S_CTR", "CTR_CNS_ONLINE", "VARCHAR(1)");
   adicionaColuna("S_CTR", "CTR_DIR_CNS", "VARCHAR(40)");
 
-  // The authorization screen's tables.
-  criaTabela("S_MOL", {{"MOL_NUM", "VARCHAR(13) NOT NULL"},
-                       {"MOL_UID", "VARCHAR(7)"},
-                       {"MOL_EMISSA", "VARCHAR(8)"},
-                       {"MOL_DTINIC", "VARCHAR(8)"},
-                       {"MOL_DTFIM", "VARCHAR(8)"},
-                       {"MOL_TPATEN", "VARCHAR(2)"},
-                       {"MOL_TPMOLQ", "VARCHAR(1)"},
-                       {"MOL_NMPCN", "VARCHAR(30)"},
-                       {"MOL_MAEPCN", "VARCHAR(30)"},
-                       {"MOL_NOMERE", "VARCHAR(30)"},
-                       {"MOL_UFPCN", "VARCHAR(3)"},
-                       {"MOL_LOGPCN", "VARCHAR(30)"},
-                       {"MOL_NUMPCN", "VARCHAR(5)"},
-                       {"MOL_CPLPCN", "VARCHAR(10)"},
-                       {"MOL_CEPPCN", "VARCHAR(8)"},
-                       {"MOL_MUNPCN", "VARCHAR(6)"},
-                       {"MOL_DTNASC", "VARCHAR(8)"},
-                       {"MOL_SEXPCN", "VARCHAR(1)"},
-                       {"MOL_VARIA", "VARCHAR(141)"},
-                       {"MOL_CPFRES", "VARCHAR(11)"},
-                       {"MOL_NMRES", "VARCHAR(30)"},
-                       {"MOL_CNSRES", "VARCHAR(15)"},
-                       {"MOL_MOTCOB", "VARCHAR(7)"},
-                       {"MOL_DTOBAL", "VARCHAR(8)"},
-                       {"MOL_CPFDIR", "VARCHAR(11)"},
-                       {"MOL_NMDIR", "VARCHAR(30)"},
-                       {"MOL_CNSDIR", "VARCHAR(15)"},
-                       {"MOL_CMP", "VARCHAR(6)"},
-                       {"MOL_FLER", "VARCHAR(1)"},
-                       {"MOL_INERPP", "VARCHAR(1)"},
-                       {"MOL_SMTRD", "VARCHAR(1)"},
-                       {"MOL_PRIPAL", "VARCHAR(9)"},
-                       {"MOL_CNSPCT", "VARCHAR(15)"},
-                       {"MOL_CIDCA", "VARCHAR(4)"},
-                       {"MOL_NPRONT", "VARCHAR(7)"},
-                       {"MOL_CODSOL", "VARCHAR(7)"},
-                       {"MOL_DTSOL", "VARCHAR(8)"},
-                       {"MOL_DTAUT", "VARCHAR(8)"},
-                       {"MOL_CODEMI", "VARCHAR(7)"},
-                       {"MOL_CATEND", "VARCHAR(7)"},
-                       {"MOL_MOLQAN", "VARCHAR(13)"},
-                       {"MOL_RACA", "VARCHAR(2)"}});
+  // The authorization screen's tables, in the widths of the screen's fields; tables of
+  // earlier runs are widened to them.
+  criaOuAlargaTabela("S_MOL",
+                     {{"MOL_NUM", "VARCHAR(13) NOT NULL"}, {"MOL_UID", "VARCHAR(7)"},     {"MOL_EMISSA", "VARCHAR(8)"},
+                      {"MOL_DTINIC", "VARCHAR(8)"},        {"MOL_DTFIM", "VARCHAR(8)"},   {"MOL_TPATEN", "VARCHAR(2)"},
+                      {"MOL_TPMOLQ", "VARCHAR(1)"},        {"MOL_NMPCN", "VARCHAR(30)"},  {"MOL_MAEPCN", "VARCHAR(30)"},
+                      {"MOL_NOMERE", "VARCHAR(30)"},       {"MOL_UFPCN", "VARCHAR(3)"},   {"MOL_LOGPCN", "VARCHAR(30)"},
+                      {"MOL_NUMPCN", "VARCHAR(5)"},        {"MOL_CPLPCN", "VARCHAR(10)"}, {"MOL_CEPPCN", "VARCHAR(8)"},
+                      {"MOL_MUNPCN", "VARCHAR(6)"},        {"MOL_DTNASC", "VARCHAR(8)"},  {"MOL_SEXPCN", "VARCHAR(1)"},
+                      {"MOL_VARIA", "VARCHAR(141)"},       {"MOL_CPFRES", "VARCHAR(11)"}, {"MOL_NMRES", "VARCHAR(30)"},
+                      {"MOL_CNSRES", "VARCHAR(15)"},       {"MOL_MOTCOB", "VARCHAR(7)"},  {"MOL_DTOBAL", "VARCHAR(8)"},
+                      {"MOL_CPFDIR", "VARCHAR(11)"},       {"MOL_NMDIR", "VARCHAR(30)"},  {"MOL_CNSDIR", "VARCHAR(15)"},
+                      {"MOL_CMP", "VARCHAR(6)"},           {"MOL_FLER", "VARCHAR(1)"},    {"MOL_INERPP", "VARCHAR(1)"},
+                      {"MOL_SMTRD", "VARCHAR(1)"},         {"MOL_PRIPAL", "VARCHAR(9)"},  {"MOL_CNSPCT", "VARCHAR(15)"},
+                      {"MOL_CIDCA", "VARCHAR(4)"},         {"MOL_NPRONT", "VARCHAR(7)"},  {"MOL_CODSOL", "VARCHAR(7)"},
+                      {"MOL_DTSOL", "VARCHAR(8)"},         {"MOL_DTAUT", "VARCHAR(8)"},   {"MOL_CODEMI", "VARCHAR(7)"},
+                      {"MOL_CATEND", "VARCHAR(7)"},        {"MOL_MOLQAN", "VARCHAR(13)"}, {"MOL_RACA", "VARCHAR(2)"}});
   criaChavePrimaria("S_MOL01", "S_MOL", "MOL_NUM");
-  criaTabela("S_PAP", {{"PAP_NUM", "VARCHAR(13) NOT NULL"},
-                       {"PAP_SEQ", "VARCHAR(2) NOT NULL"},
-                       {"PAP_PA", "VARCHAR(10)"},
-                       {"PAP_CBO", "VARCHAR(6)"},
-                       {"PAP_IDADE", "INTEGER"},
-                       {"PAP_QT_P", "INTEGER"},
-                       {"PAP_QT_A", "INTEGER"},
-                       {"PAP_FLPA", "VARCHAR(1)"},
-                       {"PAP_FLEMA", "VARCHAR(1)"},
-                       {"PAP_FLCBO", "VARCHAR(1)"},
-                       {"PAP_FLQT", "VARCHAR(1)"},
-                       {"PAP_FLER", "VARCHAR(1)"},
-                       {"PAP_CNPJ", "VARCHAR(14)"},
-                       {"PAP_NFISC", "VARCHAR(10)"},
-                       {"PAP_CIDPRI", "VARCHAR(4)"},
-                       {"PAP_CIDSEC", "VARCHAR(4)"}});
+  criaOuAlargaTabela("S_PAP", {{"PAP_NUM", "VARCHAR(13) NOT NULL"},
+                               {"PAP_SEQ", "VARCHAR(2) NOT NULL"},
+                               {"PAP_PA", "VARCHAR(10)"},
+                               {"PAP_CBO", "VARCHAR(6)"},
+                               {"PAP_IDADE", "INTEGER"},
+                               {"PAP_QT_P", "INTEGER"},
+                               {"PAP_QT_A", "INTEGER"},
+                               {"PAP_FLPA", "VARCHAR(1)"},
+                               {"PAP_FLEMA", "VARCHAR(1)"},
+                               {"PAP_FLCBO", "VARCHAR(1)"},
+                               {"PAP_FLQT", "VARCHAR(1)"},
+                               {"PAP_FLER", "VARCHAR(1)"},
+                               {"PAP_CNPJ", "VARCHAR(14)"},
+                               {"PAP_NFISC", "VARCHAR(10)"},
+                               {"PAP_CIDPRI", "VARCHAR(4)"},
+                               {"PAP_CIDSEC", "VARCHAR(4)"}});
   criaChavePrimaria("S_PAP01", "S_PAP", "PAP_NUM, PAP_SEQ");
-  adicionaColuna("S_PA", "PA_LAUDO", "VARCHAR(2)");
+  adicionaOuAlargaColuna("S_PA", "PA_LAUDO", "VARCHAR(2)");
 }
 
 // Classification "12" of service "103" is stored as "012".

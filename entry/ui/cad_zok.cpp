@@ -14,6 +14,7 @@
 #include "core/ui/frm_localizar.h"
 #include "core/ui/common/teclado_entrada.h"
 #include "entry/ui/f_totfolha.h"
+#include "entry/ui/folha_ui.h"
 #include "ui_cad_zok.h"
 
 using zokc::NumeroInteiro;
@@ -215,13 +216,6 @@ bool TFCad_ZOK::Folha_EditExit() {
   return true;
 }
 
-void TFCad_ZOK::MostraBloqueio() {
-  Mensagem(PedidoMensagem{TipoMensagem::Personalizada, zokc::MensagemBloqueio1(), {},
-                          static_cast<unsigned>(Botao::Ok), Botao::Ok, Botao::Ok});
-  Mensagem(PedidoMensagem{TipoMensagem::Personalizada, zokc::MensagemBloqueio2(), {},
-                          static_cast<unsigned>(Botao::Ok), Botao::Ok, Botao::Ok});
-}
-
 void TFCad_ZOK::CarregaFolhaAtual(const zokc::ChaveFolha &chave) {
   auto esvazia = [this] {
     for (int n = 1; n <= zokc::kLinhasFolha; ++n) inclui_campos(n, "", "", "", 0, "0", "0", "0", "0");
@@ -233,7 +227,7 @@ void TFCad_ZOK::CarregaFolhaAtual(const zokc::ChaveFolha &chave) {
     linhas = zokc::CarregaFolha(dm_, chave);
   } catch (const zokc::FolhaBloqueada &) {
     ui->GroupBox1->setEnabled(true);
-    MostraBloqueio();
+    MostraBloqueioFolha();
     ui->Unidade_Edit->setFocus();
     return;
   } catch (const std::exception &e) {
@@ -536,24 +530,19 @@ void TFCad_ZOK::Grava_ZOK() {
   if (semLinhas_) {
     // The sheet had no rows when it was accepted, so nothing locked it: another
     // workstation may have saved the same number meanwhile.
-    bool vazia = false;
-    try {
-      vazia = zokc::FolhaAindaVazia(dm_, *chave_);
-    } catch (const zokc::FolhaBloqueada &) {
-      vazia = false;
-    } catch (const std::exception &e) {
-      MostraErroPadrao(e);
+    folha::Reconferencia r;
+    const zokc::ChaveFolha anterior = *chave_;
+    if (!Protegido([&] {
+          r = folha::ReconfereFolhaNova([&] { return zokc::FolhaAindaVazia(dm_, anterior); },
+                                        [&] { return zokc::ProximaFolha(dm_, anterior.unidade, anterior.competencia); });
+        }))
       return;
-    }
-    if (!vazia) {
-      MostraBloqueio();
-      std::optional<qint64> proxima;
-      if (!Protegido([&] { proxima = zokc::ProximaFolha(dm_, chave_->unidade, chave_->competencia); })) return;
-      const zokc::ChaveFolha anterior = *chave_;
+    if (r.ocupada) {
+      MostraBloqueioFolha();
       chave_.reset();
-      if (proxima && *proxima <= zokc::kFolhaMaxima) {
-        defineTexto(ui->Folha_Edit, ZerosEsquerda(*proxima, 3));
-        AceitaChave({anterior.unidade, anterior.competencia, ZerosEsquerda(*proxima, 3)}, true);
+      if (r.proxima) {
+        defineTexto(ui->Folha_Edit, ZerosEsquerda(*r.proxima, 3));
+        AceitaChave({anterior.unidade, anterior.competencia, ZerosEsquerda(*r.proxima, 3)}, true);
       } else {
         MostraErro(u8("Folha inválida!"));
       }

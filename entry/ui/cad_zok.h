@@ -88,7 +88,6 @@ class TFCad_ZOK : public QDialog {
   bool Proxima_Folha();
   void Limpa_Linhas();
   void AceitaChave(const zokc::ChaveFolha &chave, bool semLinhas);
-  void MostraBloqueio();
   void RepeteLinha();
   void ApagaLinha();
   void Sair();

@@ -3,6 +3,7 @@
 #include "app/gamenu.h"
 
 #include <QDialog>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,15 +15,23 @@
 #include <QTest>
 #include <QTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include "core/session/sessao.h"
+#include "core/base/configuracao.h"
 #include "core/base/texto.h"
 #include "core/ui/dir_param.h"
 #include "core/ui/usplash.h"
+#include "entry/ui/cad_molq.h"
 #include "tests/support/fixtures.h"
+#include "core/ui/frm_configurar_donwload.h"
+#include "core/update/download.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/servidor_ftp.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -240,10 +249,29 @@ TEST(Gamenu, CtrlCAndCtrlIFollowTheRights) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(con.count(), 1);
   EXPECT_EQ(aberta, QString("TFrmLstZOKC"));
+  // PRDIND likewise opens the individualized sheet list.
+  aberta.clear();
+  fecha.start(20);
   QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+  fecha.stop();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(ind.count(), 1);
+  EXPECT_EQ(aberta, QString("TFrmLstZKI"));
   QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
   EXPECT_EQ(con.count(), 1);
+}
+
+TEST(Gamenu, MOLCADClickOpensTheAuthorizationScreen) {
+  BancoTeste b;
+  TF_GAMENU w(b.dm);
+  bool aberta = false;
+  quandoAberto<TFCad_MOLQ>([&](TFCad_MOLQ *d) {
+    aberta = true;
+    d->reject();
+  });
+  w.MOLCADClick();
+  EXPECT_TRUE(aberta);
 }
 
 TEST(Gamenu, CancelledLoginEndsTheProgram) {
@@ -484,3 +512,42 @@ TEST(Gamenu, ItensDeRelatorio) {
 }
 
 }  // namespace
+TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
+  // The server's process is started before the database is opened: a process started
+  // after the embedded engine opened it holds the engine's files, and the window's own
+  // attachments then fail.
+  ServidorFtpTeste servidor;
+  BancoTeste b;
+  servidor.configura();
+  servidor.poeSetup("ZOK0291.exe", "novo");
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");
+  DefineEstadoRede([] { return EstadoRede::Lan; });
+  {
+    TF_GAMENU w(b.dm);
+    int dialogos = 0;
+    w.AbreDirParam = [&] { ++dialogos; };
+    inicia(w);
+    EXPECT_EQ(dialogos, 0);
+    auto *conexao = w.statusBar()->findChild<QLabel *>("PainelConexao");
+    auto *versoes = w.statusBar()->findChild<QLabel *>("PainelVersao");
+    EXPECT_EQ(conexao->text(), QString::fromUtf8("Conexção LAN"));
+    EXPECT_EQ(versoes->text(), QString::fromUtf8("Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: ."));
+    EXPECT_TRUE(aberto(w, "BaixarVersesdoZOK1"));
+    // The check's question (answered No) comes last, after the upgrade chain's messages.
+    ASSERT_FALSE(b.mensagens.textos().isEmpty());
+    EXPECT_EQ(b.mensagens.textos().back(),
+              QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?"));
+
+    // "Configurar Donwload": the screen, then the check again (now turned off).
+    b.mensagens.limpa();
+    quandoAberto<TFrmConfigurarDonwload>([](TFrmConfigurarDonwload *f) {
+      filho<QCheckBox>(f, "CkbDonwload")->setChecked(false);
+      QTest::mouseClick(filho<QPushButton>(f, "btnGravar"), Qt::LeftButton);
+    });
+    w.itemMenu("ConfigurarDonwload1")->trigger();
+    EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção! Configuração salva com sucesso")});
+    EXPECT_EQ(configuracao::LeIni("DONWLOAD"), QByteArray("0"));
+    w.close();
+  }
+  DefineEstadoRede({});
+}

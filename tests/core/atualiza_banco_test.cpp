@@ -359,6 +359,50 @@ TEST(AtualizaBanco, MarkerOutsideTheSequenceRunsNoStepButTheClosingCorrection) {
   EXPECT_EQ(um(b.dm, "SELECT PASRV_CSF FROM S_PASRV"), "012");
 }
 
+// Authorization tables left by an earlier run in narrower widths (and one column short)
+// are brought to the full widths in place, their rows kept; a second run changes nothing.
+TEST(AtualizaBanco, AuthorizationTablesOfEarlierWidthsAreWidenedKeepingTheirRows) {
+  BancoAtualizado b;
+  b.dm.LiberaComandos();
+  QByteArray mol = "CREATE TABLE S_MOL (MOL_NUM VARCHAR(13) NOT NULL";
+  for (const char *c : {"MOL_UID", "MOL_EMISSA", "MOL_DTINIC", "MOL_DTFIM", "MOL_TPATEN", "MOL_TPMOLQ", "MOL_NMPCN",
+                        "MOL_MAEPCN", "MOL_NOMERE", "MOL_UFPCN", "MOL_LOGPCN", "MOL_NUMPCN", "MOL_CPLPCN",
+                        "MOL_CEPPCN", "MOL_MUNPCN", "MOL_DTNASC", "MOL_SEXPCN", "MOL_CPFRES", "MOL_NMRES",
+                        "MOL_CNSRES", "MOL_MOTCOB", "MOL_DTOBAL", "MOL_CPFDIR", "MOL_NMDIR", "MOL_CNSDIR", "MOL_CMP",
+                        "MOL_FLER", "MOL_INERPP", "MOL_SMTRD", "MOL_PRIPAL", "MOL_CNSPCT", "MOL_CIDCA", "MOL_NPRONT",
+                        "MOL_CODSOL", "MOL_DTSOL", "MOL_DTAUT", "MOL_CODEMI", "MOL_CATEND", "MOL_MOLQAN"})
+    mol += QByteArray(", ") + c + " VARCHAR(1)";
+  mol += ", MOL_VARIA VARCHAR(100), CONSTRAINT S_MOL01 PRIMARY KEY (MOL_NUM))";
+  executa(b.dm, {"DROP TABLE S_MOL", "DROP TABLE S_PAP", "ALTER TABLE S_PA DROP PA_LAUDO", mol,
+                 "CREATE TABLE S_PAP (PAP_NUM VARCHAR(13) NOT NULL, PAP_SEQ VARCHAR(2) NOT NULL, PAP_PA VARCHAR(9), "
+                 "PAP_CBO VARCHAR(6), PAP_IDADE INTEGER, PAP_QT_P INTEGER, PAP_QT_A INTEGER, PAP_FLPA VARCHAR(1), "
+                 "PAP_FLEMA VARCHAR(1), PAP_FLCBO VARCHAR(1), PAP_FLQT VARCHAR(1), PAP_FLER VARCHAR(1), "
+                 "PAP_CNPJ VARCHAR(7), PAP_NFISC VARCHAR(7), PAP_CIDPRI VARCHAR(4), PAP_CIDSEC VARCHAR(4), "
+                 "CONSTRAINT S_PAP01 PRIMARY KEY (PAP_NUM, PAP_SEQ))",
+                 "ALTER TABLE S_PA ADD PA_LAUDO VARCHAR(1)",
+                 "INSERT INTO S_MOL (MOL_NUM, MOL_NMPCN, MOL_VARIA) VALUES ('1000000000001', 'J', 'Q0123')",
+                 "INSERT INTO S_PAP (PAP_NUM, PAP_SEQ, PAP_PA, PAP_CNPJ, PAP_QT_P) "
+                 "VALUES ('1000000000001', '01', '030401001', '1234567', 3)",
+                 "INSERT INTO S_PA (PA_ID, PA_CMP, PA_LAUDO) VALUES ('030401001', '201402', '3')"});
+
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    b.mensagens.limpa();
+    MarcadorEmMemoria m("0121");
+    ASSERT_TRUE(AtualizaVersaoBanco(b.dm, m));
+    EXPECT_TRUE(b.mensagens.pedidos().empty());
+    EXPECT_EQ(m.texto(), QByteArray("0121"));
+    ComparaEsquema(LeEsquema(b.dm), EsquemaEsperado(), true);
+  }
+  EXPECT_EQ(linhas(b.dm, "SELECT MOL_NUM, MOL_NMPCN, MOL_VARIA, MOL_RACA FROM S_MOL"),
+            (Linhas{"1000000000001|J|Q0123|NULL"}));
+  EXPECT_EQ(linhas(b.dm, "SELECT PAP_SEQ, PAP_PA, PAP_CNPJ, PAP_QT_P FROM S_PAP"), (Linhas{"01|030401001|1234567|3"}));
+  EXPECT_EQ(um(b.dm, "SELECT PA_LAUDO FROM S_PA WHERE PA_ID = '030401001'"), "3");
+  // The widened columns take values of their full width.
+  executa(b.dm, {"UPDATE S_MOL SET MOL_NMPCN = '" + QByteArray(30, 'X') + "', MOL_RACA = '99'",
+                 "UPDATE S_PAP SET PAP_PA = '0304010014', PAP_CNPJ = '12345678000195'"});
+}
+
 TEST(AtualizaBanco, TheMarkerIsReadTrimmedFromTheLabel) {
   BancoEm b("0120");
   MarcadorEmMemoria m(" 0120  ");

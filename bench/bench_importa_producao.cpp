@@ -1,0 +1,160 @@
+// Times the production import of the synthetic month's remittance file (gera_producao_mes)
+// against a prepared insert loop of the same rows into S_PRD on the client interface:
+//   bench_importa_producao <folder made by gera_producao_mes>
+// The month is exported once into a one-file remittance (every line's codes set to pass),
+// S_PRD is emptied, and the file is imported the way the import screen runs it. The raw
+// loop then inserts the rows the import left in S_PRD, one prepared INSERT executed per
+// row and one commit, into S_PRD emptied the same way on a second copy. Both copies come
+// from the program's template, whose writes are forced. Goal: import <= 2 x the loop.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "bench/producao_sintetica.h"
+#include "core/db/data_module.h"
+#include "core/db/fb.h"
+#include "core/base/mensagem.h"
+#include "core/session/sessao.h"
+#include "exchange/exporta.h"
+#include "exchange/importa_producao.h"
+
+namespace {
+
+double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+struct TelaBench : importacao::TelaImportacao {
+  int duplicados = 0;
+  void mostraAndamento(int) override {}
+  void defineAndamento(int) override {}
+  void escondeAndamento() override {}
+  bool processaEventos() override { return false; }
+  void mostraDuplicados() override { ++duplicados; }
+};
+
+// Empties S_PRD and reads it once, so that the garbage of the deleted lines is collected
+// outside the figures.
+void EsvaziaProducao(TRUX_Data_Module &dm) {
+  dm.exec("DELETE FROM S_PRD");
+  dm.commit();
+  dm.QryAux.setSql("SELECT COUNT(*) FROM S_PRD");
+  dm.QryAux.open();
+  dm.QryAux.close();
+  dm.commit();
+}
+
+const char kColunas[] =
+    "PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_DTATEN, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CNSPAC, PRD_SEXO, PRD_IBGE, "
+    "PRD_CID, PRD_IDADE, PRD_QT_P, PRD_CATEN, PRD_NAUT, PRD_ORG, PRD_NMPAC, PRD_DTNASC, PRD_RACA, PRD_MVM, PRD_ETNIA, "
+    "PRD_NAC, PRD_SERVICO, PRD_CLASSIFICACAO, PRD_EQP_AREA, PRD_EQP_SEQ, PRD_CNPJ, PRD_LOGRAD_PCNTE, PRD_CEP_PCNTE, "
+    "PRD_END_PCNTE, PRD_COMPL_PCNTE, PRD_NUM_PCNTE, PRD_BAIRRO_PCNTE, PRD_DDTEL_PCNTE, PRD_TEL_PCNTE, "
+    "PRD_EMAIL_PCNTE, PRD_INE";
+
+std::vector<std::vector<fb::Value>> LeLinhas(TRUX_Data_Module &dm) {
+  fb::Statement st =
+      fb::Statement::prepare(dm.attachment(), dm.transaction(), QByteArray("SELECT ") + kColunas + " FROM S_PRD");
+  fb::ResultSet rs = st.open(dm.transaction());
+  std::vector<std::vector<fb::Value>> linhas;
+  while (rs.fetch()) {
+    std::vector<fb::Value> r;
+    r.reserve(static_cast<size_t>(rs.columnCount()));
+    for (int c = 0; c < rs.columnCount(); ++c) r.push_back(rs.value(c));
+    linhas.push_back(std::move(r));
+  }
+  rs.close();
+  dm.commit();
+  return linhas;
+}
+
+double InsercaoBruta(TRUX_Data_Module &dm, const std::vector<std::vector<fb::Value>> &linhas) {
+  QByteArray marcadores;
+  for (size_t c = 0; c < linhas.front().size(); ++c) marcadores += (c ? ", :C" : ":C") + QByteArray::number(c);
+  QElapsedTimer t;
+  t.start();
+  {
+    fb::Statement ins = fb::Statement::prepare(
+        dm.attachment(), dm.transaction(),
+        QByteArray("INSERT INTO S_PRD (") + kColunas + ") VALUES (" + marcadores + ")");
+    for (const auto &r : linhas) {
+      for (size_t c = 0; c < r.size(); ++c) ins.setParameter(static_cast<int>(c), r[c]);
+      ins.execute(dm.transaction());
+    }
+  }
+  dm.commit();
+  return segundos(t);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Every message box is printed and answered by its default button.
+  DefineMensageiro([](const PedidoMensagem &p) {
+    std::printf("  [mensagem] %s\n", p.texto.left(300).toUtf8().constData());
+    return p.padrao;
+  });
+  if (argc < 2) {
+    std::fprintf(stderr, "uso: %s <pasta gerada por gera_producao_mes>\n", argv[0]);
+    return 2;
+  }
+  try {
+    const QString origem = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir trabalho, bruto;
+    const QString arquivo = QDir(trabalho.path()).filePath("PAbench-.JAN");
+    double importacao = 0, bruta = 0;
+    std::vector<std::vector<fb::Value>> linhas;
+    {
+      TRUX_Data_Module dm;
+      bench::ConectaCopia(origem, trabalho.path(), dm);
+      dm.exec(
+          "UPDATE S_PRD SET PRD_FLPA = '0', PRD_FLQT = '0', PRD_FLER = '0', PRD_FLCBO = '0', PRD_FLCID = '0', "
+          "PRD_FLMUN = '0', PRD_FLCA = '0'");
+      dm.exec(
+          "UPDATE S_CTR SET CTR_NOME = 'SECRETARIA', CTR_SIGL = 'SS', CTR_CGC = '123', CTR_NMSS = 'X', "
+          "CTR_TIPO = 'M', CTR_MVM = :C",
+          {{"C", bench::kCompetenciaAtual}});
+      dm.commit();
+      EstadoTrabalho estado = LeEstadoTrabalho(dm);
+      const exporta::ResultadoRemessa r = exporta::GravaRemessa(
+          dm, exporta::Selecao::UmArquivo, arquivo, exporta::LeControle(dm).ctr, estado.CompetenciaAtual, {});
+      std::printf("arquivo de remessa: %d linhas, %.1f MB\n", r.linhas,
+                  static_cast<double>(QFileInfo(arquivo).size()) / 1048576.0);
+      EsvaziaProducao(dm);
+
+      TelaBench tela;
+      importacao::PedidoImportacao pedido{arquivo, trabalho.path(), QFileInfo(arquivo).fileName(), false};
+      QElapsedTimer t;
+      t.start();
+      const bool ok = importacao::Importa(dm, estado, pedido, tela);
+      importacao = segundos(t);
+      linhas = LeLinhas(dm);
+      std::printf("importação: %s, %zu linhas em S_PRD, %d telas de duplicados, %.2f s (%.0f linhas/s)\n",
+                  ok ? "concluída" : "NÃO concluída", linhas.size(), tela.duplicados, importacao,
+                  static_cast<double>(linhas.size()) / importacao);
+      dm.DesconectaBanco();
+      if (linhas.empty()) return 1;
+    }
+    {
+      TRUX_Data_Module dm;
+      bench::ConectaCopia(origem, bruto.path(), dm);
+      EsvaziaProducao(dm);
+      bruta = InsercaoBruta(dm, linhas);
+      std::printf("inserção preparada, uma linha por comando: %.2f s (%.0f linhas/s)\n", bruta,
+                  static_cast<double>(linhas.size()) / bruta);
+      dm.DesconectaBanco();
+    }
+    std::printf("importação / inserção: %.2f (meta: no máximo 2): %s\n", importacao / bruta,
+                importacao <= 2 * bruta ? "cumprida" : "NÃO cumprida");
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "falhou: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,163 @@
+#include "core/update/cliente_ftp.h"
+
+#include <QIODevice>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+constexpr long kEsperaConexaoS = 20;
+// A transfer slower than one byte a second for this long is given up.
+constexpr long kTempoSemDadosS = 60;
+
+CURL *h(void *p) { return static_cast<CURL *>(p); }
+
+void IniciaCurl() {
+  static std::once_flag feito;
+  std::call_once(feito, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// ftp://host[:port]/ followed by the parts of `caminho`, each percent-encoded.
+QByteArray Url(const QByteArray &host, const QByteArray &caminho, bool pasta) {
+  QUrl base;
+  base.setScheme(QStringLiteral("ftp"));
+  const qsizetype dois = host.lastIndexOf(':');
+  bool temPorta = false;
+  int porta = dois > 0 ? host.mid(dois + 1).toInt(&temPorta) : 0;
+  base.setHost(QString::fromLatin1(temPorta ? host.left(dois) : host), QUrl::StrictMode);
+  if (temPorta) base.setPort(porta);
+  if (!base.isValid() || base.host().isEmpty()) throw ErroFtp("Servidor de atualização inválido: " + host.toStdString());
+  QByteArray url = base.toEncoded() + '/';
+  for (const QByteArray &parte : caminho.split('/')) {
+    if (parte.isEmpty()) continue;
+    url += parte.toPercentEncoding() + '/';
+  }
+  if (!pasta && url.endsWith('/')) url.chop(1);
+  return url;
+}
+
+size_t EscreveMemoria(char *dados, size_t, size_t n, void *destino) {
+  static_cast<QByteArray *>(destino)->append(dados, static_cast<qsizetype>(n));
+  return n;
+}
+
+}  // namespace
+
+struct ClienteFtp::Destino {
+  QIODevice *arquivo = nullptr;
+  QByteArray *memoria = nullptr;
+  qint64 maximo = -1;
+  qint64 escritos = 0;
+  static size_t escreve(char *dados, size_t, size_t n, void *p) {
+    auto *d = static_cast<Destino *>(p);
+    d->escritos += static_cast<qint64>(n);
+    const bool cabe = d->maximo < 0 || d->escritos <= d->maximo;
+    if (cabe && d->memoria) return EscreveMemoria(dados, 1, n, d->memoria);
+    if (cabe && d->arquivo->write(dados, static_cast<qint64>(n)) == static_cast<qint64>(n)) return n;
+    return 0;  // libcurl ends the transfer with an error
+  }
+};
+
+ClienteFtp::ClienteFtp() { IniciaCurl(); }
+
+ClienteFtp::~ClienteFtp() { Desconecta(); }
+
+void ClienteFtp::Desconecta() {
+  if (curl_) curl_easy_cleanup(h(curl_));
+  curl_ = nullptr;
+  conectado_ = false;
+}
+
+void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
+  if (!curl_) curl_ = curl_easy_init();
+  if (!curl_) throw ErroFtp("Não foi possível iniciar o cliente FTP");
+  CURL *c = h(curl_);
+  curl_easy_reset(c);  // keeps the open connection
+  const QByteArray url = Url(host_, caminho, pasta);
+  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(c, CURLOPT_USERNAME, usuario_.constData());
+  curl_easy_setopt(c, CURLOPT_PASSWORD, senha_.constData());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kEsperaConexaoS);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kTempoSemDadosS);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ClienteFtp::progresso);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+  erro_[0] = 0;
+  cancelado_ = false;
+}
+
+void ClienteFtp::executa() {
+  const CURLcode r = curl_easy_perform(h(curl_));
+  if (r == CURLE_OK) return;
+  if (cancelado_) throw ErroFtp("Transferência cancelada");
+  throw ErroFtp(erro_[0] ? erro_ : curl_easy_strerror(r));
+}
+
+int ClienteFtp::progresso(void *cliente, long long dltotal, long long dlnow, long long, long long) {
+  auto *self = static_cast<ClienteFtp *>(cliente);
+  if (!self->Progresso) return 0;
+  if (self->Progresso(dlnow, dltotal > 0 ? dltotal : -1)) return 0;
+  self->cancelado_ = true;
+  return 1;
+}
+
+void ClienteFtp::Conecta(const QByteArray &host, const QByteArray &usuario, const QByteArray &senha) {
+  Desconecta();
+  host_ = host;
+  usuario_ = usuario;
+  senha_ = senha;
+  prepara({}, true);
+  // Logging in and nothing more: no listing, no transfer.
+  curl_easy_setopt(h(curl_), CURLOPT_NOBODY, 1L);
+  try {
+    executa();
+  } catch (...) {
+    Desconecta();
+    throw;
+  }
+  conectado_ = true;
+}
+
+QList<QByteArray> ClienteFtp::ListaNomes(const QByteArray &pasta) {
+  if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
+  prepara(pasta, true);
+  QByteArray lista;
+  curl_easy_setopt(h(curl_), CURLOPT_DIRLISTONLY, 1L);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &EscreveMemoria);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &lista);
+  executa();
+  QList<QByteArray> nomes;
+  for (QByteArray linha : lista.split('\n')) {
+    if (linha.endsWith('\r')) linha.chop(1);
+    if (!linha.isEmpty()) nomes << linha;
+  }
+  return nomes;
+}
+
+void ClienteFtp::Baixa(const QByteArray &caminho, QIODevice &destino) {
+  if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
+  prepara(caminho, false);
+  Destino d;
+  d.arquivo = &destino;
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &Destino::escreve);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &d);
+  executa();
+}
+
+QByteArray ClienteFtp::Le(const QByteArray &caminho, qint64 maximo) {
+  if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
+  prepara(caminho, false);
+  QByteArray dados;
+  Destino d;
+  d.memoria = &dados;
+  d.maximo = maximo;
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &Destino::escreve);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &d);
+  executa();
+  return dados;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The list of stored sheets of a bulletin, with the lines of the selected one beneath:
+// search by a filter kind, sort by a column title, colours of flagged lines, and the
+// screen-level keys Insert (new sheets), Delete (the selected sheet) and Esc. One
+// component for both bulletins; TFrmLstZOKC and TFrmLstZKI give its configuration and
+// open their own entry screens. Nothing is locked here.
+#include <QByteArray>
+#include <QColor>
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/db/query.h"
+#include "core/db/rowset.h"
+#include "core/session/sessao.h"
+
+namespace Ui {
+class TFrmLstFolhas;
+}
+class TRUX_Data_Module;
+class ModeloOrdenavel;
+
+class TFrmLstFolhas : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The characters a filter kind accepts in the search text (typed or pasted).
+  enum class Caracteres { Digitos, DigitosBarra, LetrasDigitos, Nome };
+  struct TipoFiltro {
+    QString nome;
+    const char *condicao;  // appended to the list's SQL; the text is :Filtro
+    Caracteres caracteres;
+    int tamanho;  // the search text's maximum length; 0 keeps it as it is
+  };
+  struct Coluna {
+    const char *campo;
+    const char *titulo;
+  };
+  struct Configuracao {
+    QByteArray origem;
+    QString titulo;
+    std::vector<TipoFiltro> tipos;
+    // A change of kind sets the label and the length and empties the text.
+    bool mudaTipoLimpaTexto = false;
+    // The search also runs on every edit of the text by the operator.
+    bool pesquisaAoEditar = false;
+    bool maximizada = false;
+    QByteArray sqlFolhas, ordemFolhas;
+    std::vector<Coluna> colunasFolhas;
+    QByteArray sqlDetalhe;  // its parameters take the same-named columns of the sheet row
+    std::vector<const char *> chave;  // the sheet row's key columns, in the Delete's test order
+    std::vector<Coluna> colunasDetalhe;
+    // The background of a line of the detail (invalid: drawn plainly).
+    std::function<QColor(const RowSet &, int linha)> corDetalhe;
+  };
+
+  TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config, Query *lista,
+                Query *detalhe, QWidget *parent = nullptr);
+  ~TFrmLstFolhas() override;
+
+  void PesquisaFolhas();
+  void ListaTodasFolhas();
+  void LimpaFiltro();
+  virtual void IncluiFolhas() = 0;
+  virtual void AbreFolha() = 0;
+  virtual void ExcluiFolha() = 0;
+
+  const RowSet &folhas() const { return folhas_; }
+  const RowSet &detalhe() const { return detalhe_; }
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *event) override;
+  // Reads the sheet list through the SQL in force (and the detail of its current row);
+  // `mantemOrdem` keeps the column sort.
+  void AbreConsultas(bool mantemOrdem);
+  // A column of the current sheet row ('' without one).
+  QByteArray Atual(const char *coluna) const;
+  // The SEQ of the detail's current line ('' without one).
+  QByteArray SeqDetalheAtual() const;
+  // Runs the open on a double click only for the grids; called after the entry closes.
+  TRUX_Data_Module &dm_;
+  EstadoTrabalho estado_;
+
+ private:
+  void LinhaMudou();
+  void OrdenaPorColuna(int coluna);
+  void CancelaFiltro(bool marcado);
+  void TipoMudou();
+
+  std::unique_ptr<Ui::TFrmLstFolhas> ui;
+  Configuracao config_;
+  std::unique_ptr<Query> listaPropria_, detalhePropria_;
+  Query &lista_;
+  Query &detalheQ_;
+  RowSet folhas_;
+  RowSet detalhe_;
+  ModeloOrdenavel *modeloFolhas_ = nullptr;
+  RowSetModel *modeloDetalhe_ = nullptr;
+};

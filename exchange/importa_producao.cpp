@@ -1,0 +1,548 @@
+#include "exchange/importa_producao.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <climits>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+#include "core/base/arquivo_saida.h"
+#include "core/base/divisor_linhas.h"
+#include "core/base/mensagem.h"
+#include "core/base/texto.h"
+#include "core/db/comando_em_lote.h"
+#include "core/db/data_module.h"
+#include "core/db/paciente_id.h"
+#include "core/rules/regras_procedimento.h"
+#include "exchange/leitor_remessa.h"
+
+namespace importacao {
+namespace {
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+using L = remessa::LinhaRemessa;
+
+// The copy column set, in the order the staging insert binds them. `aparar`: a CHAR
+// column of S_PRD_TEMP whose S_PRD column is VARCHAR, copied without the blanks CHAR
+// adds, so that a short code comes back as it was written.
+struct Coluna {
+  const char *nome;
+  QByteArray L::*campo;  // nullptr: bound by the import itself
+  bool aparar;
+};
+const Coluna kColunas[] = {
+    {"PRD_UID", &L::uid, true},
+    {"PRD_CMP", &L::cmp, true},
+    {"PRD_CNSMED", &L::cnsmed, false},
+    {"PRD_CBO", &L::cbo, true},
+    {"PRD_DTATEN", &L::dtaten, false},
+    {"PRD_FLH", &L::flh, true},
+    {"PRD_SEQ", &L::seq, true},
+    {"PRD_PA", &L::pa, true},
+    {"PRD_CNSPAC", &L::cnspac, false},
+    {"PRD_SEXO", &L::sexo, true},
+    {"PRD_IBGE", &L::ibge, false},
+    {"PRD_CID", &L::cid, false},
+    {"PRD_IDADE", &L::idade, false},
+    {"PRD_QT_P", nullptr, false},
+    {"PRD_CATEN", &L::caten, false},
+    {"PRD_NAUT", &L::naut, false},
+    {"PRD_ORG", &L::org, false},
+    {"PRD_NMPAC", &L::nmpac, false},
+    {"PRD_DTNASC", &L::dtnasc, false},
+    {"PRD_RACA", &L::raca, false},
+    {"PRD_MVM", nullptr, false},
+    {"PRD_ETNIA", &L::etnia, false},
+    {"PRD_NAC", &L::nac, false},
+    {"PRD_SERVICO", &L::servico, true},
+    {"PRD_CLASSIFICACAO", &L::classificacao, true},
+    {"PRD_EQP_AREA", &L::eqpArea, false},
+    {"PRD_EQP_SEQ", &L::eqpSeq, false},
+    {"PRD_CNPJ", &L::cnpj, false},
+    {"PRD_LOGRAD_PCNTE", &L::lograd, false},
+    {"PRD_CEP_PCNTE", &L::cep, false},
+    {"PRD_END_PCNTE", &L::endereco, false},
+    {"PRD_COMPL_PCNTE", &L::complemento, false},
+    {"PRD_NUM_PCNTE", &L::num, false},
+    {"PRD_BAIRRO_PCNTE", &L::bairro, false},
+    {"PRD_DDTEL_PCNTE", &L::ddtel, false},
+    {"PRD_TEL_PCNTE", &L::tel, false},
+    {"PRD_EMAIL_PCNTE", &L::email, false},
+    {"PRD_INE", &L::ine, false},
+};
+const char *const kMarcas[] = {"LINHA_TXT", "LINHA_DUP", "LINHA_DUP_IN", "LINHA_DUP_EX"};
+
+QByteArray SqlInsereTemp() {
+  QByteArray colunas, valores;
+  for (const Coluna &c : kColunas) {
+    colunas += (colunas.isEmpty() ? "" : ", ") + QByteArray(c.nome);
+    valores += (valores.isEmpty() ? ":" : ", :") + QByteArray(c.nome);
+  }
+  for (const char *m : kMarcas) {
+    colunas += ", " + QByteArray(m);
+    valores += ", :" + QByteArray(m);
+  }
+  return "INSERT INTO S_PRD_TEMP (" + colunas + ") VALUES (" + valores + ")";
+}
+
+std::vector<ComandoEmLote::Parametro> ParametrosTemp() {
+  std::vector<ComandoEmLote::Parametro> p;
+  for (const Coluna &c : kColunas) p.push_back({c.nome, "TYPE OF COLUMN S_PRD_TEMP." + QByteArray(c.nome)});
+  for (const char *m : kMarcas) p.push_back({m, "TYPE OF COLUMN S_PRD_TEMP." + QByteArray(m)});
+  return p;
+}
+
+// The INSERT of a line straight into S_PRD: the copy column set.
+QByteArray SqlInsereProducao() {
+  QByteArray colunas, valores;
+  for (const Coluna &c : kColunas) {
+    colunas += (colunas.isEmpty() ? "" : ", ") + QByteArray(c.nome);
+    valores += (valores.isEmpty() ? ":" : ", :") + QByteArray(c.nome);
+  }
+  return "INSERT INTO S_PRD (" + colunas + ") VALUES (" + valores + ")";
+}
+
+std::vector<ComandoEmLote::Parametro> ParametrosProducao() {
+  std::vector<ComandoEmLote::Parametro> p;
+  for (const Coluna &c : kColunas) p.push_back({c.nome, "TYPE OF COLUMN S_PRD." + QByteArray(c.nome)});
+  return p;
+}
+
+// INSERT INTO S_PRD ... SELECT ... FROM S_PRD_TEMP of the clean lines (of one origin, or
+// of both when `origem` is null).
+QByteArray SqlCopia(const char *origem) {
+  QByteArray colunas, valores;
+  for (const Coluna &c : kColunas) {
+    const QByteArray n(c.nome);
+    colunas += (colunas.isEmpty() ? "" : ", ") + n;
+    valores += (valores.isEmpty() ? "" : ", ") + (c.aparar ? "TRIM(TRAILING FROM " + n + ")" : n);
+  }
+  QByteArray sql = "INSERT INTO S_PRD (" + colunas + ") SELECT " + valores + " FROM S_PRD_TEMP WHERE LINHA_DUP = 'N'";
+  if (origem) sql += " AND PRD_ORG = '" + QByteArray(origem) + "'";
+  return sql;
+}
+
+// The key columns of an origin's lines.
+const char *const kChaveZok[] = {"PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_SEQ"};
+const char *const kChaveZki[] = {"PRD_UID", "PRD_CMP", "PRD_CNSMED", "PRD_CBO", "PRD_FLH", "PRD_SEQ"};
+
+// A line's key in the file (its fields are trimmed and hold no control byte).
+std::string Chave(const L &v, bool individualizada) {
+  std::string k;
+  k.reserve(64);
+  auto junta = [&](const QByteArray &x) {
+    k.append(x.constData(), static_cast<size_t>(x.size()));
+    k.push_back('\x01');
+  };
+  junta(v.uid);
+  junta(v.cmp);
+  if (individualizada) {
+    junta(v.cnsmed);
+    junta(v.cbo);
+  }
+  junta(v.flh);
+  junta(v.seq);
+  return k;
+}
+
+void EscreveRelatorio(const QString &caminho, const leitura_remessa::ListaRecusa &recusa) {
+  ArquivoSaida arq(caminho);
+  arq.escreve(recusa.texto());
+  arq.conclui();
+}
+
+bool LeArquivo(const QString &caminho, QByteArray &conteudo) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  conteudo = f.readAll();
+  return f.error() == QFileDevice::NoError;
+}
+
+void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) { dm.exec(SqlCopia(origem)); }
+
+void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
+  dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
+}
+
+void ErroCadastro() {
+  Mensagem(TipoMensagem::Erro, u("Erro ao gravar Paciente."), Botao::Ok | Botao::Cancelar, Botao::Ok);
+}
+
+// A quantity that is not 1-6 digits, as the staging insert reports it.
+class QuantidadeInvalida : public std::runtime_error {
+ public:
+  QuantidadeInvalida(int linha, const QByteArray &valor)
+      : std::runtime_error(("'" + texto::paraQString(valor) + u("' não é uma quantidade válida (linha ") +
+                            QString::number(linha) + ")")
+                               .toStdString()) {}
+};
+
+}  // namespace
+
+QString CaminhoRelatorioErro(const PedidoImportacao &pedido) {
+  return QDir(pedido.pastaRelatorio).filePath("Erro_" + pedido.nomeArquivo + ".txt");
+}
+
+namespace {
+
+// The keys S_PRD holds for an origin, as Chave builds them: trailing blanks do not count
+// (as "=" compares), a key with a NULL column matches nothing.
+std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool individualizada) {
+  QByteArray sql = "SELECT ";
+  const std::span<const char *const> chave =
+      individualizada ? std::span<const char *const>(kChaveZki) : std::span<const char *const>(kChaveZok);
+  for (size_t i = 0; i < chave.size(); ++i) sql += (i ? ", " : "") + QByteArray(chave[i]);
+  sql += " FROM S_PRD WHERE PRD_ORG = :ORG";
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql(sql);
+  q.setParam("ORG", individualizada ? "ZKI" : "ZOK");
+  q.open();
+  std::unordered_set<std::string> chaves;
+  L l;
+  for (; !q.eof(); q.next()) {
+    bool nula = false;
+    QByteArray *campos[6];
+    size_t n = 0;
+    campos[n++] = &l.uid;
+    campos[n++] = &l.cmp;
+    if (individualizada) {
+      campos[n++] = &l.cnsmed;
+      campos[n++] = &l.cbo;
+    }
+    campos[n++] = &l.flh;
+    campos[n++] = &l.seq;
+    for (size_t i = 0; i < n; ++i) {
+      const fb::Value v = q.field(static_cast<int>(i));
+      nula = nula || v.isNull();
+      *campos[i] = texto::TrimRight(v.asText());
+    }
+    if (!nula) chaves.insert(Chave(l, individualizada));
+  }
+  q.close();
+  return chaves;
+}
+
+// Reading. A first pass reads and checks every line and finds its duplicate marks (an
+// earlier line of the file with the key; the key in S_PRD) without writing anything; a
+// refused file ends there. The second pass writes: the lines of an origin without any
+// duplicate go straight into S_PRD, which is where the copy of that origin would put
+// them; the lines of an origin with duplicates go into S_PRD_TEMP with their marks, for
+// the duplicates screen; so do the individualized lines when the registers are to be
+// updated from them. One commit at the end: a failure leaves nothing behind.
+bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
+             const QByteArray &conteudo, TelaImportacao &tela) {
+  using namespace leitura_remessa;
+  struct Gauge {
+    TelaImportacao &t;
+    ~Gauge() { t.escondeAndamento(); }
+  } gauge{tela};
+  const qsizetype total = DivisorLinhas::Conta(conteudo);
+  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
+
+  DivisorLinhas divisor(conteudo);
+  QByteArrayView linha;
+  const Cabecalho cab = LeCabecalho(divisor.proxima(linha) ? linha : QByteArrayView(), estado.CompetenciaAtual);
+  if (!cab.aceito) {
+    MostraInformacao(cab.mensagem);
+    return false;
+  }
+  const LeitorRemessa leitor(cab, estado.CompetenciaAtual, [&dm](const QByteArray &pa, const QByteArray &cmp) {
+    return ExigeSeisMeses(dm, pa, cmp);
+  });
+  ListaRecusa recusa;
+  LinhaLida l;
+  int numero = 0;
+  // Both passes share the gauge: each line read moves it half a step.
+  auto andamento = [&](int lidas) {
+    if ((lidas & 255) != 0) return;
+    tela.defineAndamento(lidas / 2);
+    if (tela.processaEventos()) throw Cancelado();
+  };
+  auto falha = [&](const std::exception &e) {
+    dm.rollback();
+    MostraErro(u("Erro ao incluir dados na tabela: S_PRD_TEMP \r") + TextoDoErro(e));
+    // The reading ends here, as at the end of the file, and the file is refused.
+    if (!recusa.vazia()) {
+      EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
+      MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") +
+                 pedido.nomeArquivo + ".txt !");
+    }
+    return false;
+  };
+
+  // First pass.
+  std::vector<char> marcas;  // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
+  bool duplicados[2] = {false, false};  // consolidated, individualized
+  try {
+    std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false), ChavesExistentes(dm, true)};
+    std::unordered_set<std::string> chaves[2];
+    while (divisor.proxima(linha)) {
+      ++numero;
+      leitor.le(linha, l);
+      switch (l.situacao) {
+        case Situacao::EmBranco:
+          dm.rollback();
+          MostraErro(u("Erro, Arquivo corrompido, possiu linha em branco\rLinha:") + QString::number(numero));
+          return false;
+        case Situacao::Corrompida:
+          dm.rollback();
+          MostraErro(u("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:") + QString::number(numero));
+          return false;
+        case Situacao::QuantidadeInvalida:
+          throw QuantidadeInvalida(numero, l.valores.qtP);
+        case Situacao::ForaDaJanela:
+          recusa.adiciona(l.bruta);
+          marcas.push_back(0);
+          break;
+        case Situacao::Aceita: {
+          const int o = l.individualizada ? 1 : 0;
+          std::string k = Chave(l.valores, l.individualizada);
+          char m = 'N';
+          if (existentes[o].count(k)) m = 'E';
+          if (!chaves[o].insert(std::move(k)).second) m = m == 'E' ? 'X' : 'S';  // X: both
+          if (m != 'N') duplicados[o] = true;
+          marcas.push_back(m);
+          break;
+        }
+      }
+      andamento(numero);
+    }
+  } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
+  } catch (const std::exception &e) {
+    return falha(e);
+  }
+  if (!recusa.vazia()) {
+    dm.rollback();
+    EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
+    MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido.nomeArquivo +
+               ".txt !");
+    return false;
+  }
+
+  // Second pass: every data line is accepted now.
+  const bool paraTemp[2] = {duplicados[0], duplicados[1] || pedido.importarCadastros};
+  try {
+    std::unique_ptr<ComandoEmLote> temp, producao;
+    if (paraTemp[0] || paraTemp[1]) temp = std::make_unique<ComandoEmLote>(dm, SqlInsereTemp(), ParametrosTemp());
+    if (!paraTemp[0] || !paraTemp[1])
+      producao = std::make_unique<ComandoEmLote>(dm, SqlInsereProducao(), ParametrosProducao());
+    DivisorLinhas segunda(conteudo);
+    segunda.proxima(linha);
+    std::vector<fb::Value> valores;
+    for (int n = 1; segunda.proxima(linha); ++n) {
+      leitor.le(linha, l);
+      if (l.situacao != Situacao::Aceita) throw std::logic_error("linha mudou entre as leituras");
+      const int o = l.individualizada ? 1 : 0;
+      valores.clear();
+      for (const Coluna &c : kColunas) {
+        if (c.campo)
+          valores.emplace_back(l.valores.*c.campo);
+        else if (QByteArray(c.nome) == "PRD_QT_P")
+          valores.emplace_back(static_cast<double>(l.quantidade));
+        else
+          valores.emplace_back(cab.competencia);
+      }
+      if (paraTemp[o]) {
+        const char m = marcas[static_cast<size_t>(n - 1)];
+        const bool interna = m == 'S' || m == 'X';
+        const bool externa = m == 'E' || m == 'X';
+        valores.emplace_back(n);
+        valores.emplace_back(interna || externa ? "S" : "N");
+        valores.emplace_back(interna ? "S" : "N");
+        valores.emplace_back(externa ? "S" : "N");
+        temp->adiciona(std::move(valores), n);
+      } else {
+        producao->adiciona(std::move(valores), n);
+      }
+      valores = {};
+      andamento(numero + n);
+    }
+    if (temp) temp->descarrega();
+    if (producao) producao->descarrega();
+  } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
+  } catch (const std::exception &e) {
+    return falha(e);
+  }
+  dm.commit();
+  return true;
+}
+
+}  // namespace
+
+bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
+                    TelaImportacao &tela) {
+  QByteArray conteudo;
+  if (!LeArquivo(pedido.arquivo, conteudo)) {
+    MostraErro(u("Erro ao abrir o arquivo!"));
+    return false;
+  }
+  return Carrega(dm, estado, pedido, conteudo, tela);
+}
+
+bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
+             TelaImportacao &tela) {
+  dm.exec("DELETE FROM S_PRD_TEMP ");
+  dm.commit();
+  PedidoMensagem pergunta;
+  pergunta.tipo = TipoMensagem::Confirmacao;
+  pergunta.texto = u("Atenção, deseja realmente fazer importações dos dados!");
+  pergunta.botoes = Botao::Ok | Botao::Cancelar;
+  pergunta.padrao = Botao::Ok;
+  if (Mensagem(pergunta) != Botao::Ok) return false;
+
+  if (!CarregaRemessa(dm, estado, pedido, tela)) return false;
+
+  bool copiou = false;
+  if (!HaDuplicados(dm, "ZOK")) {
+    tela.processaEventos();
+    CopiaOrigem(dm, "ZOK");
+    dm.commit();
+    tela.processaEventos();
+    ExcluiOrigem(dm, "ZOK");
+    dm.commit();
+    copiou = true;
+  } else {
+    tela.mostraDuplicados();
+  }
+  if (!HaDuplicados(dm, "ZKI")) {
+    tela.processaEventos();
+    CopiaOrigem(dm, "ZKI");
+    dm.commit();
+    tela.processaEventos();
+    if (pedido.importarCadastros) {
+      ImportaProfissionaisRemessa(dm);
+      ImportaPacientesRemessa(dm, tela);
+    }
+    ExcluiOrigem(dm, "ZKI");
+    dm.commit();
+    copiou = true;
+  } else {
+    tela.mostraDuplicados();
+  }
+  if (copiou) MostraInformacao(u(kSucesso));
+  return copiou;
+}
+
+void ImportaProfissionaisRemessa(TRUX_Data_Module &dm) {
+  // Each missing card once (a blank card names no professional), then each missing
+  // (card, occupation, establishment) once.
+  const char *const limpas =
+      " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N' AND TRIM(T.PRD_CNSMED) <> ''";
+  try {
+    dm.exec(QByteArray("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) SELECT DISTINCT T.PRD_CNSMED, ' '") + limpas +
+            " AND NOT EXISTS (SELECT 1 FROM CADMED M WHERE M.CADMED_CNS = T.PRD_CNSMED)");
+    dm.commit();
+    dm.exec(QByteArray("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) "
+                       "SELECT DISTINCT T.PRD_CNSMED, T.PRD_CBO, T.PRD_UID") +
+            limpas +
+            " AND NOT EXISTS (SELECT 1 FROM CADMED_CBO_CNES C WHERE C.MED_CNS = T.PRD_CNSMED"
+            " AND C.MED_CBO = T.PRD_CBO AND C.MED_CNES = T.PRD_UID)");
+    dm.commit();
+  } catch (const std::exception &) {
+    dm.rollback();
+    ErroCadastro();
+  }
+}
+
+void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
+  const char *const colunas[] = {"PRD_CNSPAC",       "PRD_NMPAC",        "PRD_DTNASC",      "PRD_SEXO",
+                                 "PRD_RACA",         "PRD_IBGE",         "PRD_ETNIA",       "PRD_NAC",
+                                 "PRD_LOGRAD_PCNTE", "PRD_CEP_PCNTE",    "PRD_END_PCNTE",   "PRD_COMPL_PCNTE",
+                                 "PRD_NUM_PCNTE",    "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE", "PRD_TEL_PCNTE",
+                                 "PRD_EMAIL_PCNTE"};
+  const char *const destino[] = {"CNS",       "NOME",   "DTNASC", "SEXO",   "RACA",         "IBGE",
+                                 "ETNIA",     "NACIONALIDADE",    "CO_LOGRAD", "CEPPCN", "LOGPCN",
+                                 "CPLPCN",    "NUMPCN", "BAIRRO_PCNTE", "DDTEL_PCNTE", "TEL_PCNTE",
+                                 "EMAIL_PCNTE"};
+  QByteArray lista;
+  for (const char *c : colunas) lista += (lista.isEmpty() ? "T." : ", T.") + QByteArray(c);
+  try {
+    // Each distinct patient of the copied lines whose card the register lacks; a card
+    // that comes with different data on several lines is registered once, with the
+    // first of them.
+    Query &q = dm.RUX_IBQuery;
+    q.close();
+    q.setSql("SELECT DISTINCT " + lista +
+             " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N' AND TRIM(T.PRD_CNSPAC) <> ''"
+             " AND NOT EXISTS (SELECT 1 FROM CADCNS C WHERE C.CNS = T.PRD_CNSPAC) ORDER BY 1");
+    q.open();
+    std::vector<std::vector<fb::Value>> pacientes;
+    QByteArray anterior;
+    for (; !q.eof(); q.next()) {
+      const QByteArray cns = texto::TrimRight(q.field(0).asText());
+      if (!pacientes.empty() && cns == anterior) continue;
+      anterior = cns;
+      std::vector<fb::Value> p;
+      for (int i = 0; i < static_cast<int>(std::size(colunas)); ++i) p.push_back(q.field(i));
+      pacientes.push_back(std::move(p));
+    }
+    q.close();
+    QByteArray cols, vals;
+    for (const char *d : destino) {
+      cols += QByteArray(d) + ", ";
+      vals += ":" + QByteArray(d) + ", ";
+    }
+    const QByteArray insert = "INSERT INTO CADCNS (" + cols + "ID_CADCNS) VALUES (" + vals + ":ID_CADCNS)";
+    for (const auto &p : pacientes) {
+      // GravaPacienteRemessa
+      const int id = ProximoIdPaciente(dm);
+      Query &ins = dm.consultaPreparada(insert);
+      for (size_t i = 0; i < p.size(); ++i) ins.setParam(destino[i], p[i].isNull() ? fb::Value("") : p[i]);
+      ins.setParam("ID_CADCNS", id);
+      ins.execSql();
+    }
+    dm.commit();
+    tela.processaEventos();
+  } catch (const std::exception &) {
+    dm.rollback();
+    ErroCadastro();
+  }
+}
+
+QByteArray SqlDuplicados(const char *origem) {
+  const bool zki = QByteArray(origem) == "ZKI";
+  const QByteArray chave = zki ? "PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO"
+                               : "PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ";
+  return "SELECT " + chave + ", COUNT(*) AS TOTAL FROM S_PRD_TEMP WHERE PRD_ORG = '" + origem +
+         "' AND LINHA_DUP = 'S' GROUP BY " + chave + " ORDER BY " + chave;
+}
+
+bool HaLinhasPendentes(TRUX_Data_Module &dm) {
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql("SELECT FIRST 1 1 FROM S_PRD_TEMP");
+  q.open();
+  const bool ha = !q.eof();
+  q.close();
+  return ha;
+}
+
+bool HaDuplicados(TRUX_Data_Module &dm, const char *origem) {
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql("SELECT FIRST 1 1 FROM S_PRD_TEMP WHERE PRD_ORG = :ORG AND LINHA_DUP = 'S'");
+  q.setParam("ORG", origem);
+  q.open();
+  const bool ha = !q.eof();
+  q.close();
+  return ha;
+}
+
+void GravaLinhasLimpas(TRUX_Data_Module &dm) {
+  CopiaOrigem(dm, nullptr);
+  dm.exec("DELETE FROM S_PRD_TEMP ");
+  dm.commit();
+}
+
+}  // namespace importacao

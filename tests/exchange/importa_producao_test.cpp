@@ -1,0 +1,340 @@
+// The production import on a real embedded database: the export's file read back into
+// S_PRD, duplicates of a second import, refused files that leave S_PRD and the staging
+// table untouched, the refusal report, and the register updates.
+
+#include "exchange/importa_producao.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/base/texto.h"
+#include "core/session/sessao.h"
+#include "exchange/exporta.h"
+#include "exchange/remessa.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/producao_teste.h"
+
+namespace {
+
+using Linha = LinhaTeste;
+
+struct TelaTeste : importacao::TelaImportacao {
+  int maximo = -1;
+  int duplicados = 0;
+  bool escondido = false;
+  bool parar = false;
+  std::function<void()> aoMostrarDuplicados;
+  void mostraAndamento(int m) override { maximo = m; }
+  void defineAndamento(int) override {}
+  void escondeAndamento() override { escondido = true; }
+  bool processaEventos() override { return parar; }
+  void mostraDuplicados() override {
+    ++duplicados;
+    if (aoMostrarDuplicados) aoMostrarDuplicados();
+  }
+};
+
+Linha Passa(Linha l) {
+  for (const char *f : {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLER", "PRD_FLMUN",
+                        "PRD_FLCID"})
+    l[f] = "0";
+  return l;
+}
+
+Linha Consolidada(const char *seq, const char *cmp = "201512") {
+  return Passa({{"PRD_UID", "1234567"},
+                {"PRD_CMP", cmp},
+                {"PRD_CBO", "225125"},
+                {"PRD_FLH", "001"},
+                {"PRD_SEQ", seq},
+                {"PRD_PA", "0301010072"},
+                {"PRD_IDADE", "007"},
+                {"PRD_QT_P", 5},
+                {"PRD_ORG", "ZOK"},
+                {"PRD_MVM", "201512"}});
+}
+
+Linha Individualizada(const char *seq, const char *cnsmed = "123456789012345", const char *cnspac = "700000000000005") {
+  return Passa({{"PRD_UID", "7654321"},      {"PRD_CMP", "201511"},         {"PRD_CNSMED", cnsmed},
+                {"PRD_CBO", "225125"},       {"PRD_DTATEN", "20151110"},    {"PRD_FLH", "002"},
+                {"PRD_SEQ", seq},            {"PRD_PA", "0301010072"},      {"PRD_CNSPAC", cnspac},
+                {"PRD_SEXO", "M"},           {"PRD_IBGE", "355030"},        {"PRD_CID", "A001"},
+                {"PRD_IDADE", "034"},        {"PRD_QT_P", 2},               {"PRD_CATEN", "01"},
+                {"PRD_NAUT", "1234567890123"}, {"PRD_ORG", "ZKI"},          {"PRD_NMPAC", "JOSE DA SILVA"},
+                {"PRD_DTNASC", "19800115"},  {"PRD_RACA", "01"},            {"PRD_ETNIA", "X001"},
+                {"PRD_NAC", "010"},          {"PRD_SERVICO", "120"},        {"PRD_CLASSIFICACAO", "001"},
+                {"PRD_EQP_SEQ", "00000001"}, {"PRD_EQP_AREA", "0001"},      {"PRD_CNPJ", "12345678000195"},
+                {"PRD_CEP_PCNTE", "01001000"}, {"PRD_LOGRAD_PCNTE", "081"}, {"PRD_END_PCNTE", "RUA A"},
+                {"PRD_COMPL_PCNTE", "AP 1"}, {"PRD_NUM_PCNTE", "10"},       {"PRD_BAIRRO_PCNTE", "CENTRO"},
+                {"PRD_DDTEL_PCNTE", "11"},   {"PRD_TEL_PCNTE", "12345678"}, {"PRD_EMAIL_PCNTE", "a@b.c"},
+                {"PRD_INE", "0000123456"},   {"PRD_MVM", "201512"}});
+}
+
+const char kColunasComparadas[] =
+    "SELECT PRD_ORG, PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_DTATEN, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CNSPAC, "
+    "PRD_SEXO, PRD_IBGE, PRD_CID, PRD_IDADE, PRD_QT_P, PRD_CATEN, PRD_NAUT, PRD_NMPAC, PRD_DTNASC, PRD_RACA, "
+    "PRD_ETNIA, PRD_NAC, PRD_SERVICO, PRD_CLASSIFICACAO, PRD_EQP_SEQ, PRD_EQP_AREA, PRD_CNPJ, PRD_CEP_PCNTE, "
+    "PRD_LOGRAD_PCNTE, PRD_END_PCNTE, PRD_COMPL_PCNTE, PRD_NUM_PCNTE, PRD_BAIRRO_PCNTE, PRD_DDTEL_PCNTE, "
+    "PRD_TEL_PCNTE, PRD_EMAIL_PCNTE, PRD_INE FROM S_PRD ORDER BY PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ";
+
+class ImportaTeste : public ::testing::Test {
+ protected:
+  BancoAtualizado banco;
+  TelaTeste tela;
+  EstadoTrabalho estado;
+  QString pasta = banco.pasta.path();
+
+  void SetUp() override {
+    banco.dm.exec("DELETE FROM S_CTR");
+    banco.dm.exec(
+        "INSERT INTO S_CTR (CTR_MVM, CTR_TAB, CTR_NOME, CTR_SIGL, CTR_CGC, CTR_NMSS, CTR_TIPO) VALUES "
+        "('201512', '0121', 'SECRETARIA MUNICIPAL', 'SP', '123456789012', 'ORGAO EMISSOR', 'M')");
+    banco.dm.commit();
+    estado = LeEstadoTrabalho(banco.dm);
+  }
+
+  // The export of every line of S_PRD into PAteste-.DEZ, as the export screen writes it.
+  QString Exporta() {
+    const QString caminho = QDir(pasta).filePath("PAteste-.DEZ");
+    exporta::GravaRemessa(banco.dm, exporta::Selecao::UmArquivo, caminho, exporta::LeControle(banco.dm).ctr,
+                          estado.CompetenciaAtual, {});
+    return caminho;
+  }
+
+  importacao::PedidoImportacao Pedido(const QString &caminho, bool cadastros = false) {
+    return {caminho, pasta, QFileInfo(caminho).fileName(), cadastros};
+  }
+
+  bool Importa(const QString &caminho, bool cadastros = false) {
+    banco.mensagens.limpa();
+    return importacao::Importa(banco.dm, estado, Pedido(caminho, cadastros), tela);
+  }
+
+  QString Escreve(const QByteArray &conteudo, const QString &nome = "PAmanual.DEZ") {
+    banco.pasta.escreve(nome, conteudo);
+    return banco.pasta.arquivo(nome);
+  }
+
+  // A file of the given records under a new-layout header of the working competence.
+  QString Arquivo(const std::vector<QByteArray> &registros, const QByteArray &cabecalho = {}) {
+    QByteArray t = cabecalho.isEmpty()
+                       ? remessa::RegistroCabecalho(exporta::LeControle(banco.dm).ctr, 1, 1, 1111, true, "02.90")
+                       : cabecalho;
+    t += "\r\n";
+    for (const QByteArray &r : registros) t += r + "\r\n";
+    return Escreve(t);
+  }
+
+  static QByteArray Registro(const Linha &l) {
+    remessa::LinhaRemessa r;
+    auto t = [&](const char *c) { return l.count(c) ? l.at(c).asText() : QByteArray(); };
+    r.uid = t("PRD_UID");
+    r.cmp = t("PRD_CMP");
+    r.cnsmed = t("PRD_CNSMED");
+    r.cbo = t("PRD_CBO");
+    r.flh = t("PRD_FLH");
+    r.seq = t("PRD_SEQ");
+    r.pa = t("PRD_PA");
+    r.idade = t("PRD_IDADE");
+    r.qtP = t("PRD_QT_P");
+    r.org = t("PRD_ORG");
+    r.cnspac = t("PRD_CNSPAC");
+    r.nmpac = t("PRD_NMPAC");
+    return remessa::RegistroLinha(r, remessa::Layout::AtualComIne, false);
+  }
+
+  qint64 Conta(const char *tabela) {
+    return banco.consulta(QByteArray("SELECT COUNT(*) FROM ") + tabela).asInteger();
+  }
+};
+
+// Export, clear, import: the same lines come back, the staging table ends empty.
+TEST_F(ImportaTeste, IdaEVoltaDevolveAsMesmasLinhas) {
+  banco.insere("S_PRD", Consolidada("01"));
+  banco.insere("S_PRD", Consolidada("02", "201508"));
+  banco.insere("S_PRD", Individualizada("01"));
+  banco.insere("S_PRD", Individualizada("02", "111111111111111"));
+  banco.dm.commit();
+  const QStringList antes = banco.consultaFora(kColunasComparadas);
+  const QString arquivo = Exporta();
+  banco.dm.exec("DELETE FROM S_PRD");
+  banco.dm.commit();
+
+  ASSERT_TRUE(Importa(arquivo));
+  EXPECT_EQ(banco.consultaFora(kColunasComparadas), antes);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  EXPECT_EQ(tela.duplicados, 0);
+  EXPECT_EQ(tela.maximo, 5);
+  EXPECT_TRUE(tela.escondido);
+  EXPECT_EQ(banco.mensagens.textos().last(), QString::fromUtf8(importacao::kSucesso));
+  // Codes come back without the blanks of the staging table's CHAR columns.
+  EXPECT_EQ(banco.consulta("SELECT MAX(CHAR_LENGTH(PRD_SEQ)) FROM S_PRD").asInteger(), 2);
+  EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_MVM = '201512'").asInteger(), 4);
+
+  // A second import of the same file: every line is in S_PRD already.
+  ASSERT_FALSE(Importa(arquivo));
+  EXPECT_EQ(tela.duplicados, 2);
+  EXPECT_EQ(Conta("S_PRD"), 4);
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP WHERE LINHA_DUP = 'S' AND LINHA_DUP_EX = 'S' "
+                               "AND LINHA_DUP_IN = 'N'"),
+            QStringList{"4"});
+  importacao::GravaLinhasLimpas(banco.dm);
+  EXPECT_EQ(Conta("S_PRD"), 4);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+}
+
+TEST_F(ImportaTeste, RepetidasNoArquivoFicamParaATelaDeDuplicados) {
+  const QString arquivo = Arquivo({Registro(Consolidada("01")), Registro(Consolidada("02")), Registro(Consolidada("01")),
+                                   Registro(Individualizada("01"))});
+  ASSERT_TRUE(Importa(arquivo));  // the individualized line is copied
+  EXPECT_EQ(tela.duplicados, 1);
+  EXPECT_EQ(Conta("S_PRD"), 1);
+  EXPECT_EQ(banco.consultaFora("SELECT LINHA_TXT, LINHA_DUP, LINHA_DUP_IN FROM S_PRD_TEMP ORDER BY LINHA_TXT"),
+            (QStringList{"1|N|N", "2|N|N", "3|S|S"}));
+  Query &q = banco.dm.QryAux;
+  q.setSql(importacao::SqlDuplicados("ZOK"));
+  q.open();
+  ASSERT_FALSE(q.eof());
+  EXPECT_EQ(q.text("PRD_SEQ"), "01");
+  EXPECT_EQ(q.field("TOTAL").asInteger(), 1);  // only the marked line is counted
+  q.next();
+  EXPECT_TRUE(q.eof());
+  q.close();
+
+  importacao::GravaLinhasLimpas(banco.dm);
+  EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, PRD_SEQ FROM S_PRD ORDER BY 1, 2"),
+            (QStringList{"ZKI|01", "ZOK|01", "ZOK|02"}));
+  EXPECT_FALSE(importacao::HaLinhasPendentes(banco.dm));
+}
+
+// Keys are compared column by column: a short key staged in CHAR columns still meets
+// the same key stored in S_PRD.
+TEST_F(ImportaTeste, ChaveCurtaJaExistenteEMarcada) {
+  Linha curta = Consolidada("01");
+  curta["PRD_UID"] = "12345";  // written "12345  " in the file
+  banco.insere("S_PRD", curta);
+  banco.dm.commit();
+  Importa(Arquivo({Registro(curta)}));
+  EXPECT_EQ(tela.duplicados, 1);
+  EXPECT_EQ(Conta("S_PRD"), 1);
+}
+
+TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
+  banco.insere("S_PRD", Consolidada("09"));
+  banco.dm.commit();
+  const QByteArray bom = Registro(Consolidada("01"));
+  const QByteArray cab = remessa::RegistroCabecalho(exporta::LeControle(banco.dm).ctr, 1, 1, 1111, true, "02.90");
+  const QString corrompido = QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada");
+  const struct {
+    const char *nome;
+    QByteArray conteudo;
+    QString mensagem;  // the last message shown (its start)
+  } casos[] = {
+      {"vazio", "", corrompido},
+      {"binario", QByteArray("\x00\x01\xfe\xff\x00\r\n\x7f", 8), corrompido},
+      {"utf8", cab + "\r\n" + bom.left(40) + "\xc3\xa9" + bom.mid(41) + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:1")},
+      {"truncado", cab + "\r\n" + bom + "\r\n" + bom.left(30), QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:2")},
+      {"em branco", cab + "\r\n" + bom + "\r\n   \r\n" + bom + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possiu linha em branco\rLinha:2")},
+      {"quantidade", cab + "\r\n" + bom + "\r\n" + bom.left(39) + "0-0001" + bom.mid(45) + "\r\n",
+       QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r")},
+      {"outra competencia", "01#ZOK#201511" + cab.mid(13) + "\r\n" + bom + "\r\n",
+       QString::fromUtf8("Atenção, A competência do arquivo é diferente da competência atual!")},
+      {"KELTOVA", "01#S" + cab.mid(4) + "\r\n" + bom + "\r\n",
+       QString::fromUtf8("Atenção, Arquivo gerado pelo KELTOVA")},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_FALSE(Importa(Escreve(c.conteudo)));
+    ASSERT_FALSE(banco.mensagens.textos().isEmpty());
+    EXPECT_TRUE(banco.mensagens.textos().last().startsWith(c.mensagem)) << banco.mensagens.textos().last().toStdString();
+    EXPECT_EQ(banco.consultaFora("SELECT PRD_SEQ FROM S_PRD"), QStringList{"09"});
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+    EXPECT_FALSE(QFile::exists(banco.pasta.arquivo("Erro_PAmanual.DEZ.txt")));
+  }
+}
+
+// Lines out of the competence window refuse the file with the report; a line repeated
+// three times gives one line of it. A header whose counts lie is not checked.
+TEST_F(ImportaTeste, ForaDaJanelaGeraRelatorio) {
+  const QByteArray fora = Registro(Consolidada("01", "201601"));
+  Linha ind = Individualizada("01");
+  ind["PRD_CMP"] = "201507";
+  const QString arquivo = Arquivo({Registro(Consolidada("02")), fora, fora, fora, Registro(ind)},
+                                  "01#ZOK#201512999999999999" + QByteArray(100, ' '));
+  EXPECT_FALSE(Importa(arquivo));
+  EXPECT_EQ(banco.mensagens.textos().last(),
+            QString::fromUtf8("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") +
+                "PAmanual.DEZ.txt !");
+  QFile r(banco.pasta.arquivo("Erro_PAmanual.DEZ.txt"));
+  ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+  EXPECT_EQ(r.readAll(),
+            "DUPLICIDADE OU COMP.INVALIDA ENCONTRADA NO ZOK - IMPORTACAO CANCELADA\r\n"
+            "COMPET.  CNES    FLH - CNS.PROF.     CBO PROF.\r\n"
+            "201601  1234567    001\r\n"
+            "201507  7654321    002   123456789012345   225125\r\n");
+  EXPECT_EQ(Conta("S_PRD"), 0);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+
+  // The same lines inside the window, under a header whose counts are wrong: imported.
+  EXPECT_TRUE(Importa(Arquivo({Registro(Consolidada("02"))}, "01#ZOK#201512999999999999" + QByteArray(100, ' '))));
+  EXPECT_EQ(Conta("S_PRD"), 1);
+}
+
+TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
+  banco.mensagens.responde(Botao::Cancelar);
+  banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"}, {"LINHA_DUP", "N"}});
+  banco.dm.commit();
+  EXPECT_FALSE(importacao::Importa(banco.dm, estado, Pedido(Arquivo({Registro(Consolidada("01"))})), tela));
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);  // emptied before the question
+  EXPECT_EQ(Conta("S_PRD"), 0);
+
+  std::vector<QByteArray> muitas;
+  for (int i = 0; i < 600; ++i) {
+    Linha l = Consolidada("01");
+    l["PRD_FLH"] = QByteArray::number(i / 99 + 1);
+    l["PRD_SEQ"] = QByteArray::number(i % 99 + 1);
+    muitas.push_back(Registro(l));
+  }
+  tela.parar = true;
+  EXPECT_THROW(Importa(Arquivo(muitas)), Cancelado);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  EXPECT_EQ(Conta("S_PRD"), 0);
+}
+
+TEST_F(ImportaTeste, CadastrosDeProfissionaisEPacientes) {
+  banco.insere("CADCNS", {{"CNS", "700000000000013"}, {"NOME", "JA CADASTRADO"}, {"ID_CADCNS", 7}});
+  banco.insere("CADMED", {{"CADMED_CNS", "111111111111111"}, {"CADMED_NOME", "DR X"}});
+  banco.dm.commit();
+  // Forty lines of one professional and one new patient, a registered patient, a second
+  // professional.
+  std::vector<Linha> linhas;
+  for (int i = 1; i <= 40; ++i) {
+    Linha l = Individualizada(QByteArray::number(i).constData());
+    l["PRD_FLH"] = QByteArray::number(100 + i);
+    linhas.push_back(l);
+  }
+  linhas.push_back(Individualizada("01", "111111111111111", "700000000000013"));
+  for (const Linha &l : linhas) banco.insere("S_PRD", l);
+  banco.dm.commit();
+  const QString arquivo = Exporta();
+  banco.dm.exec("DELETE FROM S_PRD");
+  banco.dm.commit();
+
+  ASSERT_TRUE(Importa(arquivo, true));
+  EXPECT_EQ(Conta("S_PRD"), 41);
+  EXPECT_EQ(banco.consultaFora("SELECT CADMED_CNS, CADMED_NOME FROM CADMED ORDER BY 1"),
+            (QStringList{"111111111111111|DR X", "123456789012345|"}));
+  EXPECT_EQ(banco.consultaFora("SELECT MED_CNS, MED_CBO, MED_CNES FROM CADMED_CBO_CNES ORDER BY 1"),
+            (QStringList{"111111111111111|225125|7654321", "123456789012345|225125|7654321"}));
+  EXPECT_EQ(banco.consultaFora("SELECT CNS, NOME, DTNASC, SEXO, LOGPCN, CEPPCN, EMAIL_PCNTE, CASE WHEN ID_CADCNS > 7 THEN 'S' ELSE 'N' END "
+                               "FROM CADCNS ORDER BY 1"),
+            (QStringList{"700000000000005|JOSE DA SILVA|19800115|M|RUA A|01001000|a@b.c|S",
+                         "700000000000013|JA CADASTRADO||||||N"}));
+}
+
+}  // namespace

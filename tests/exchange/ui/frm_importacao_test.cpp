@@ -1,0 +1,134 @@
+// The import screens offscreen: picking a file in the file list, an import with
+// duplicates that opens the duplicates screen, "Gravar" there, and the screen opened on
+// its own with nothing pending.
+
+#include "exchange/ui/frm_importacao.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "core/session/sessao.h"
+#include "exchange/exporta.h"
+#include "exchange/importa_producao.h"
+#include "exchange/remessa.h"
+#include "exchange/ui/frm_iportacao_duplicada.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
+
+namespace {
+
+class TelaImportacaoTeste : public ::testing::Test {
+ protected:
+  BancoAtualizado b;
+  EstadoTrabalho estado;
+
+  void SetUp() override {
+    b.dm.exec("DELETE FROM S_CTR");
+    b.dm.exec(
+        "INSERT INTO S_CTR (CTR_MVM, CTR_TAB, CTR_NOME, CTR_SIGL, CTR_CGC, CTR_NMSS, CTR_TIPO) VALUES "
+        "('201512', '0121', 'SECRETARIA MUNICIPAL', 'SP', '123456789012', 'ORGAO EMISSOR', 'M')");
+    b.dm.commit();
+    estado = LeEstadoTrabalho(b.dm);
+  }
+
+  static QByteArray Consolidada(const char *seq) {
+    remessa::LinhaRemessa l;
+    l.uid = "1234567";
+    l.cmp = "201512";
+    l.cbo = "225125";
+    l.flh = "001";
+    l.seq = seq;
+    l.pa = "0301010072";
+    l.idade = "007";
+    l.qtP = "5";
+    l.org = "ZOK";
+    return remessa::RegistroLinha(l, remessa::Layout::AtualComIne, false);
+  }
+
+  // A remittance file in a folder of its own; its path.
+  QString Arquivo(const std::vector<QByteArray> &registros) {
+    QDir(b.pasta.path()).mkpath("remessas");
+    QByteArray t = remessa::RegistroCabecalho(exporta::LeControle(b.dm).ctr, 1, 1, 1111, true, "02.90") + "\r\n";
+    for (const QByteArray &r : registros) t += r + "\r\n";
+    b.pasta.escreve("remessas/PAoutra-.DEZ", t);
+    return b.pasta.arquivo("remessas/PAoutra-.DEZ");
+  }
+
+  // Clicks the file's row in the file list once the list has loaded the folder.
+  static void EscolheArquivo(TFrmImportacao &t, const QString &caminho) {
+    auto *lista = filho<QListView>(&t, "FileListBox1");
+    auto *modelo = static_cast<QFileSystemModel *>(lista->model());
+    QModelIndex i;
+    for (int n = 0; n < 300 && !(i = modelo->index(caminho)).isValid(); ++n) QTest::qWait(10);
+    ASSERT_TRUE(i.isValid());
+    lista->scrollTo(i);
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(i).center());
+  }
+};
+
+TEST_F(TelaImportacaoTeste, ImportaComDuplicadosEGravaNaTelaDeDuplicados) {
+  const QString arquivo = Arquivo({Consolidada("01"), Consolidada("02"), Consolidada("01")});
+  TFrmImportacao t(b.dm, estado);
+  ASSERT_TRUE(MostraAtiva(&t));
+  EXPECT_EQ(t.windowTitle(), QString::fromUtf8("Importação de Remessa TXT"));
+  EXPECT_FALSE(filho<QProgressBar>(&t, "ProgressBar")->isVisible());
+  EXPECT_FALSE(filho<QCheckBox>(&t, "CkbImportarProfissional")->isChecked());
+  auto *ok = filho<QPushButton>(&t, "OK_Button");
+  EXPECT_FALSE(ok->isEnabled());
+  t.mostraPasta(QFileInfo(arquivo).path());
+  EscolheArquivo(t, arquivo);
+  EXPECT_EQ(filho<QLineEdit>(&t, "edtArquivo")->text(), arquivo);
+  EXPECT_EQ(filho<QLineEdit>(&t, "Edit1")->text(), "PAoutra-.DEZ");
+  ASSERT_TRUE(ok->isEnabled());
+
+  int linhasZok = -1;
+  bool gravarHabilitado = false;
+  quandoAberto<TFrmIportacaoDuplicada>([&](TFrmIportacaoDuplicada *d) {
+    EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Lista de Items Duplicados na Iportação"));
+    auto *grade = filho<QTableView>(d, "DBGridZOK");
+    linhasZok = grade->model()->rowCount();
+    EXPECT_EQ(grade->model()->headerData(5, Qt::Horizontal).toString(), "Total ");
+    EXPECT_EQ(grade->model()->index(0, 5).data().toString(), "1");
+    auto *gravar = filho<QPushButton>(d, "BtnGravar");
+    gravarHabilitado = gravar->isEnabled();
+    gravar->click();
+    EXPECT_FALSE(gravar->isEnabled());  // nothing left to save
+    filho<QPushButton>(d, "btnSair")->click();
+  });
+  ok->click();
+  EXPECT_EQ(linhasZok, 1);
+  EXPECT_TRUE(gravarHabilitado);
+  EXPECT_EQ(b.consultaFora("SELECT PRD_SEQ FROM S_PRD ORDER BY 1"), (QStringList{"01", "02"}));
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+  EXPECT_TRUE(b.mensagens.textos().contains(QString::fromUtf8(importacao::kSucesso)));
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_TRUE(filho<QPushButton>(&t, "Saida_Button")->isEnabled());
+  EXPECT_FALSE(filho<QProgressBar>(&t, "ProgressBar")->isVisible());
+}
+
+TEST_F(TelaImportacaoTeste, MascaraDaListaEDuplicadosSemPendencias) {
+  Arquivo({Consolidada("01")});
+  b.pasta.escreve("remessas/outro.txt", "x");
+  TFrmImportacao t(b.dm, estado);
+  ASSERT_TRUE(MostraAtiva(&t));
+  t.mostraPasta(b.pasta.arquivo("remessas"));
+  auto *edt = filho<QLineEdit>(&t, "edtArquivo");
+  edt->selectAll();
+  QTest::keyClicks(edt, "*.txt");
+  auto *modelo = static_cast<QFileSystemModel *>(filho<QListView>(&t, "FileListBox1")->model());
+  EXPECT_EQ(modelo->nameFilters(), QStringList{"*.txt"});
+
+  TFrmIportacaoDuplicada d(b.dm);
+  EXPECT_FALSE(filho<QPushButton>(&d, "BtnGravar")->isEnabled());
+}
+
+}  // namespace

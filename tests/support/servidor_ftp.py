@@ -1,0 +1,77 @@
+"""FTP server of the update tests: serves a folder on 127.0.0.1 (a free port, printed
+on the first line of stdout) to one user. A JSON file beside it, read again on every
+command, can fix a folder's name listing (order and names, real or not) and cut the
+transfer of a file after some bytes."""
+import json
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+raiz, usuario, senha, arquivo_config = sys.argv[1:5]
+
+
+def config():
+    try:
+        with open(arquivo_config, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def relativo(caminho):
+    return os.path.relpath(caminho, raiz).replace(os.sep, "/")
+
+
+class Cortado:
+    """A file whose reading fails after `limite` bytes."""
+
+    def __init__(self, f, limite):
+        self.f, self.limite, self.lidos = f, limite, 0
+        self.name = f.name
+        self.closed = False
+
+    def read(self, n=-1):
+        if self.lidos >= self.limite:
+            raise OSError("transfer cut by the test")
+        n = self.limite - self.lidos if n < 0 else min(n, self.limite - self.lidos)
+        dados = self.f.read(n)
+        self.lidos += len(dados)
+        return dados
+
+    def close(self):
+        self.closed = True
+        self.f.close()
+
+
+class Sistema(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        limite = config().get("cortes", {}).get(relativo(filename))
+        return f if limite is None else Cortado(f, int(limite))
+
+
+class Atendente(FTPHandler):
+    use_sendfile = False
+    abstracted_fs = Sistema
+
+    def ftp_NLST(self, path):
+        nomes = config().get("listagens", {}).get(relativo(path))
+        if nomes is None:
+            return super().ftp_NLST(path)
+        dados = "".join(n + "\r\n" for n in nomes).encode("utf8", "surrogateescape")
+        self.push_dtp_data(dados, cmd="NLST")
+        return path
+
+
+autorizador = DummyAuthorizer()
+autorizador.add_user(usuario, senha, raiz, perm="elr")
+Atendente.authorizer = autorizador
+Atendente.passive_ports = None
+servidor = FTPServer(("127.0.0.1", 0), Atendente)
+print(servidor.socket.getsockname()[1], flush=True)
+sys.stdout.close()
+servidor.serve_forever(handle_exit=True)
