@@ -126,10 +126,21 @@ void TF_GAMENU::Inicia() {
   ui->Versao_Label->setText(QString::fromLatin1(kVersaoPrograma));
   const QString banco = q(configuracao::LeIni("BANCO", texto::deQString(PastaPrograma() + "/")));
   bool conectado = false;
-  if (!banco.isEmpty()) conectado = TentaConectar(banco) || TentaConectar(QStringLiteral("localhost:") + banco);
+  if (!banco.isEmpty()) {
+    conectado = TentaConectar(banco);
+    if (!conectado && !dm_.bancoIncompleto()) conectado = TentaConectar(QStringLiteral("localhost:") + banco);
+  }
+  // A database shut down or left aside by a restore or maintenance cut short is never
+  // replaced by another one: the operator is told which copy to restore.
+  if (!conectado && dm_.bancoIncompleto()) {
+    MostraErro(dm_.ultimoErro());
+    close();
+    return;
+  }
   if (!conectado) {
     if (AbreDirParam) AbreDirParam();
     if (!dm_.ConectaBanco()) {
+      if (dm_.bancoIncompleto()) MostraErro(dm_.ultimoErro());
       close();
       return;
     }
@@ -199,6 +210,7 @@ void TF_GAMENU::OPEBCOClick() {
   const QByteArray antes = dm_.databaseName();
   if (AbreDirParam) AbreDirParam();
   if (!dm_.ConectaBanco()) {
+    if (dm_.bancoIncompleto()) MostraErro(dm_.ultimoErro());
     close();
     return;
   }

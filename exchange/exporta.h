@@ -54,10 +54,10 @@ struct AndamentoGravacao {
   std::function<void(int)> definePosicao;
 };
 
-// Reads the selection once and writes the remittance file at `caminho` (an existing
-// file is deleted first): the header with the counts of those rows, then one record
-// per row in the layout of `competenciaAtual`. Any failure deletes the file that was
-// being written and raises.
+// Reads the selection once and writes the remittance file at `caminho` (ArquivoSaida:
+// it replaces an existing file only once complete): the header with the counts of
+// those rows, then one record per row in the layout of `competenciaAtual`. Any failure
+// leaves the earlier file, deletes what was being written and raises.
 ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QString &caminho,
                               const remessa::Controle &ctr, const QByteArray &competenciaAtual,
                               const AndamentoGravacao &andamento);

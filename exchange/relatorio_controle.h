@@ -37,8 +37,8 @@ QByteArray TextoRelatorio(const DadosRelatorio &d);
 // "RELEXP.PRN" for the one-file export, else "RE" + nomeSeis + ".PRN".
 QByteArray NomeArquivoRelatorio(const DadosRelatorio &d);
 
-// Writes the report to `caminho`, replacing a file of that name (ArquivoSaida): on any
-// failure no file is left and std::runtime_error is thrown with a message naming the
+// Writes the report to `caminho`, replacing a file of that name once complete
+// (ArquivoSaida): on any failure no new file is left and std::runtime_error is thrown with a message naming the
 // path.
 void GravaRelatorio(const QString &caminho, const DadosRelatorio &d);
 

@@ -1,46 +1,155 @@
 #include "core/base/arquivo_saida.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
-[[noreturn]] void Falha(const char *acao, const QString &caminho, const QString &motivo) {
-  throw std::runtime_error((QString::fromUtf8(acao) + caminho + QStringLiteral(": ") + motivo).toStdString());
+
+constexpr qsizetype kBuffer = 1 << 16;
+
+[[noreturn]] void Falha(const char *acao, const QString &caminho, int erro) {
+  throw std::runtime_error((QString::fromUtf8(acao) + caminho + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(std::strerror(erro)))
+                               .toStdString());
 }
+
+// Writes all of `n` bytes, retrying short writes and interruptions; false with errno set.
+bool escreveTudo(int fd, const char *dados, qsizetype n) {
+  while (n > 0) {
+    const ssize_t k = ::write(fd, dados, static_cast<size_t>(n));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (k == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    dados += k;
+    n -= k;
+  }
+  return true;
+}
+
+// Flushes a folder's entries (a rename in it) to the disk. Some file systems refuse
+// fsync on a folder; the rename itself has happened then, so that is not an error.
+void descarregaPasta(const QString &caminho) {
+  const QByteArray pasta = QFile::encodeName(QFileInfo(caminho).absolutePath());
+  const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+int abreExclusivo(const QByteArray &nome, mode_t modo) {
+  int fd;
+  do {
+    fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
-ArquivoSaida::ArquivoSaida(const QString &caminho) : f_(caminho) {
-  if (f_.exists() && !f_.remove()) Falha("Não foi possível excluir o arquivo ", caminho, f_.errorString());
-  // Unbuffered: a write the disk refuses fails here, not in a later flush.
-  if (!f_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-    Falha("Não foi possível criar o arquivo ", caminho, f_.errorString());
-}
-
-ArquivoSaida::~ArquivoSaida() {
-  if (concluido_) return;
-  f_.close();
-  f_.remove();
-}
-
-void ArquivoSaida::falha(const char *acao) {
-  const QString motivo = f_.errorString();
-  f_.close();
-  f_.remove();
-  concluido_ = true;  // already removed
-  Falha(acao, f_.fileName(), motivo);
-}
-
-void ArquivoSaida::escreve(const char *dados, qsizetype tamanho) {
-  while (tamanho > 0) {
-    const qint64 n = f_.write(dados, tamanho);
-    if (n <= 0) falha("Não foi possível gravar o arquivo ");
-    dados += n;
-    tamanho -= n;
+QString ArquivoSaida::NomeTemporario(const QString &caminho) {
+  const QFileInfo fi(caminho);
+  for (;;) {
+    const QString nome = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".tmp");
+    if (!QFileInfo::exists(nome)) return nome;
   }
 }
 
+ArquivoSaida::ArquivoSaida(const QString &caminho, Acesso acesso) : caminho_(caminho), acesso_(acesso) {
+  const mode_t modo = acesso == Acesso::SoOperador ? 0600 : 0666;
+  for (int tentativa = 0; fd_ < 0; ++tentativa) {
+    temporario_ = NomeTemporario(caminho);
+    nomeTemporario_ = QFile::encodeName(temporario_);
+    fd_ = abreExclusivo(nomeTemporario_, modo);
+    if (fd_ < 0 && (errno != EEXIST || tentativa > 10)) Falha("Não foi possível criar o arquivo ", caminho_, errno);
+  }
+  // A file replaced keeps its permissions (a settings file protected by the operator
+  // stays protected); a new one gets the process's default.
+  struct stat st {};
+  if (acesso == Acesso::Comum && ::stat(QFile::encodeName(caminho_).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    (void)::fchmod(fd_, st.st_mode & 07777);
+  buffer_.reserve(kBuffer);
+}
+
+ArquivoSaida::~ArquivoSaida() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(nomeTemporario_.constData());
+}
+
+void ArquivoSaida::falha(const char *acao, int erro) {
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(nomeTemporario_.constData());
+  Falha(acao, caminho_, erro);
+}
+
+void ArquivoSaida::descarrega() {
+  if (buffer_.isEmpty()) return;
+  if (!escreveTudo(fd_, buffer_.constData(), buffer_.size())) falha("Não foi possível gravar o arquivo ", errno);
+  buffer_.clear();
+}
+
+void ArquivoSaida::escreve(const char *dados, qsizetype tamanho) {
+  if (fd_ < 0) throw std::logic_error("ArquivoSaida: escrita depois de concluído");
+  if (buffer_.size() + tamanho > kBuffer) descarrega();
+  if (tamanho >= kBuffer) {
+    if (!escreveTudo(fd_, dados, tamanho)) falha("Não foi possível gravar o arquivo ", errno);
+    return;
+  }
+  buffer_.append(dados, tamanho);
+}
+
 void ArquivoSaida::conclui() {
-  if (!f_.flush()) falha("Não foi possível gravar o arquivo ");
-  f_.close();
-  if (f_.error() != QFileDevice::NoError) falha("Não foi possível gravar o arquivo ");
-  concluido_ = true;
+  if (fd_ < 0) throw std::logic_error("ArquivoSaida: concluído duas vezes");
+  descarrega();
+  if (::fsync(fd_) != 0) falha("Não foi possível gravar o arquivo ", errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int erro = errno;
+    ::unlink(nomeTemporario_.constData());
+    Falha("Não foi possível gravar o arquivo ", caminho_, erro);
+  }
+  if (::rename(nomeTemporario_.constData(), QFile::encodeName(caminho_).constData()) != 0) {
+    const int erro = errno;
+    ::unlink(nomeTemporario_.constData());
+    Falha("Não foi possível gravar o arquivo ", caminho_, erro);
+  }
+  descarregaPasta(caminho_);
+}
+
+void ArquivoSaida::Publica(const QString &temporario, const QString &caminho, Acesso acesso) {
+  const QByteArray tmp = QFile::encodeName(temporario);
+  const int fd = ::open(tmp.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Falha("Não foi possível abrir o arquivo ", temporario, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ::fsync(fd) != 0) {
+    const int erro = errno;
+    ::close(fd);
+    Falha("Não foi possível gravar o arquivo ", caminho, erro);
+  }
+  if (acesso == Acesso::SoOperador && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0600 &&
+      ::fchmod(fd, 0600) != 0) {
+    const int erro = errno;
+    ::close(fd);
+    Falha("Não foi possível proteger o arquivo ", caminho, erro);
+  }
+  ::close(fd);
+  if (::rename(tmp.constData(), QFile::encodeName(caminho).constData()) != 0)
+    Falha("Não foi possível gravar o arquivo ", caminho, errno);
+  descarregaPasta(caminho);
 }

@@ -1,27 +1,54 @@
 #pragma once
-// A file the program writes whole (remittance files, reports): an earlier file of the
-// name is deleted first, every write is checked, and a file that was not completed
-// (a failed write, or an error of the caller before conclui) is deleted, so that no
-// file is left looking whole. Every failure raises std::runtime_error naming the path.
+// The one way the program writes a file whole (remittance files, reports, backups,
+// settings files):
+// the bytes go to a temporary file in the target folder, which is flushed to the disk
+// (fsync) and renamed over the final name only once complete, and the folder is
+// flushed after the rename. A kill, a full disk or an error of the caller before
+// conclui leaves the earlier file of the name (or none) and never a cut one; a
+// temporary file not completed is deleted. Every failure raises std::runtime_error
+// naming the final path.
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
 class ArquivoSaida {
  public:
-  explicit ArquivoSaida(const QString &caminho);
+  // Who may read the file: Comum keeps the mode of the file it replaces, or follows
+  // the process's umask (0666 & ~umask) for a new one; SoOperador is 0600, for files
+  // that hold the database's contents.
+  enum class Acesso { Comum, SoOperador };
+
+  explicit ArquivoSaida(const QString &caminho, Acesso acesso = Acesso::Comum);
   ~ArquivoSaida();
   ArquivoSaida(const ArquivoSaida &) = delete;
   ArquivoSaida &operator=(const ArquivoSaida &) = delete;
 
   void escreve(const char *dados, qsizetype tamanho);
   void escreve(const QByteArray &dados) { escreve(dados.constData(), dados.size()); }
-  // Closes the file complete; without this call it is deleted.
+  // Flushes the file to the disk and renames it over the final name; without this
+  // call nothing appears under the final name.
   void conclui();
 
- private:
-  [[noreturn]] void falha(const char *acao);
+  const QString &caminho() const { return caminho_; }
 
-  QFile f_;
-  bool concluido_ = false;
+  // For files another process writes (the database engine's backup): a new name in
+  // the folder of `caminho` that names no file yet, hidden and marked temporary.
+  static QString NomeTemporario(const QString &caminho);
+  // Puts the complete file `temporario` (same folder) in the place of `caminho`: its
+  // contents flushed to the disk, its mode set to 0600 for SoOperador when this process
+  // owns it (a file of the local server keeps the server's own mode: the server reads
+  // it back), renamed over `caminho`, the folder flushed. Raises on failure, leaving
+  // `temporario` in place.
+  static void Publica(const QString &temporario, const QString &caminho, Acesso acesso = Acesso::Comum);
+
+ private:
+  [[noreturn]] void falha(const char *acao, int erro);
+  void descarrega();
+
+  QString caminho_;
+  QString temporario_;
+  QByteArray nomeTemporario_;
+  Acesso acesso_;
+  int fd_ = -1;
+  QByteArray buffer_;
 };

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/texto.h"
 
 namespace {
@@ -116,17 +116,14 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
 }
 
 void IniFile::save() const {
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly))
-    throw std::runtime_error(("Não foi possível gravar " + path_ + ": " + f.errorString()).toStdString());
+  ArquivoSaida f(path_);
   QByteArray all;
   for (size_t i = 0; i < lines_.size(); ++i) {
     all += lines_[i].text;
     if (i + 1 < lines_.size() || finalEol_) all += eol_;
   }
-  f.write(all);
-  if (!f.commit())
-    throw std::runtime_error(("Não foi possível gravar " + path_ + ": " + f.errorString()).toStdString());
+  f.escreve(all);
+  f.conclui();
 }
 
 void IniFile::write(const QString &path, const QByteArray &section, const QByteArray &key,

@@ -1,6 +1,8 @@
 #include "core/db/backup_restore.h"
 
 #include <fcntl.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <optional>
@@ -8,10 +10,13 @@
 #include <firebird/Interface.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <stdexcept>
 #include <utility>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/configuracao.h"
 #include "core/db/data_module.h"
 #include "core/base/pasta_programa.h"
@@ -102,6 +107,32 @@ class EntradaNula {
   int salva_ = -1;
 };
 
+// Today's kept copy of the database file: a second name of the same file (a hard link,
+// which never replaces a file), or a copy where the file system or the file's owner
+// refuses the link; the copy keeps the file's permissions.
+void mantemCopia(const QByteArray &banco, const QString &copia) {
+  const QByteArray nome = QFile::encodeName(copia);
+  if (::link(banco.constData(), nome.constData()) == 0) return;
+  if (errno == EEXIST) throw std::runtime_error("A cópia do banco de dados de hoje já existe");
+  QFile origem(QFile::decodeName(banco));
+  if (!origem.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
+  {
+    ArquivoSaida destino(copia);
+    for (;;) {
+      const QByteArray bloco = origem.read(1 << 20);
+      if (bloco.isEmpty()) {
+        if (origem.error() != QFileDevice::NoError)
+          throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
+        break;
+      }
+      destino.escreve(bloco);
+    }
+    destino.conclui();
+  }
+  QFile::setPermissions(copia, origem.permissions());
+}
+
 }  // namespace
 
 RotaServico RotaDoBanco(const QByteArray &databaseName) {
@@ -126,9 +157,30 @@ ServicoBanco::ServicoBanco(RotaServico rota)
       svc_(fb::Service::attach(rota_.gerenciador, configuracao::UsuarioBanco(), configuracao::SenhaBanco())) {}
 
 void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida) {
-  QByteArray spb = pedido(isc_action_svc_backup, banco, arquivo);
+  // A server on another machine writes the file on its own disk, out of our reach.
+  const bool local = rota_.local();
+  const QString final = QFile::decodeName(arquivo);
+  const QString temporario = local ? ArquivoSaida::NomeTemporario(final) : final;
+  QByteArray spb = pedido(isc_action_svc_backup, banco, QFile::encodeName(temporario));
   poeNumero(spb, isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
-  executa(spb, saida);
+  if (!local) {
+    executa(spb, saida);
+    return;
+  }
+  try {
+    // The embedded engine writes into a file created readable by the operator only;
+    // the local server creates its own, owned by the server's user.
+    if (rota_.prefixo.isEmpty()) {
+      const int fd = ::open(QFile::encodeName(temporario).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) throw std::runtime_error(("Não foi possível criar o arquivo " + final).toStdString());
+      ::close(fd);
+    }
+    executa(spb, saida);
+    ArquivoSaida::Publica(temporario, final, ArquivoSaida::Acesso::SoOperador);
+  } catch (...) {
+    QFile::remove(temporario);
+    throw;
+  }
 }
 
 void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida) {
@@ -180,13 +232,7 @@ void ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida) {
 void ServicoBanco::conferePronto(const QByteArray &banco) {
   fb::Attachment att =
       fb::Attachment::attach(rota_.nome(banco), configuracao::UsuarioBanco(), configuracao::SenhaBanco());
-  fb::Transaction tra = fb::Transaction::start(att);
-  fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
-  fb::ResultSet rs = st.open(tra);
-  const qint64 modo = rs.fetch() ? rs.value(0).asIntegerOr(0) : -1;
-  rs.close();
-  st.free();
-  tra.commit();
+  const qint64 modo = ModoDesligamento(att);
   att.detach();
   if (modo != 0)
     throw std::runtime_error("A restauração não terminou: o arquivo de backup está danificado ou incompleto.");
@@ -220,19 +266,97 @@ void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &a
   const QByteArray backup = QFile::encodeName(arquivo);
   try {
     if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    // A scratch database left by an interrupted run goes first.
+    removeBanco(rota, rascunho);
     try {
       servico.Restore(backup, rascunho, saida);
     } catch (...) {
       removeBanco(rota, rascunho);
       throw;
     }
-    removeBanco(rota, rascunho);
-    servico.Restore(backup, banco, saida);
+    if (rota.local()) {
+      // The restored and checked copy takes the database's place in one rename: at
+      // every moment the name holds the old database or the new one, whole.
+      try {
+        ArquivoSaida::Publica(QFile::decodeName(rascunho), QFile::decodeName(banco));
+      } catch (...) {
+        removeBanco(rota, rascunho);
+        throw;
+      }
+    } else {
+      // Only the server can write its files: the backup, now known good, is restored
+      // over the database. A run cut short leaves it shut down, which the next
+      // connection reports (TRUX_Data_Module::ConectaBanco).
+      removeBanco(rota, rascunho);
+      servico.Restore(backup, banco, saida);
+    }
   } catch (...) {
     dm.ConectaBanco();
     throw;
   }
   dm.ConectaBanco();
+}
+
+bool BancoIntegro(const RotaServico &rota, const QByteArray &caminho) {
+  try {
+    fb::Attachment att =
+        fb::Attachment::attach(rota.nome(caminho), configuracao::UsuarioBanco(), configuracao::SenhaBanco());
+    const qint64 modo = ModoDesligamento(att);
+    att.detach();
+    return modo == 0;
+  } catch (const fb::Error &) {
+    return false;
+  }
+}
+
+namespace {
+
+// The newest file of `pasta` whose name matches `padrao` (a regular expression, any case).
+QString maisRecente(const QString &pasta, const QString &padrao) {
+  const QRegularExpression re(QStringLiteral("^") + padrao + QStringLiteral("$"),
+                              QRegularExpression::CaseInsensitiveOption);
+  QFileInfo melhor;
+  for (const QFileInfo &fi : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden)) {
+    if (!re.match(fi.fileName()).hasMatch()) continue;
+    if (!melhor.exists() || fi.lastModified() > melhor.lastModified()) melhor = fi;
+  }
+  return melhor.exists() ? melhor.absoluteFilePath() : QString();
+}
+
+// Kept copies of maintenance runs beside the database at `caminho`, newest first.
+QString copiaMantida(const QString &caminho) {
+  const QFileInfo fi(caminho);
+  const QString base = fi.fileName().left(fi.fileName().size() - 4);
+  return maisRecente(fi.absolutePath(), QRegularExpression::escape(base) + QStringLiteral("[0-9]{8}\\.GDB"));
+}
+
+}  // namespace
+
+bool BancoDeixadoDeLado(const QByteArray &databaseName) {
+  const RotaServico rota = RotaDoBanco(databaseName);
+  if (!rota.local()) return false;
+  const QString banco = QFile::decodeName(rota.caminho);
+  if (QFileInfo::exists(banco)) return false;
+  return QFileInfo::exists(banco + ".tmp") || !copiaMantida(banco).isEmpty();
+}
+
+QString DescreveBancoIncompleto(const QByteArray &databaseName) {
+  const RotaServico rota = RotaDoBanco(databaseName);
+  const QString banco = QFile::decodeName(databaseName);
+  const QString copia = rota.local() ? copiaMantida(QFile::decodeName(rota.caminho)) : QString();
+  const QString backup = maisRecente(PastaPrograma(), QStringLiteral("BCKZOK[0-9]{8}\\.bak"));
+  QString texto = QString::fromUtf8("O banco de dados ") + banco +
+                  QString::fromUtf8(" está fora de uso ou incompleto: uma restauração ou manutenção do banco foi "
+                                    "interrompida.\rO sistema não pode trabalhar com ele. ");
+  if (!copia.isEmpty() && !backup.isEmpty())
+    texto += QString::fromUtf8("Restaure a cópia mantida ") + copia + QString::fromUtf8(" ou o backup ") + backup;
+  else if (!copia.isEmpty())
+    texto += QString::fromUtf8("Restaure a cópia mantida ") + copia;
+  else if (!backup.isEmpty())
+    texto += QString::fromUtf8("Restaure o backup ") + backup;
+  else
+    texto += QString::fromUtf8("Restaure o último backup do banco de dados");
+  return texto + QStringLiteral(".");
 }
 
 ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &dia) {
@@ -245,32 +369,79 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
   const RotaServico rota = RotaDoBanco(dm.databaseName());
   const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
   const QString banco = QFile::decodeName(rota.caminho);
+  const QByteArray copia = QFile::encodeName(arq.copia);
+
+  // Today's kept copy ends the day's runs, unless the run that made it was cut short:
+  // with the database missing or damaged and the kept copy whole, the kept copy is
+  // the source of a run that puts a rebuilt database back in place.
+  bool retomada = false;
+  QByteArray origem = rota.caminho;
 
   // Stage 1: the backup. Nothing is changed when it fails.
   try {
     ServicoBanco svc(rota);
-    // A kept copy is never overwritten: one run a day.
     if (QFileInfo::exists(arq.copia)) {
-      svc.Desativa();
-      return ResultadoManutencao::JaRealizada;
+      const bool bancoBom = dm.connected() || BancoIntegro(rota, rota.caminho);
+      if (bancoBom || !BancoIntegro(rota, copia)) {
+        svc.Desativa();
+        return ResultadoManutencao::JaRealizada;
+      }
+      retomada = true;
+      origem = copia;
+      dm.DesconectaBanco();
     }
     if (OutrasConexoes(dm) > 0) throw std::runtime_error("Outros usuários conectados ao banco de dados");
     if (QFileInfo::exists(arq.backup) && !QFile::remove(arq.backup))
       throw std::runtime_error("Não foi possível excluir o backup anterior");
-    svc.Backup(rota.caminho, QFile::encodeName(arq.backup), saida);
+    svc.Backup(origem, QFile::encodeName(arq.backup), saida);
     svc.Desativa();
   } catch (const std::exception &) {
     // The stage message is the report the operator gets; the database is untouched.
+    if (retomada) dm.ConectaBanco();
     return ResultadoManutencao::FalhaEtapa1;
   }
 
-  // Stage 2: the restore under the database's name, the old file kept beside it.
+  if (rota.local()) {
+    // Stage 2: the backup restored into a scratch database and checked; the old file
+    // becomes today's kept copy (mantemCopia) and the scratch takes the database's name
+    // by rename. ZOKMAG.GDB holds a whole database at every moment.
+    const QByteArray rascunho = rota.caminho + ".tmp";
+    bool mantida = false;
+    bool substituido = false;
+    try {
+      ServicoBanco svc(rota);
+      if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+      removeBanco(rota, rascunho);
+      svc.Restore(QFile::encodeName(arq.backup), rascunho, saida);
+      svc.Desativa();
+      if (!retomada) {
+        mantemCopia(rota.caminho, arq.copia);
+        mantida = true;
+      }
+      ArquivoSaida::Publica(QFile::decodeName(rascunho), banco);
+      substituido = true;
+      if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+      return ResultadoManutencao::Concluida;
+    } catch (const std::exception &) {
+      dm.DesconectaBanco();
+      if (!substituido) removeBanco(rota, rascunho);
+      // The database was not replaced: its second name is no kept copy of today.
+      if (mantida && !substituido) QFile::remove(arq.copia);
+      dm.ConectaBanco();
+      return ResultadoManutencao::FalhaEtapa2;
+    }
+  }
+
+  // A server on another machine: the file renamed aside and the backup restored under
+  // the database's name, both by the server's own services.
   bool renomeado = false;
   try {
     ServicoBanco svc(rota);
     if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-    if (!QFile::rename(banco, arq.copia)) throw std::runtime_error("Não foi possível renomear o banco de dados");
-    renomeado = true;
+    if (!retomada) {
+      if (!QFile::rename(banco, arq.copia)) throw std::runtime_error("Não foi possível renomear o banco de dados");
+      renomeado = true;
+    }
     svc.Restore(QFile::encodeName(arq.backup), rota.caminho, saida);
     svc.Desativa();
     if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());

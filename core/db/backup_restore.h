@@ -21,6 +21,8 @@ struct RotaServico {
   QByteArray caminho;      // the path without the prefix
   // The name under which a file on this route is attached.
   QByteArray nome(const QByteArray &path) const { return prefixo + path; }
+  // The service writes files on this machine's disk: the embedded engine or "localhost:".
+  bool local() const { return prefixo.isEmpty() || prefixo.toUpper() == "LOCALHOST:"; }
 };
 RotaServico RotaDoBanco(const QByteArray &databaseName);
 
@@ -60,12 +62,24 @@ class ServicoBanco {
 int OutrasConexoes(TRUX_Data_Module &dm);
 
 // Restores `arquivo` over the database of `dm`. The backup is first restored into a
-// scratch database beside it (the name + ".tmp"); only when that succeeded is the
-// scratch dropped and the backup restored over the database. A failure leaves the
-// database as it was. The connection is closed for the run and opened again in every
+// scratch database beside it (the name + ".tmp") and checked; on this machine (plain
+// path, "localhost:") the scratch then takes the database's name by rename, on a
+// server elsewhere it is dropped and the backup restored over the database. A failure
+// leaves the database as it was. The connection is closed for the run and opened again in every
 // case; the error of a failed run is raised afterwards.
 void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo,
                    const SaidaServico &saida);
+
+// True when the database at `caminho` on `rota` opens and is not shut down (a
+// restore cut short leaves it shut down, or not a database at all).
+bool BancoIntegro(const RotaServico &rota, const QByteArray &caminho);
+
+// True when the database file of a route on this machine is missing while a scratch
+// database or a kept copy of a maintenance run lies beside it: a run was cut short.
+bool BancoDeixadoDeLado(const QByteArray &databaseName);
+// The message for a database that is shut down, damaged or left aside: it names the
+// newest kept copy beside it and the newest maintenance backup, when there are any.
+QString DescreveBancoIncompleto(const QByteArray &databaseName);
 
 // The files of one day's maintenance for the database at the plain path `caminho`:
 // the backup in the program folder and the kept copy of the old database beside it.
@@ -83,8 +97,11 @@ enum class ResultadoManutencao {
   FalhaEtapa2,  // the restore failed: the old file is back in place and connected
 };
 
-// The maintenance run of `dia`: backup into today's backup file, the database file
-// renamed to today's kept copy, the backup restored under the database's name, the
-// connection opened again. When the restore fails, a partial database is removed, the
-// kept copy is renamed back and the connection opened again.
+// The maintenance run of `dia`: backup into today's backup file, the backup restored
+// into a scratch database, the old file kept as today's copy and the scratch renamed
+// to the database's name, the connection opened again (on a server elsewhere: the old
+// file renamed to the kept copy and the backup restored under the database's name).
+// When the restore fails, the old file stays or is put back and connected. With
+// today's kept copy in place the run is refused, unless the database is missing or
+// damaged and the kept copy whole: the kept copy is then the source of the run.
 ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida);

@@ -1,5 +1,8 @@
 #include "core/db/data_module.h"
 
+#include <firebird/Interface.h>
+#include <iberror.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include "core/base/configuracao.h"
 #include "core/base/ini_file.h"
 #include "core/base/texto.h"
+#include "core/db/backup_restore.h"
 
 namespace {
 constexpr const char *kArquivoBanco = "ZOKMAG.GDB";
@@ -110,15 +114,43 @@ bool TRUX_Data_Module::ConectaBanco() {
       att_.forceClose();
     }
   }
+  bancoIncompleto_ = false;
   try {
-    att_ = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco(),
-                                  kPaginasCache);
+    fb::Attachment att = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(),
+                                                configuracao::SenhaBanco(), kPaginasCache);
+    // A restore cut short leaves the database shut down, with the administrator still
+    // let in: it would look like a database with missing rows.
+    if (ModoDesligamento(att) != 0) {
+      att.detach();
+      bancoIncompleto_ = true;
+      ultimoErro_ = DescreveBancoIncompleto(databaseName_);
+      return false;
+    }
+    att_ = std::move(att);
     ultimoErro_.clear();
     return true;
   } catch (const fb::Error &e) {
     ultimoErro_ = e.text();
+    if (e.hasCode(isc_shutdown) || e.hasCode(isc_bad_db_format) || e.hasCode(isc_db_corrupt) ||
+        BancoDeixadoDeLado(databaseName_)) {
+      bancoIncompleto_ = true;
+      ultimoErro_ = DescreveBancoIncompleto(databaseName_);
+    }
     return false;
   }
+}
+
+qint64 ModoDesligamento(fb::Attachment &att) {
+  fb::TransactionOptions leitura;
+  leitura.write = false;
+  fb::Transaction tra = fb::Transaction::start(att, leitura);
+  fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+  fb::ResultSet rs = st.open(tra);
+  const qint64 modo = rs.fetch() ? rs.value(0).asIntegerOr(0) : -1;
+  rs.close();
+  st.free();
+  tra.commit();
+  return modo;
 }
 
 bool TRUX_Data_Module::DesconectaBanco() {

@@ -26,6 +26,9 @@ extern const Aplicacao kAplicacoes[21];
 // is a host ("localhost", "server", "server/3050"), not a path.
 bool RotaServidor(const QString &name);
 
+// MON$SHUTDOWN_MODE of the attached database (0: online), read in a transaction of its own.
+qint64 ModoDesligamento(fb::Attachment &att);
+
 class TRUX_Data_Module {
   // Declared before the queries: they register here while they are built and
   // unregister while they are destroyed.
@@ -59,6 +62,10 @@ class TRUX_Data_Module {
   void setDatabaseName(const QByteArray &name);
   bool connected() const { return att_.isOpen(); }
   const QString &ultimoErro() const { return ultimoErro_; }
+  // After a failed ConectaBanco: the database is there but shut down, damaged or left
+  // aside by a restore or maintenance cut short. ultimoErro() then says so and names the
+  // kept copy or backup to restore; the program must not go on, nor offer a new one.
+  bool bancoIncompleto() const { return bancoIncompleto_; }
 
   // The connection; raises when not connected.
   fb::Attachment &attachment();
@@ -119,6 +126,7 @@ class TRUX_Data_Module {
   fb::Attachment att_;
   fb::Transaction tra_;
   QString ultimoErro_;
+  bool bancoIncompleto_ = false;
   bool ready_ = false;
   // Last member: destroyed first, while queries_ is still there to unregister from.
   std::map<QByteArray, std::unique_ptr<Query>> preparadas_;

@@ -190,7 +190,16 @@ const std::vector<ModoConsultaDef> &modosConsulta() {
   return modos;
 }
 
-void bind(Query &q, const QByteArray &texto, const Parametros &p) {
+// The search text reaches the engine as a text of its own length, not the compared
+// column's: a text longer than the column then finds nothing instead of failing with
+// "string right truncation". Every column searched here is shorter than kTamanhoTexto
+// bytes (the longest holds 200), so a longer text cut to it still matches nothing; and
+// the key built from it stays within the engine's index key limit.
+constexpr qsizetype kTamanhoTexto = 255;
+constexpr const char *kTexto = "CAST(:TEXTO AS VARCHAR(255))";
+
+void bind(Query &q, const QByteArray &textoBusca, const Parametros &p) {
+  const QByteArray texto = textoBusca.left(kTamanhoTexto);
   for (const QByteArray &nome : q.paramNames()) {
     const QByteArray n = texto::Maiuscula(nome);
     const QByteArray *v = n == "TEXTO"        ? &texto
@@ -224,15 +233,15 @@ QByteArray MontaSql(const Fonte &f, Escolha escolha, bool comTexto) {
   if (comTexto) {
     switch (escolha) {
       case Escolha::Codigo:
-        filtro = QByteArray(f.codigo) + (f.codigoContem ? " CONTAINING :TEXTO" : " STARTING WITH :TEXTO");
+        filtro = QByteArray(f.codigo) + (f.codigoContem ? " CONTAINING " : " STARTING WITH ") + kTexto;
         ordem = f.ordemCodigo;
         break;
       case Escolha::Descricao:
-        filtro = QByteArray(f.descricao) + " CONTAINING :TEXTO";
+        filtro = QByteArray(f.descricao) + " CONTAINING " + kTexto;
         ordem = f.ordemDescricao;
         break;
       case Escolha::Modalidade:
-        filtro = QByteArray(f.modalidade) + " CONTAINING :TEXTO";
+        filtro = QByteArray(f.modalidade) + " CONTAINING " + kTexto;
         ordem = f.ordemModalidade;
         break;
     }

@@ -318,6 +318,26 @@ TEST(Gamenu, NoDatabaseOpensTheFolderDialogOrEndsTheProgram) {
   EXPECT_EQ(w.Usuario(), QByteArray("."));
 }
 
+TEST(Gamenu, DatabaseLeftAsideByAnInterruptedRunStopsTheStartUp) {
+  // What a maintenance run cut short after it renamed the database aside leaves.
+  BancoTeste b;
+  const QString pasta = b.pasta.path();
+  // The settings file holds Windows-1252 bytes.
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nBANCO=" + texto::deQString(pasta) + "\r\n");
+  ASSERT_TRUE(b.dm.DesconectaBanco());
+  ASSERT_TRUE(QFile::rename(pasta + "/ZOKMAG.GDB", pasta + "/ZOKMAG15122026.GDB"));
+  TF_GAMENU w(b.dm);
+  int dialogos = 0;
+  w.AbreDirParam = [&] { ++dialogos; };
+  inicia(w);
+  EXPECT_EQ(dialogos, 0) << "no other database is offered";
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.Usuario(), QByteArray("."));
+  ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
+  EXPECT_TRUE(b.mensagens.textos().constFirst().contains(pasta + "/ZOKMAG15122026.GDB"))
+      << b.mensagens.textos().constFirst().toStdString();
+}
+
 TEST(Gamenu, AnotherDatabaseFromTheMenuRunsLoginChainAndRightsAgain) {
   BancoTeste b;
   // A second database, where ANA may only change her password.

@@ -125,7 +125,13 @@ TEST(BackupRestore, DamagedBackupLeavesTheDatabaseUntouched) {
 TEST(BackupRestore, FailedBackupRaises) {
   BancoTeste b;
   ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
-  EXPECT_THROW(svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, "/nao/existe/x.GDK", {}), fb::Error);
+  EXPECT_THROW(svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, "/nao/existe/x.GDK", {}), std::runtime_error);
+  // A backup the engine fails to write leaves neither the file nor its temporary one.
+  const QString pasta = b.pasta.arquivo("naoEscreve");
+  ASSERT_TRUE(QDir().mkpath(pasta + "/x.GDK"));  // a folder where the file goes
+  EXPECT_THROW(svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, QFile::encodeName(pasta + "/x.GDK"), {}),
+               std::runtime_error);
+  EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST(BackupRestore, OtherAttachmentsAreCounted) {

@@ -60,6 +60,12 @@ TEST_F(Kit, SearchTextIsBoundAndItsPatternCharactersMatchThemselves) {
       {Escolha::Descricao, "50_", {"Z99"}},
       {Escolha::Descricao, "D'A", {"B10"}},
       {Escolha::Descricao, "' OR ''='", {}},
+      // Longer than the compared column: nothing, not the engine's truncation error.
+      {Escolha::Codigo, "A00000000000", {}},
+      {Escolha::Descricao, "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
+                           "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
+                           "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID",
+       {}},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.texto);
@@ -196,6 +202,9 @@ TEST_F(Kit, EveryBrowseModeListsItsTable) {
             V{"030101008-0"});
   EXPECT_EQ(coluna(PesquisaConsulta(b.dm.QryConsultaAux, ConMunicipio, "201508", Escolha::Codigo, "355"), "NOME"),
             V{"SAO PAULO"});
+  // A search longer than every column (and than the bound text) finds nothing.
+  for (Escolha e : {Escolha::Codigo, Escolha::Descricao, Escolha::Modalidade})
+    EXPECT_EQ(PesquisaConsulta(b.dm.QryConsultaAux, ConProcedimento, "201508", e, QByteArray(1500, 'A')).rowCount(), 0);
 }
 
 TEST_F(Kit, EveryLookUpModeReadsColumnsItsDefinitionNames) {

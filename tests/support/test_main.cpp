@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "core/base/sanitizer_options.h"
+#include "tests/support/filho.h"
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
+  // A child of a kill test runs its role and no test.
+  if (const QByteArray papel = PapelFilho(); !papel.isEmpty()) return ExecutaFilho(papel);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
