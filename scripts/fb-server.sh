@@ -55,8 +55,13 @@ EOF
     pw=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
     printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$pw" |
       FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock isql-fb -q -user SYSDBA "$ROOT/security3.fdb" >/dev/null
+    # The server runs as user firebird, as the packaged one does: the databases it opens
+    # must be readable and writable by that user.
+    chown -R firebird:firebird "$ROOT/security3.fdb" "$ROOT/lock" "$ROOT/tmp"
+    touch "$ROOT/server.log" && chown firebird:firebird "$ROOT/server.log"
     FIREBIRD=$ROOT FIREBIRD_LOCK=$ROOT/lock FIREBIRD_TMP=$ROOT/tmp \
-      setsid /usr/sbin/firebird </dev/null >"$ROOT/server.log" 2>&1 &
+      setsid setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
+      </dev/null >>"$ROOT/server.log" 2>&1 &
     echo $! > "$PIDFILE"
     i=0
     until (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; do

@@ -403,7 +403,10 @@ TEST(Gamenu, AFailedClosingCommitIsShown) {
 TEST(Gamenu, BancoThatOpensOnlyThroughTheServerConnectsOnTheSecondAttempt) {
   ZOK_REQUIRE_SERVER();
   if (qEnvironmentVariableIsEmpty("ZOK_TESTE_SEM_LOOPBACK")) {
-    const QString instalado = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    // The client's configuration of this process (the test server's port), or the installed one.
+    const QString instalado = qEnvironmentVariableIsEmpty("FIREBIRD")
+                                  ? QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
+                                  : qEnvironmentVariable("FIREBIRD");
     QTemporaryDir raiz(QDir::tempPath() + "/zok-fbroot-XXXXXX");
     for (const QFileInfo &f : QDir(instalado).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
       if (f.fileName() != "firebird.conf") QFile::link(f.canonicalFilePath(), raiz.filePath(f.fileName()));
