@@ -1,8 +1,8 @@
 #pragma once
 // Firebird's client library and its engine plugin keep caches (iconv handles, plugin
-// state, the engine's pools) until the process ends, which LeakSanitizer reports as
-// leaks. Leak detection stays on for our own code; those libraries' allocations are
-// suppressed. Programs built with the sanitizers include this once, in the file that
+// state, the engine's pools), and CUPS its printer caches, until the process ends, which
+// LeakSanitizer reports as leaks. Leak detection stays on for our own code; those
+// libraries' allocations are suppressed. Programs built with the sanitizers include this once, in the file that
 // holds main().
 
 extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions() {
@@ -12,5 +12,6 @@ extern "C" __attribute__((visibility("default"), used)) const char *__lsan_defau
          "leak:libicui18n.so\n"
          "leak:libSrp.so\n"
          "leak:libudr_engine.so\n"
-         "leak:libfontconfig.so\n";
+         "leak:libfontconfig.so\n"
+         "leak:libcups.so\n";
 }
