@@ -317,7 +317,7 @@ void TFrmCadPaciente::PreencheDadosFederais(const nubrel::UsuarioYUQType &u) {
   auto passo = [](auto &&f) {
     try {
       f();
-    } catch (const std::exception &) {  // the Part's rule: a step that fails is skipped
+    } catch (const std::exception &) {  // a field the answer cannot fill stays as it is; the next ones still fill
     }
   };
   auto fixa = [](QLineEdit *e, const QByteArray &v) {

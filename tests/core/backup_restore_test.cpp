@@ -12,6 +12,7 @@
 #include "core/db/data_module.h"
 #include "core/base/pasta_programa.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/linhas_uid.h"
 
 namespace {
 
@@ -19,24 +20,8 @@ constexpr QFile::Permissions kTodos = QFile::ReadOwner | QFile::WriteOwner | QFi
                                      QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
                                      QFile::ExeOther;
 
-// The production lines' user ids, in order.
-QStringList linhas(TRUX_Data_Module &dm) {
-  QStringList out;
-  dm.RUX_IBQuery.setSql("SELECT PRD_UID FROM S_PRD ORDER BY PRD_UID");
-  dm.RUX_IBQuery.open();
-  while (!dm.RUX_IBQuery.eof()) {
-    out << QString::fromLatin1(dm.RUX_IBQuery.text("PRD_UID"));
-    dm.RUX_IBQuery.next();
-  }
-  dm.RUX_IBQuery.close();
-  dm.commit();
-  return out;
-}
-
-void insereLinha(TRUX_Data_Module &dm, const QByteArray &uid) {
-  dm.exec("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG) VALUES (:u, '202601', 'ZOK')", {{"u", uid}});
-  dm.commit();
-}
+using linhas_uid::insereLinha;
+using linhas_uid::linhas;
 
 QStringList saidaDe(std::vector<QString> &v) {
   QStringList l;

@@ -14,26 +14,12 @@
 #include "core/db/data_module.h"
 #include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/linhas_uid.h"
 
 namespace {
 
-QStringList linhas(TRUX_Data_Module &dm) {
-  QStringList out;
-  dm.RUX_IBQuery.setSql("SELECT PRD_UID FROM S_PRD ORDER BY PRD_UID");
-  dm.RUX_IBQuery.open();
-  while (!dm.RUX_IBQuery.eof()) {
-    out << QString::fromLatin1(dm.RUX_IBQuery.text("PRD_UID"));
-    dm.RUX_IBQuery.next();
-  }
-  dm.RUX_IBQuery.close();
-  dm.commit();
-  return out;
-}
-
-void insereLinha(TRUX_Data_Module &dm, const QByteArray &uid) {
-  dm.exec("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG) VALUES (:u, '202601', 'ZOK')", {{"u", uid}});
-  dm.commit();
-}
+using linhas_uid::insereLinha;
+using linhas_uid::linhas;
 
 QByteArray conteudo(const QString &caminho) {
   QFile f(caminho);
