@@ -1,7 +1,13 @@
 // Times the consistency run on the synthetic month (gera_producao_mes) against a plain
-// fetch of the same joined rows, and prints the process's peak memory:
+// fetch of the same joined rows written straight on the client interface (every column
+// of every row read from the fetched message, nothing kept), three rounds side by side,
+// and prints the best of each, their ratio and the process's peak memory:
 //   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso] [--despejo <file>]
-// The database is copied first, so every run starts from the same lines. With
+//                      [--escrita-forcada on|off]
+// The database is copied first, so every run starts from the same lines; its writes are
+// forced, as the template's, unless --escrita-forcada off. The first round marks the
+// lines; the later ones find nothing to change. A read of the same rows into the row
+// set (what the run keeps) is timed once more after the rounds. With
 // --sem-excesso the copy's procedure maxima are raised to 999 first, so that the
 // quantity-per-patient marking finds no patient over them (it runs one UPDATE over the
 // whole production table per patient and procedure it marks). With --despejo every
@@ -16,10 +22,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
 #include "core/db/data_module.h"
 #include "core/base/sanitizer_options.h"
@@ -44,8 +53,9 @@ class AndamentoComEventos : public AndamentoConsistencia {
   }
 };
 
-// The same SQL as the run's dataset, both origins, each read whole and dropped.
-double buscaSimples(TRUX_Data_Module &dm, int *linhas, std::size_t *bytes) {
+// The same SQL as the run's dataset, both origins, each read whole into a row set and
+// dropped.
+double leituraRowSet(TRUX_Data_Module &dm, int *linhas, std::size_t *bytes) {
   QElapsedTimer t;
   t.start();
   *linhas = 0;
@@ -64,13 +74,26 @@ double buscaSimples(TRUX_Data_Module &dm, int *linhas, std::size_t *bytes) {
   return static_cast<double>(t.elapsed()) / 1000.0;
 }
 
+// The same SQL, both origins, by a plain fetch loop on the client interface.
+double buscaBruta(TRUX_Data_Module &dm, std::int64_t *linhas) {
+  QElapsedTimer t;
+  t.start();
+  *linhas = 0;
+  for (const char *origem : {"ZKI", "ZOK"})
+    *linhas += bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), Consistencia::SqlConsistencia(),
+                                   {{"ORIGEM", origem}})
+                   .linhas;
+  dm.commit();
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
 double consistencia(TRUX_Data_Module &dm) {
   QElapsedTimer t;
   t.start();
   Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
   AndamentoComEventos a;
   if (c.ExecutaTela(a) != Consistencia::Resultado::Concluida) throw std::runtime_error("a consistência falhou");
-  return static_cast<double>(t.elapsed()) / 1000.0;
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
 // Every column of every production line, one line of text per row, in key order.
@@ -104,9 +127,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   try {
-    QTemporaryDir trabalho;
-    TRUX_Data_Module dm;
-    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
+    const bool forcada = bruto::LeEscritaForcada(argc, argv);
     bool semExcesso = false;
     QString despejo;
     for (int i = 2; i < argc; ++i) {
@@ -117,27 +138,38 @@ int main(int argc, char **argv) {
       else
         throw std::runtime_error("argumento desconhecido: " + std::string(argv[i]));
     }
+    QTemporaryDir trabalho;
+    TRUX_Data_Module dm;
+    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm, forcada);
+    std::printf("escrita forçada: %s\n", forcada ? "sim (como o modelo)" : "não");
     if (semExcesso) {
       dm.exec("UPDATE S_PA SET PA_QTDMAX = 999");
       dm.commit();
       std::printf("máximos de quantidade do kit elevados a 999\n");
     }
 
+    double melhorBusca = 1e9, melhorRodada = 1e9;
+    for (int rodada = 1; rodada <= 3; ++rodada) {
+      std::int64_t linhas = 0;
+      const double busca = buscaBruta(dm, &linhas);
+      const double run = consistencia(dm);
+      melhorBusca = std::min(melhorBusca, busca);
+      melhorRodada = std::min(melhorRodada, run);
+      std::printf("rodada %d%s: busca bruta %.2f s (%lld linhas juntadas), consistência %.2f s (%.2f x a busca), "
+                  "pico %.0f MB\n",
+                  rodada, rodada == 1 ? " (marca as linhas)" : " (nada muda)", busca, static_cast<long long>(linhas),
+                  run, run / busca, picoMb());
+      if (rodada == 1 && !despejo.isEmpty()) despeja(dm, despejo);
+      if (rodada == 2 && !despejo.isEmpty()) despeja(dm, despejo + ".2");
+    }
+    std::printf("melhores de três: busca bruta %.2f s, consistência %.2f s = %.2f x a busca\n", melhorBusca,
+                melhorRodada, melhorRodada / melhorBusca);
+    std::printf("pico de memória do processo (consistência): %.0f MB\n", picoMb());
     int linhas = 0;
     std::size_t bytes = 0;
-    const double busca1 = buscaSimples(dm, &linhas, &bytes);
-    std::printf("busca simples (linhas juntadas: %d, maior conjunto %.1f MB): %.2f s, pico %.0f MB\n", linhas,
-                static_cast<double>(bytes) / 1048576.0, busca1, picoMb());
-    const double primeira = consistencia(dm);
-    std::printf("consistência, primeira rodada: %.2f s (%.2f x a busca), pico %.0f MB\n", primeira, primeira / busca1,
-                picoMb());
-    if (!despejo.isEmpty()) despeja(dm, despejo);
-    const double busca2 = buscaSimples(dm, &linhas, &bytes);
-    std::printf("busca simples de novo: %.2f s\n", busca2);
-    const double segunda = consistencia(dm);
-    std::printf("consistência, segunda rodada (nada muda): %.2f s (%.2f x a busca)\n", segunda, segunda / busca2);
-    if (!despejo.isEmpty()) despeja(dm, despejo + ".2");
-    std::printf("pico de memória do processo: %.0f MB\n", picoMb());
+    const double rowset = leituraRowSet(dm, &linhas, &bytes);
+    std::printf("leitura das mesmas linhas no RowSet: %.2f s (%.2f x a busca bruta), maior conjunto %.1f MB\n", rowset,
+                rowset / melhorBusca, static_cast<double>(bytes) / 1048576.0);
     dm.DesconectaBanco();
   } catch (const std::exception &e) {
     std::fprintf(stderr, "falhou: %s\n", e.what());

@@ -1,6 +1,8 @@
 // Times the export of the synthetic month (gera_producao_mes) against a plain fetch of
-// the same selection, without the consistency pass:
-//   bench_exporta <folder made by gera_producao_mes>
+// the same selection written straight on the client interface, without the consistency
+// pass, three rounds side by side and the best of each:
+//   bench_exporta <folder made by gera_producao_mes> [--escrita-forcada on|off]
+// (the copy's writes are forced, as the template's, unless off).
 // The database is copied first, every line's codes are set to pass, so that the whole
 // month is selected, and about half the procedures are made primary care.
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
 #include "core/db/data_module.h"
 #include "core/db/query.h"
@@ -25,23 +28,12 @@ namespace {
 
 double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
-// The selection read row by row, every column touched, nothing kept.
+// The selection by a plain fetch loop on the client interface: every column of every
+// row read from the fetched message, nothing kept.
 double buscaSimples(TRUX_Data_Module &dm, exporta::Selecao s, int *linhas) {
-  QElapsedTimer t;
-  t.start();
-  Query &q = dm.RUX_IBQuery;
-  q.close();
-  q.setSql(exporta::SqlSelecao(s));
-  q.open();
-  const int colunas = static_cast<int>(q.columns().size());
-  std::size_t bytes = 0;
-  *linhas = 0;
-  for (; !q.eof(); q.next()) {
-    for (int i = 0; i < colunas; ++i) bytes += static_cast<std::size_t>(q.field(i).asText().size());
-    ++*linhas;
-  }
-  q.close();
-  return bytes == 0 ? 0.0 : segundos(t);
+  const bruto::Busca b = bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), exporta::SqlSelecao(s));
+  *linhas = static_cast<int>(b.linhas);
+  return b.segundos;
 }
 
 double medeExportacao(TRUX_Data_Module &dm, exporta::Selecao s, const QString &caminho, qint64 *tamanho) {
@@ -64,9 +56,11 @@ int main(int argc, char **argv) {
     return 2;
   }
   try {
+    const bool forcada = bruto::LeEscritaForcada(argc, argv);
     QTemporaryDir trabalho;
     TRUX_Data_Module dm;
-    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
+    bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm, forcada);
+    std::printf("escrita forçada: %s\n", forcada ? "sim (como o modelo)" : "não");
     dm.exec(
         "UPDATE S_PRD SET PRD_FLPA = '0', PRD_FLQT = '0', PRD_FLER = '0', PRD_FLCBO = '0', PRD_FLCID = '0', "
         "PRD_FLMUN = '0', PRD_FLCA = '0'");

@@ -1,20 +1,24 @@
 // Times the kit import on a full-size synthetic kit and prints its rate beside the raw
-// rate of a prepared insert loop (one row per statement) of the same rows into the same
-// tables, in the same run: on the embedded engine and, when the test server's password
-// is in ZOK_TEST_FB_SERVER_PASSWORD, through the local server.
+// rate of a prepared insert loop (one row per statement, written straight on the client
+// interface, with the import's own index handling: the indexes it drops are dropped,
+// the rows loaded, the indexes built again) of the same rows into the same tables, in
+// the same run: on the embedded engine (--rodadas rounds, 3 by default, and the best of
+// each side) and, when the test server's password is in ZOK_TEST_FB_SERVER_PASSWORD,
+// through the local server.
 //
 //   bench_importa_kit [--kit FOLDER] [--escala X] [--so-embarcado | --so-servidor]
-//                     [--escrita-assincrona] [--cache-paginas N] [--so-importacao]
+//                     [--escrita-forcada on|off] [--escrita-assincrona] [--cache-paginas N]
+//                     [--so-importacao] [--rodadas N]
 //
 // The databases are made from the program's template, whose writes are forced (every
 // page write waits for the disk), and both runs connect as the program does, with the
 // page cache it asks for. Each step and each run print the pages the database wrote:
 // with forced writes, each of them is one wait for the disk. --escrita-assincrona turns
 // forced writes off on the bench's own copies (gfix) to show the cost of the work and
-// the round trips alone; --cache-paginas N keeps a cache of N pages in the header of
+// the round trips alone (--escrita-forcada off is the same, on the default); --cache-paginas N keeps a cache of N pages in the header of
 // both copies (gfix -buffers), as a site's administrator would for its server, whose
 // cache the program does not choose; --so-importacao skips the raw loop.
-// Goals: embedded import >= 60% of the raw loop; through the server >= 4 times the raw
+// Goals: embedded import >= 90% of the raw loop; through the server >= 4 times the raw
 // loop (which there costs one round trip per row).
 
 #include <QCoreApplication>
@@ -25,9 +29,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
+#include "bench/fb_bruto.h"
 #include "bench/kit_sintetico.h"
 #include "core/db/atualiza_banco.h"
 #include "core/db/data_module.h"
@@ -107,20 +114,40 @@ Tabela leTabela(TRUX_Data_Module &dm, const char *tabela) {
   return t;
 }
 
-// The raw loop: the rows inserted into the same empty table of a fresh database by one
-// prepared INSERT executed once per row, then committed. Returns its seconds.
-double insercaoBruta(TRUX_Data_Module &dm, const Tabela &t) {
+// The indexes the import drops before loading a table and builds again after it.
+struct IndiceDaCarga {
+  const char *tabela, *indice, *cria;
+};
+const IndiceDaCarga kIndicesDaCarga[] = {
+    {"S_PA", "S_PA01", "CREATE INDEX S_PA01 ON S_PA(PA_CMP,PA_ID)"},
+    {"S_PACBO", "S_PACBO01", "CREATE INDEX S_PACBO01 ON S_PACBO(PACBO_CMP,PACBO_PA,PACBO_CBO)"},
+    {"S_PACID", "S_PACID01", "CREATE INDEX S_PACID01 ON S_PACID(PACID_PA, PACID_CID)"},
+    {"S_CID", "S_CID01", "CREATE INDEX S_CID01 ON S_CID(CD_COD)"},
+    {"S_PASRV", "S_PASRV01", "CREATE INDEX S_PASRV01 ON S_PASRV(PASRV_CMP,PASRV_PA,PASRV_SRV,PASRV_CSF)"},
+};
+
+// The raw loop, on the client interface: the table's index dropped as the import drops
+// it, the rows inserted by one prepared INSERT executed once per row with its own input
+// message (built beforehand, outside the time), the index built again, committed.
+// Returns its seconds.
+double insercaoBruta(TRUX_Data_Module &dm, const char *tabela, const Tabela &t) {
+  dm.LiberaComandos();
+  const IndiceDaCarga *ind = nullptr;
+  for (const IndiceDaCarga &i : kIndicesDaCarga)
+    if (!std::strcmp(i.tabela, tabela)) ind = &i;
   QElapsedTimer relogio;
   relogio.start();
+  if (ind) bruto::Executa(dm.attachment().get(), dm.transaction().get(), QByteArray("DROP INDEX ") + ind->indice);
+  double segundos = static_cast<double>(relogio.nsecsElapsed()) / 1e9;
   {
-    fb::Statement ins = fb::Statement::prepare(dm.attachment(), dm.transaction(), t.insert);
-    for (const auto &r : t.linhas) {
-      for (size_t c = 0; c < r.size(); ++c) ins.setParameter(static_cast<int>(c), r[c]);
-      ins.execute(dm.transaction());
-    }
+    bruto::Insercao ins(dm.attachment().get(), dm.transaction().get(), t.insert);
+    for (const auto &r : t.linhas) ins.adiciona(r);
+    relogio.restart();
+    ins.executa(dm.transaction().get());
   }
+  if (ind) bruto::Executa(dm.attachment().get(), dm.transaction().get(), ind->cria);
   dm.commit();
-  return static_cast<double>(relogio.nsecsElapsed()) / 1e9;
+  return segundos + static_cast<double>(relogio.nsecsElapsed()) / 1e9;
 }
 
 // A connected data module over a fresh database at the current schema.
@@ -185,9 +212,9 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
   double segundos = 0;
   qint64 linhas = 0;
   const EstadoCache antes = estadoCache(dm);
-  for (const Tabela &t : tabelas) {
-    segundos += insercaoBruta(dm, t);
-    linhas += static_cast<qint64>(t.linhas.size());
+  for (size_t i = 0; i < tabelas.size(); ++i) {
+    segundos += insercaoBruta(dm, kTabelas[i], tabelas[i]);
+    linhas += static_cast<qint64>(tabelas[i].linhas.size());
   }
   r.bruta = static_cast<double>(linhas) / segundos;
   std::printf("  raw insert loop:    %9lld rows in %7.2f s = %9.0f rows/s, %lld page writes (cache %lld pages)\n",
@@ -210,6 +237,13 @@ int main(int argc, char **argv) {
   bool servidor = true;
   bool assincrona = false;
   QString cachePaginas;
+  int rodadas = 3;
+  try {
+    assincrona = !bruto::LeEscritaForcada(argc, argv);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--kit") && i + 1 < argc)
       kit = QString::fromLocal8Bit(argv[++i]);
@@ -225,6 +259,8 @@ int main(int argc, char **argv) {
       soImportacao = true;
     else if (!std::strcmp(argv[i], "--cache-paginas") && i + 1 < argc)
       cachePaginas = QString::fromLatin1(argv[++i]);
+    else if (!std::strcmp(argv[i], "--rodadas") && i + 1 < argc)
+      rodadas = std::max(1, std::atoi(argv[++i]));
   }
   QTemporaryDir temp;
   DefinePastaPrograma(temp.path());
@@ -252,16 +288,29 @@ int main(int argc, char **argv) {
 
   int rc = 0;
   if (embarcado) {
-    const QString pasta = temp.filePath("embarcado");
-    const QString bruta = temp.filePath("embarcado-bruto");
-    for (const QString &p : {pasta, bruta}) {
-      QDir().mkpath(p);
-      copiaModelo(p);
+    // Each round on fresh databases; the best rate of each side.
+    Resultado melhor;
+    for (int rodada = 1; rodada <= rodadas; ++rodada) {
+      const QString pasta = temp.filePath("embarcado-" + QString::number(rodada));
+      const QString bruta = pasta + "-bruto";
+      for (const QString &p : {pasta, bruta}) {
+        QDir().mkpath(p);
+        copiaModelo(p);
+      }
+      const QByteArray rotulo = "embedded engine, round " + QByteArray::number(rodada);
+      const Resultado r = mede(rotulo.constData(), QString(), pasta, bruta, kit);
+      if (r.importacao == 0 || (!soImportacao && r.bruta == 0)) rc = 1;
+      melhor.importacao = std::max(melhor.importacao, r.importacao);
+      melhor.bruta = std::max(melhor.bruta, r.bruta);
+      QDir(pasta).removeRecursively();
+      QDir(bruta).removeRecursively();
     }
-    const Resultado r = mede("embedded engine", QString(), pasta, bruta, kit);
-    if (!soImportacao)
-      std::printf("  goal: import >= 60%% of the raw loop: %s\n", r.importacao >= 0.6 * r.bruta ? "met" : "NOT met");
-    if (r.importacao == 0 || (!soImportacao && r.bruta == 0)) rc = 1;
+    if (!soImportacao && rc == 0) {
+      std::printf("\nembedded, best of %d: import %.0f rows/s, raw loop %.0f rows/s, import / raw loop %.2f\n",
+                  rodadas, melhor.importacao, melhor.bruta, melhor.importacao / melhor.bruta);
+      std::printf("  goal: import >= 90%% of the raw loop: %s\n",
+                  melhor.importacao >= 0.9 * melhor.bruta ? "met" : "NOT met");
+    }
   }
   const QByteArray senha = qgetenv("ZOK_TEST_FB_SERVER_PASSWORD");
   if (servidor && senha.isEmpty()) std::printf("\n(no ZOK_TEST_FB_SERVER_PASSWORD: the server run is skipped)\n");

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/fb_bruto.h"
 #include "bench/kit_sintetico.h"
 #include "core/db/atualiza_banco.h"
 #include "core/db/data_module.h"
@@ -119,6 +120,22 @@ const T &um(Gerador &g, const std::vector<T> &v) {
   return v[static_cast<size_t>(g.popular(static_cast<int>(v.size())))];
 }
 
+// Sheets hold 20 lines. `porNumero` sheets in turn share one sheet number (one per
+// professional, or one per establishment), spread over `estabelecimentos` establishments
+// from 2000001 on. Sheet numbers have three digits: past 999 the numbering starts again
+// at 001 on the next group of establishments, so that a month of any size keeps every
+// line valid and every sheet distinct.
+struct Folha {
+  QByteArray uid, flh;
+};
+Folha folhaDaLinha(int linha, int porNumero, int estabelecimentos) {
+  const int folhaGlobal = linha / 20;
+  const int grupo = folhaGlobal / (porNumero * 999);
+  const int dentro = folhaGlobal % (porNumero * 999);
+  return {ZerosEsquerda(2000001 + grupo * estabelecimentos + dentro % porNumero % estabelecimentos, 7),
+          ZerosEsquerda(1 + dentro / porNumero, 3)};
+}
+
 QByteArray competenciaDaLinha(Gerador &g) {
   const int r = g.sorteia(100);
   if (r < 90) return "202401";
@@ -141,22 +158,22 @@ void geraProducao(Gerador &g, const Referencias &ref, const TamanhoProducao &t) 
     p.logradouro = um(g, ref.logradouros);
   }
   std::fprintf(stderr, "individualizadas...\n");
-  const char *ufs[] = {"2000001", "2000002", "2000003"};
   for (int n = 0; n < t.individualizadas; ++n) {
-    const int folhaGlobal = n / 20;
-    const int profissional = folhaGlobal % 300;
+    // 300 professionals over three establishments, one sheet each in turn.
+    const int profissional = (n / 20) % 300;
+    const Folha folha = folhaDaLinha(n, 300, 3);
     const QByteArray cmp = competenciaDaLinha(g);
     const QByteArray pa = um(g, ref.zki);
     const Paciente &p = pacientes[static_cast<size_t>(g.popular(30000))];
     const QByteArray atendimento = cmp + ZerosEsquerda(1 + g.sorteia(28), 2);
     const bool defeito = g.chance(0.03);
     g.insere("S_PRD",
-             {{"PRD_UID", ufs[profissional % 3]},
+             {{"PRD_UID", folha.uid},
               {"PRD_CMP", cmp},
               {"PRD_CNSMED", "7" + ZerosEsquerda(profissional, 14)},
               {"PRD_CBO", defeito && g.chance(0.3) ? QByteArray("999999")
                                                    : ref.cbos[static_cast<size_t>(profissional) % ref.cbos.size()]},
-              {"PRD_FLH", ZerosEsquerda(1 + folhaGlobal / 300, 3)},
+              {"PRD_FLH", folha.flh},
               {"PRD_SEQ", ZerosEsquerda(1 + n % 20, 2)},
               {"PRD_PA", pa},
               {"PRD_CNSPAC", defeito && g.chance(0.3) ? QByteArray() : p.cns},
@@ -204,14 +221,14 @@ void geraProducao(Gerador &g, const Referencias &ref, const TamanhoProducao &t) 
   }
   std::fprintf(stderr, "consolidadas...\n");
   for (int n = 0; n < t.consolidadas; ++n) {
-    const int folhaGlobal = n / 20;
     const QByteArray cmp = competenciaDaLinha(g);
     const QByteArray pa = um(g, ref.zok);
-    // Nine establishments, so that sheet numbers stay within three digits.
-    g.insere("S_PRD", {{"PRD_UID", "20000" + ZerosEsquerda(1 + folhaGlobal % 9, 2)},
+    // Nine establishments in turn, one sheet each.
+    const Folha folha = folhaDaLinha(n, 9, 9);
+    g.insere("S_PRD", {{"PRD_UID", folha.uid},
                        {"PRD_CMP", cmp},
                        {"PRD_CBO", um(g, ref.cbos)},
-                       {"PRD_FLH", ZerosEsquerda(1 + folhaGlobal / 9, 3)},
+                       {"PRD_FLH", folha.flh},
                        {"PRD_SEQ", ZerosEsquerda(1 + n % 20, 2)},
                        {"PRD_PA", pa},
                        {"PRD_IDADE", g.chance(0.1) ? ZerosEsquerda(g.sorteia(100), 3) : QByteArray("000")},
@@ -251,9 +268,11 @@ void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho) {
   dm.DesconectaBanco();
 }
 
-void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm) {
-  if (!QFile::copy(QDir(origem).filePath("ZOKMAG.GDB"), QDir(trabalho).filePath("ZOKMAG.GDB")))
+void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm, bool escritaForcada) {
+  const QString copia = QDir(trabalho).filePath("ZOKMAG.GDB");
+  if (!QFile::copy(QDir(origem).filePath("ZOKMAG.GDB"), copia))
     throw std::runtime_error("banco sintético não encontrado");
+  bruto::DefineEscritaForcada(copia, escritaForcada);
   dm.ApontaBanco(trabalho);
   if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
 }

@@ -25,6 +25,7 @@ void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho);
 
 // Copies the database that GeraBancoSintetico left in `origem` into `trabalho` and
 // connects `dm` to the copy, so that every benchmark run starts from the same lines.
-void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm);
+// The copy's writes are forced, as the template's, unless `escritaForcada` is false.
+void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm, bool escritaForcada = true);
 
 }  // namespace bench

@@ -522,27 +522,41 @@ bool ResultSet::fetch() {
   return r == IStatus::RESULT_OK;
 }
 
-Value ResultSet::value(int column) const {
+bool ResultSet::cell(int column, Cell &out) const {
   if (!columns_ || column < 0 || static_cast<size_t>(column) >= columns_->size())
     throw std::logic_error("Coluna inexistente no cursor: " + std::to_string(column));
   const Column &c = (*columns_)[static_cast<size_t>(column)];
   const unsigned char *base = buffer_.data();
   short nulo;
   std::memcpy(&nulo, base + c.nullOffset, sizeof nulo);
-  if (nulo) return Value::null();
+  out.type = Value::Type::Null;
+  if (nulo) return true;
   const unsigned char *p = base + c.offset;
-  auto scaled = [&](qint64 raw) -> Value {
-    if (c.scale == 0) return Value(raw);
+  auto scaled = [&](qint64 raw) {
+    if (c.scale == 0) {
+      out.type = Value::Type::Integer;
+      out.integer = raw;
+      return true;
+    }
     double d = static_cast<double>(raw);
     for (int k = 0; k < -c.scale; ++k) d /= 10.0;
-    return Value(d);
+    out.type = Value::Type::Double;
+    out.number = d;
+    return true;
   };
   switch (c.type) {
-    case SQL_TEXT: return Value(QByteArray(reinterpret_cast<const char *>(p), static_cast<int>(c.length)));
+    case SQL_TEXT:
+      out.type = Value::Type::Text;
+      out.text = reinterpret_cast<const char *>(p);
+      out.size = static_cast<int>(c.length);
+      return true;
     case SQL_VARYING: {
       unsigned short len;
       std::memcpy(&len, p, sizeof len);
-      return Value(QByteArray(reinterpret_cast<const char *>(p + 2), len));
+      out.type = Value::Type::Text;
+      out.text = reinterpret_cast<const char *>(p + 2);
+      out.size = len;
+      return true;
     }
     case SQL_SHORT: {
       short x;
@@ -562,15 +576,43 @@ Value ResultSet::value(int column) const {
     case SQL_FLOAT: {
       float x;
       std::memcpy(&x, p, sizeof x);
-      return Value(static_cast<double>(x));
+      out.type = Value::Type::Double;
+      out.number = static_cast<double>(x);
+      return true;
     }
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
       double x;
       std::memcpy(&x, p, sizeof x);
-      return Value(x);
+      out.type = Value::Type::Double;
+      out.number = x;
+      return true;
     }
-    case SQL_BOOLEAN: return Value(static_cast<int>(*p != 0));
+    case SQL_BOOLEAN:
+      out.type = Value::Type::Integer;
+      out.integer = *p != 0;
+      return true;
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_BLOB: return false;
+    default: return true;  // a type the program does not read: NULL
+  }
+}
+
+Value ResultSet::value(int column) const {
+  Cell k;
+  if (cell(column, k)) {
+    switch (k.type) {
+      case Value::Type::Text: return Value(QByteArray(k.text, k.size));
+      case Value::Type::Integer: return Value(k.integer);
+      case Value::Type::Double: return Value(k.number);
+      case Value::Type::Null: return Value::null();
+    }
+  }
+  const Column &c = (*columns_)[static_cast<size_t>(column)];
+  const unsigned char *p = buffer_.data() + c.offset;
+  switch (c.type) {
     case SQL_TYPE_DATE:
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIME: {

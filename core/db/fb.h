@@ -119,6 +119,17 @@ struct Column {
 
 class ResultSet;
 
+// A column of the fetched row read in place, without a Value: its type as value()
+// gives it and, for a text, where its bytes lie in the fetched message (valid until
+// the next fetch).
+struct Cell {
+  Value::Type type = Value::Type::Null;
+  const char *text = nullptr;
+  int size = 0;
+  qint64 integer = 0;
+  double number = 0;
+};
+
 // A prepared statement. SQL uses named parameters (":name"); the names are
 // matched without regard to case, one name used twice binds both places, and a
 // ":" inside quotes, double quotes or comments is not a parameter.
@@ -183,6 +194,9 @@ class ResultSet {
   bool fetch();
   int columnCount() const { return static_cast<int>(columns_ ? columns_->size() : 0); }
   Value value(int column) const;
+  // The same value read in place. False for the columns whose value has to be built
+  // (dates and times, blobs): read those with value().
+  bool cell(int column, Cell &out) const;
   void close();
 
  private:

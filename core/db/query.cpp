@@ -90,7 +90,6 @@ void Query::dropCursor() noexcept {
     // The transaction that owned the cursor is gone; the object is released below.
   }
   cursor_ = fb::ResultSet();
-  row_.clear();
   eof_ = true;
   opened_ = false;
   fetched_ = 0;
@@ -103,13 +102,11 @@ void Query::unprepare() noexcept {
 
 void Query::next() {
   if (!opened_ || eof_) return;
+  // The row stays in the cursor's message; field() reads a column from it when asked.
   if (cursor_.fetch()) {
-    row_.resize(static_cast<size_t>(cursor_.columnCount()));
-    for (int c = 0; c < cursor_.columnCount(); ++c) row_[static_cast<size_t>(c)] = cursor_.value(c);
     ++fetched_;
   } else {
     eof_ = true;
-    row_.clear();
     cursor_.close();
   }
 }
@@ -130,17 +127,22 @@ fb::Value Query::field(const QByteArray &name) const {
 }
 
 fb::Value Query::field(int index) const {
-  if (eof_ || static_cast<size_t>(index) >= row_.size()) return {};
-  return row_[static_cast<size_t>(index)];
+  if (eof_ || index < 0 || index >= cursor_.columnCount()) return {};
+  return cursor_.value(index);
 }
 
 RowSet Query::fetchAll() {
   std::vector<QByteArray> names;
   for (const fb::Column &c : stmt_.columns()) names.push_back(c.name);
   RowSet out(std::move(names));
-  while (opened_ && !eof_) {
-    out.appendRow(row_);
-    next();
+  // Straight from the cursor's message, without a Value per cell.
+  if (opened_ && !eof_) {
+    out.appendRow(cursor_);
+    while (cursor_.fetch()) {
+      ++fetched_;
+      out.appendRow(cursor_);
+    }
+    eof_ = true;
   }
   close();
   return out;

@@ -84,8 +84,7 @@ class Query {
   std::vector<QByteArray> paramNames_;
   std::vector<std::optional<fb::Value>> paramValues_;
   fb::Statement stmt_;
-  fb::ResultSet cursor_;
-  std::vector<fb::Value> row_;
+  fb::ResultSet cursor_;  // its message holds the current row
   bool eof_ = true;
   bool opened_ = false;
   int fetched_ = 0;

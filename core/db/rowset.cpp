@@ -12,15 +12,20 @@ enum Tag : char { kNull = 0, kText = 1, kInt = 2, kDouble = 3 };
 
 RowSet::RowSet(std::vector<QByteArray> columnNames) : names_(std::move(columnNames)) {}
 
+namespace {
+constexpr std::size_t kBlock = 1 << 20;
+
+void put(char *&p, const void *src, std::size_t n) {
+  std::memcpy(p, src, n);
+  p += n;
+}
+}  // namespace
+
 RowSet RowSet::fetchAll(const fb::Statement &stmt, fb::ResultSet &rs) {
   std::vector<QByteArray> names;
   for (const fb::Column &c : stmt.columns()) names.push_back(c.name);
   RowSet out(std::move(names));
-  std::vector<fb::Value> row(out.names_.size());
-  while (rs.fetch()) {
-    for (int c = 0; c < out.columnCount(); ++c) row[static_cast<size_t>(c)] = rs.value(c);
-    out.appendRow(row);
-  }
+  while (rs.fetch()) out.appendRow(rs);
   return out;
 }
 
@@ -31,41 +36,67 @@ int RowSet::columnIndex(const QByteArray &name) const {
   return -1;
 }
 
+char *RowSet::reserveRow(std::size_t physical, std::size_t bytes) {
+  if (blocks_.empty() || blocks_.back().size() + bytes > std::max(kBlock, blocks_.back().capacity())) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, bytes));
+  }
+  std::vector<char> &b = blocks_.back();
+  const std::size_t start = b.size();
+  b.resize(start + bytes);
+  rowStart_[physical] = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | start;
+  return b.data() + start;
+}
+
+const char *RowSet::rowData(std::uint32_t physical) const {
+  const std::uint64_t at = rowStart_[physical];
+  return blocks_[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);
+}
+
+// A row: the offsets of its n cells and of its end (n + 1 of 32 bits, from the row's
+// start), then each cell: a tag and its bytes.
 void RowSet::storeRow(std::size_t physical, const std::vector<fb::Value> &values) {
   const size_t n = names_.size();
-  const size_t start = arena_.size();
-  rowStart_[physical] = start;
-  arena_.resize(start + (n + 1) * sizeof(std::uint32_t));
-  std::vector<std::uint32_t> offs(n + 1);
+  std::size_t bytes = (n + 1) * sizeof(std::uint32_t);
   for (size_t c = 0; c < n; ++c) {
-    offs[c] = static_cast<std::uint32_t>(arena_.size() - start);
     const fb::Value &v = c < values.size() ? values[c] : fb::Value();
     switch (v.type()) {
-      case fb::Value::Type::Null: arena_.push_back(kNull); break;
+      case fb::Value::Type::Null: bytes += 1; break;
+      case fb::Value::Type::Text: bytes += 1 + static_cast<std::size_t>(v.asText().size()); break;
+      case fb::Value::Type::Integer:
+      case fb::Value::Type::Double: bytes += 1 + 8; break;
+    }
+  }
+  char *row = reserveRow(physical, bytes);
+  char *p = row + (n + 1) * sizeof(std::uint32_t);
+  for (size_t c = 0; c < n; ++c) {
+    const auto off = static_cast<std::uint32_t>(p - row);
+    std::memcpy(row + c * sizeof off, &off, sizeof off);
+    const fb::Value &v = c < values.size() ? values[c] : fb::Value();
+    switch (v.type()) {
+      case fb::Value::Type::Null: *p++ = kNull; break;
       case fb::Value::Type::Text: {
-        arena_.push_back(kText);
+        *p++ = kText;
         const QByteArray t = v.asText();
-        arena_.insert(arena_.end(), t.constData(), t.constData() + t.size());
+        put(p, t.constData(), static_cast<std::size_t>(t.size()));
         break;
       }
       case fb::Value::Type::Integer: {
-        arena_.push_back(kInt);
-        qint64 x = v.asInteger();
-        const char *p = reinterpret_cast<const char *>(&x);
-        arena_.insert(arena_.end(), p, p + sizeof x);
+        *p++ = kInt;
+        const qint64 x = v.asInteger();
+        put(p, &x, sizeof x);
         break;
       }
       case fb::Value::Type::Double: {
-        arena_.push_back(kDouble);
-        double x = v.asDouble();
-        const char *p = reinterpret_cast<const char *>(&x);
-        arena_.insert(arena_.end(), p, p + sizeof x);
+        *p++ = kDouble;
+        const double x = v.asDouble();
+        put(p, &x, sizeof x);
         break;
       }
     }
   }
-  offs[n] = static_cast<std::uint32_t>(arena_.size() - start);
-  std::memcpy(arena_.data() + start, offs.data(), offs.size() * sizeof(std::uint32_t));
+  const auto end = static_cast<std::uint32_t>(p - row);
+  std::memcpy(row + n * sizeof end, &end, sizeof end);
 }
 
 void RowSet::appendRow(const std::vector<fb::Value> &values) {
@@ -74,14 +105,69 @@ void RowSet::appendRow(const std::vector<fb::Value> &values) {
   order_.push_back(static_cast<std::uint32_t>(rowStart_.size() - 1));
 }
 
+void RowSet::appendRow(const fb::ResultSet &rs) {
+  const size_t n = names_.size();
+  if (static_cast<size_t>(rs.columnCount()) < n) throw std::logic_error("RowSet: cursor with fewer columns");
+  // First pass: the size of the row; the cells that cannot be read in place are built.
+  std::vector<fb::Cell> &cells = cells_;
+  cells.resize(n);
+  scratch_.resize(n);
+  std::size_t bytes = (n + 1) * sizeof(std::uint32_t);
+  for (size_t c = 0; c < n; ++c) {
+    fb::Cell &k = cells[c];
+    if (!rs.cell(static_cast<int>(c), k)) {
+      scratch_[c] = rs.value(static_cast<int>(c));
+      k.type = scratch_[c].type();
+      if (k.type == fb::Value::Type::Text) {
+        k.text = scratch_[c].asText().constData();  // the value's own bytes, kept in scratch_
+        k.size = static_cast<int>(scratch_[c].asText().size());
+      } else if (k.type == fb::Value::Type::Integer) {
+        k.integer = scratch_[c].asInteger();
+      } else if (k.type == fb::Value::Type::Double) {
+        k.number = scratch_[c].asDouble();
+      }
+    }
+    bytes += k.type == fb::Value::Type::Null   ? 1
+             : k.type == fb::Value::Type::Text ? 1 + static_cast<std::size_t>(k.size)
+                                               : 1 + 8;
+  }
+  rowStart_.push_back(0);
+  const std::size_t physical = rowStart_.size() - 1;
+  char *row = reserveRow(physical, bytes);
+  char *p = row + (n + 1) * sizeof(std::uint32_t);
+  for (size_t c = 0; c < n; ++c) {
+    const auto off = static_cast<std::uint32_t>(p - row);
+    std::memcpy(row + c * sizeof off, &off, sizeof off);
+    const fb::Cell &k = cells[c];
+    switch (k.type) {
+      case fb::Value::Type::Null: *p++ = kNull; break;
+      case fb::Value::Type::Text:
+        *p++ = kText;
+        put(p, k.text, static_cast<std::size_t>(k.size));
+        break;
+      case fb::Value::Type::Integer:
+        *p++ = kInt;
+        put(p, &k.integer, sizeof k.integer);
+        break;
+      case fb::Value::Type::Double:
+        *p++ = kDouble;
+        put(p, &k.number, sizeof k.number);
+        break;
+    }
+  }
+  const auto end = static_cast<std::uint32_t>(p - row);
+  std::memcpy(row + n * sizeof end, &end, sizeof end);
+  order_.push_back(static_cast<std::uint32_t>(physical));
+}
+
 fb::Value RowSet::value(int row, int column) const {
-  const std::uint64_t start = rowStart_[order_.at(static_cast<size_t>(row))];
+  const char *start = rowData(order_.at(static_cast<size_t>(row)));
   const size_t c = static_cast<size_t>(column);
   if (c >= names_.size()) throw std::out_of_range("RowSet column");
   std::uint32_t a, b;
-  std::memcpy(&a, arena_.data() + start + c * sizeof a, sizeof a);
-  std::memcpy(&b, arena_.data() + start + (c + 1) * sizeof b, sizeof b);
-  const char *p = arena_.data() + start + a;
+  std::memcpy(&a, start + c * sizeof a, sizeof a);
+  std::memcpy(&b, start + (c + 1) * sizeof b, sizeof b);
+  const char *p = start + a;
   switch (p[0]) {
     case kText: return fb::Value(QByteArray(p + 1, static_cast<int>(b - a - 1)));
     case kInt: {
@@ -119,7 +205,7 @@ void RowSet::setValue(int row, int column, const fb::Value &v) {
 void RowSet::removeRow(int row) { order_.erase(order_.begin() + row); }
 
 void RowSet::clear() {
-  arena_.clear();
+  blocks_.clear();
   rowStart_.clear();
   order_.clear();
 }
@@ -141,8 +227,9 @@ void RowSet::sortBy(int column, bool ascending) {
 }
 
 std::size_t RowSet::memoryBytes() const {
-  return arena_.capacity() + rowStart_.capacity() * sizeof(std::uint64_t) +
-         order_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = blocks_.capacity() * sizeof(std::vector<char>);
+  for (const std::vector<char> &b : blocks_) bytes += b.capacity();
+  return bytes + rowStart_.capacity() * sizeof(std::uint64_t) + order_.capacity() * sizeof(std::uint32_t);
 }
 
 // ---------------------------------------------------------------------------- model

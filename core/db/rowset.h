@@ -1,7 +1,9 @@
 #pragma once
 // In-memory copy of a query result (the client datasets of the screens and of the
-// consistency run). Rows are packed one after another in one byte arena, so that
-// 200,000 production lines of about 90 columns fit in a few hundred megabytes.
+// consistency run). Rows are packed one after another in byte blocks of a fixed size
+// (a row larger than a block gets one of its own), so that the set grows without
+// copying what it holds and 200,000 production lines of about 90 columns fit in a
+// hundred-odd megabytes.
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -27,6 +29,8 @@ class RowSet {
   fb::Value value(int row, int column) const;
   fb::Value value(int row, const QByteArray &column) const;  // throws when the column is absent
   void appendRow(const std::vector<fb::Value> &values);
+  // Appends the cursor's current row, read in place from the fetched message.
+  void appendRow(const fb::ResultSet &rs);
   void setValue(int row, int column, const fb::Value &v);
   void removeRow(int row);
   void clear();
@@ -39,11 +43,16 @@ class RowSet {
  private:
   std::vector<fb::Value> rowValues(int row) const;
   void storeRow(std::size_t physical, const std::vector<fb::Value> &values);
+  // Room for a row of `bytes` bytes; records where it starts for `physical`.
+  char *reserveRow(std::size_t physical, std::size_t bytes);
+  const char *rowData(std::uint32_t physical) const;
 
   std::vector<QByteArray> names_;
-  std::vector<char> arena_;
-  std::vector<std::uint64_t> rowStart_;  // physical row -> arena offset
-  std::vector<std::uint32_t> order_;      // visible row -> physical row
+  std::vector<std::vector<char>> blocks_;  // each filled up to its size, never past kBlock unless alone
+  std::vector<std::uint64_t> rowStart_;    // physical row -> block << 32 | offset in the block
+  std::vector<std::uint32_t> order_;       // visible row -> physical row
+  std::vector<fb::Cell> cells_;            // the cells of the cursor row being appended
+  std::vector<fb::Value> scratch_;         // those of them that need a Value
 };
 
 // A read-only grid model over a RowSet: one column per RowSet column (or the
