@@ -284,12 +284,20 @@ QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *name
 
 // ---------------------------------------------------------------------------- Statement
 
-struct Statement::Input {
+struct Statement::InputShape {
+  std::vector<unsigned> signature;  // for each "?": its type and length
   IMessageMetadata *meta = nullptr;
-  std::vector<unsigned char> buffer;
-  ~Input() {
+  std::vector<unsigned> offsets, nullOffsets;
+  unsigned length = 0;
+  ~InputShape() {
     if (meta) meta->release();
   }
+};
+
+struct Statement::Input {
+  std::shared_ptr<InputShape> shape;
+  IMessageMetadata *meta = nullptr;  // the shape's
+  std::vector<unsigned char> buffer;
 };
 
 Statement::~Statement() {
@@ -304,7 +312,8 @@ Statement::~Statement() {
 Statement::Statement(Statement &&o) noexcept
     : stmt_(std::exchange(o.stmt_, nullptr)), att_(o.att_), outMeta_(std::exchange(o.outMeta_, nullptr)),
       names_(std::move(o.names_)), positionToName_(std::move(o.positionToName_)), values_(std::move(o.values_)),
-      columns_(std::move(o.columns_)), sharedColumns_(std::move(o.sharedColumns_)), type_(o.type_) {}
+      textLength_(std::move(o.textLength_)), shape_(std::move(o.shape_)), columns_(std::move(o.columns_)),
+      sharedColumns_(std::move(o.sharedColumns_)), type_(o.type_) {}
 
 Statement &Statement::operator=(Statement &&o) noexcept {
   if (this != &o) {
@@ -315,6 +324,8 @@ Statement &Statement::operator=(Statement &&o) noexcept {
     names_ = std::move(o.names_);
     positionToName_ = std::move(o.positionToName_);
     values_ = std::move(o.values_);
+    textLength_ = std::move(o.textLength_);
+    shape_ = std::move(o.shape_);
     columns_ = std::move(o.columns_);
     sharedColumns_ = std::move(o.sharedColumns_);
     type_ = o.type_;
@@ -333,6 +344,18 @@ Statement Statement::prepare(Attachment &att, Transaction &tra, const QByteArray
   s.att_ = att.get();
   s.type_ = s.stmt_->getType(&st);
   st.check();
+  {
+    IMessageMetadata *in = s.stmt_->getInputMetadata(&st);
+    st.check();
+    const unsigned n = in->getCount(&st);
+    s.textLength_.assign(n, 0);
+    for (unsigned i = 0; i < n && !st.failed(); ++i) {
+      const unsigned t = in->getType(&st, i) & ~1u;
+      if (t == SQL_TEXT || t == SQL_VARYING) s.textLength_[i] = in->getLength(&st, i);
+    }
+    in->release();
+    st.check();
+  }
   s.outMeta_ = s.stmt_->getOutputMetadata(&st);
   st.check();
   const unsigned count = s.outMeta_->getCount(&st);
@@ -379,44 +402,71 @@ bool Statement::isSelect() const {
 std::unique_ptr<Statement::Input> Statement::buildInput() const {
   auto in = std::make_unique<Input>();
   const unsigned n = static_cast<unsigned>(positionToName_.size());
-  Status st;
-  IMetadataBuilder *b = master()->getMetadataBuilder(&st, n);
-  st.check();
+  // Texts go as VARCHAR of the length the statement declares for them when they fit in
+  // it, else of their own length (rounded up, so that near lengths share a layout); the
+  // engine converts them to the parameter's type.
+  std::vector<unsigned> signature(n);
   for (unsigned i = 0; i < n; ++i) {
     const Value &v = values_[static_cast<size_t>(positionToName_[i])];
     switch (v.type()) {
-      case Value::Type::Integer:
-        b->setType(&st, i, SQL_INT64 + 1);
-        b->setLength(&st, i, sizeof(ISC_INT64));
-        b->setScale(&st, i, 0);
-        break;
-      case Value::Type::Double:
-        b->setType(&st, i, SQL_DOUBLE + 1);
-        b->setLength(&st, i, sizeof(double));
-        break;
+      case Value::Type::Integer: signature[i] = 1; break;
+      case Value::Type::Double: signature[i] = 2; break;
       case Value::Type::Text:
       case Value::Type::Null: {
         const auto len = static_cast<unsigned>(std::max<qsizetype>(1, v.asText().size()));
-        b->setType(&st, i, SQL_VARYING + 1);
-        b->setLength(&st, i, len);
-        b->setCharSet(&st, i, 0);  // character set NONE
+        const unsigned declared = i < textLength_.size() ? textLength_[i] : 0;
+        const unsigned room = len <= declared ? declared : (len + 7) / 8 * 8;
+        signature[i] = room << 2 | 3;
         break;
       }
     }
   }
-  in->meta = b->getMetadata(&st);
-  b->release();
-  st.check();
-  in->buffer.assign(in->meta->getMessageLength(&st), 0);
-  st.check();
+  if (!shape_ || shape_->signature != signature) {
+    auto shape = std::make_shared<InputShape>();
+    Status st;
+    IMetadataBuilder *b = master()->getMetadataBuilder(&st, n);
+    st.check();
+    for (unsigned i = 0; i < n; ++i) {
+      switch (signature[i] & 3) {
+        case 1:
+          b->setType(&st, i, SQL_INT64 + 1);
+          b->setLength(&st, i, sizeof(ISC_INT64));
+          b->setScale(&st, i, 0);
+          break;
+        case 2:
+          b->setType(&st, i, SQL_DOUBLE + 1);
+          b->setLength(&st, i, sizeof(double));
+          break;
+        default:
+          b->setType(&st, i, SQL_VARYING + 1);
+          b->setLength(&st, i, signature[i] >> 2);
+          b->setCharSet(&st, i, 0);  // character set NONE
+          break;
+      }
+    }
+    shape->meta = b->getMetadata(&st);
+    b->release();
+    st.check();
+    shape->length = shape->meta->getMessageLength(&st);
+    shape->offsets.resize(n);
+    shape->nullOffsets.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+      shape->offsets[i] = shape->meta->getOffset(&st, i);
+      shape->nullOffsets[i] = shape->meta->getNullOffset(&st, i);
+    }
+    st.check();
+    shape->signature = std::move(signature);
+    shape_ = std::move(shape);
+  }
+  in->shape = shape_;
+  in->meta = shape_->meta;
+  in->buffer.assign(shape_->length, 0);
+  unsigned char *base = in->buffer.data();
   for (unsigned i = 0; i < n; ++i) {
     const Value &v = values_[static_cast<size_t>(positionToName_[i])];
-    unsigned char *base = in->buffer.data();
-    const unsigned off = in->meta->getOffset(&st, i);
-    const unsigned nullOff = in->meta->getNullOffset(&st, i);
-    st.check();
-    auto *nullFlag = reinterpret_cast<short *>(base + nullOff);
-    *nullFlag = v.isNull() ? -1 : 0;
+    const unsigned off = shape_->offsets[i];
+    const short nulo = v.isNull() ? -1 : 0;
+    std::memcpy(base + shape_->nullOffsets[i], &nulo, sizeof nulo);
     switch (v.type()) {
       case Value::Type::Integer: {
         ISC_INT64 x = v.asInteger();

@@ -164,6 +164,7 @@ class Statement {
 
  private:
   struct Input;
+  struct InputShape;
   std::unique_ptr<Input> buildInput() const;
   Firebird::IStatement *stmt_ = nullptr;
   Firebird::IAttachment *att_ = nullptr;  // not owned; for blobs of the result
@@ -171,6 +172,10 @@ class Statement {
   std::vector<QByteArray> names_;      // distinct names
   std::vector<int> positionToName_;    // index into names_ for each "?" in order
   std::vector<Value> values_;          // one per distinct name
+  std::vector<unsigned> textLength_;   // for each "?": the length the statement declares for a text, else 0
+  // The layout of the last input message, kept while the next one has the same types and
+  // lengths (a loop that changes only values builds it once).
+  mutable std::shared_ptr<InputShape> shape_;
   std::vector<Column> columns_;
   std::shared_ptr<const std::vector<Column>> sharedColumns_;  // the same columns, for the cursors
   unsigned type_ = 0;

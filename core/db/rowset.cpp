@@ -13,6 +13,8 @@ enum Tag : char { kNull = 0, kText = 1, kInt = 2, kDouble = 3 };
 RowSet::RowSet(std::vector<QByteArray> columnNames) : names_(std::move(columnNames)) {}
 
 namespace {
+// Blocks double from the first to the largest, so that a set of a few rows stays small.
+constexpr std::size_t kFirstBlock = 4096;
 constexpr std::size_t kBlock = 1 << 20;
 
 void put(char *&p, const void *src, std::size_t n) {
@@ -37,9 +39,11 @@ int RowSet::columnIndex(const QByteArray &name) const {
 }
 
 char *RowSet::reserveRow(std::size_t physical, std::size_t bytes) {
-  if (blocks_.empty() || blocks_.back().size() + bytes > std::max(kBlock, blocks_.back().capacity())) {
+  const std::size_t room = blocks_.empty() ? 0 : std::max(blocks_.back().capacity(), limit_);
+  if (blocks_.empty() || blocks_.back().size() + bytes > room) {
+    limit_ = blocks_.empty() ? kFirstBlock : std::min(kBlock, 2 * limit_);
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlock, bytes));
+    blocks_.back().reserve(std::max(limit_, bytes));
   }
   std::vector<char> &b = blocks_.back();
   const std::size_t start = b.size();
@@ -206,6 +210,7 @@ void RowSet::removeRow(int row) { order_.erase(order_.begin() + row); }
 
 void RowSet::clear() {
   blocks_.clear();
+  limit_ = 0;
   rowStart_.clear();
   order_.clear();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // In-memory copy of a query result (the client datasets of the screens and of the
-// consistency run). Rows are packed one after another in byte blocks of a fixed size
-// (a row larger than a block gets one of its own), so that the set grows without
-// copying what it holds and 200,000 production lines of about 90 columns fit in a
+// consistency run). Rows are packed one after another in byte blocks, doubling from a
+// few kilobytes up to a fixed size (a row larger than a block gets one of its own), so
+// that the set grows without copying what it holds and 200,000 production lines of about 90 columns fit in a
 // hundred-odd megabytes.
 
 #include <QAbstractTableModel>
@@ -48,7 +48,8 @@ class RowSet {
   const char *rowData(std::uint32_t physical) const;
 
   std::vector<QByteArray> names_;
-  std::vector<std::vector<char>> blocks_;  // each filled up to its size, never past kBlock unless alone
+  std::vector<std::vector<char>> blocks_;  // each filled up to limit_ (or one larger row)
+  std::size_t limit_ = 0;                  // size of the last block
   std::vector<std::uint64_t> rowStart_;    // physical row -> block << 32 | offset in the block
   std::vector<std::uint32_t> order_;       // visible row -> physical row
   std::vector<fb::Cell> cells_;            // the cells of the cursor row being appended

@@ -193,6 +193,63 @@ TEST_F(DataModuleTest, RowSetHoldsAQueryResultAndSortsByColumn) {
   EXPECT_EQ(rs.value(1, 1).asText(), QByteArray("b"));
 }
 
+// The row set read in place from the cursor keeps what the cursor's values give, cell by
+// cell, over several blocks; a copy stays apart from its original when either changes.
+TEST_F(DataModuleTest, RowSetReadInPlaceKeepsEveryValueAcrossBlocksAndCopies) {
+  const QByteArray sql =
+      "WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 99), "
+      "B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 59), "
+      "R (N) AS (SELECT A.I * 60 + B.J + 1 FROM A CROSS JOIN B) "
+      "SELECT R.N, CAST(R.N AS SMALLINT) AS S, CAST(R.N / 4.0 AS NUMERIC(9, 2)) AS D, CAST(R.N AS DOUBLE PRECISION) "
+      "AS F, IIF(MOD(R.N, 3) = 0, NULL, LPAD('', MOD(R.N, 300), 'x')) AS V, CAST('ab' AS CHAR(5)) AS C, "
+      "IIF(R.N = 7, LPAD('', 30000, 'y'), '') AS GRANDE, DATE '2024-01-31' AS DT, CAST('corpo' AS BLOB) AS B, "
+      "R.N = 2 AS L FROM R ORDER BY R.N";
+  Query &q = b.dm.RUX_IBQuery;
+  q.setSql(sql);
+  q.open();
+  q.next();  // fetchAll starts from the current row
+  ASSERT_EQ(q.recNo(), 2);
+  RowSet rs = q.fetchAll();
+  EXPECT_EQ(q.recNo(), 0);
+  ASSERT_EQ(rs.rowCount(), 5999);
+  EXPECT_GT(rs.memoryBytes(), std::size_t{1} << 20);  // more than one block
+
+  // The same rows value by value from the cursor.
+  fb::Statement st = fb::Statement::prepare(b.dm.attachment(), b.dm.transaction(), sql);
+  fb::ResultSet cur = st.open(b.dm.transaction());
+  ASSERT_TRUE(cur.fetch());
+  for (int r = 0; r < rs.rowCount(); ++r) {
+    ASSERT_TRUE(cur.fetch());
+    for (int c = 0; c < rs.columnCount(); ++c) {
+      const fb::Value a = rs.value(r, c), e = cur.value(c);
+      ASSERT_EQ(a.type(), e.type()) << r << " " << c;
+      ASSERT_EQ(a.asText(), e.asText()) << r << " " << c;
+    }
+  }
+  cur.close();
+  EXPECT_EQ(rs.value(0, "S").type(), fb::Value::Type::Integer);
+  EXPECT_EQ(rs.value(0, "D").asText(), QByteArray("0.5"));
+  EXPECT_EQ(rs.value(0, "C").asText(), QByteArray("ab   "));
+  EXPECT_EQ(rs.value(5, "GRANDE").asText().size(), 30000);
+  EXPECT_EQ(rs.value(0, "DT").asText(), QByteArray("2024-01-31 00:00:00"));
+  EXPECT_EQ(rs.value(0, "B").asText(), QByteArray("corpo"));
+  EXPECT_TRUE(rs.value(1, "V").isNull());
+  EXPECT_EQ(rs.value(0, "L").asInteger(), 1);
+
+  RowSet copia = rs;
+  copia.setValue(0, 4, fb::Value("mudou"));
+  copia.appendRow(std::vector<fb::Value>{fb::Value(1), fb::Value("nova")});
+  rs.setValue(1, 4, fb::Value("outra"));
+  EXPECT_EQ(copia.value(0, 4).asText(), QByteArray("mudou"));
+  EXPECT_TRUE(copia.value(1, 4).isNull());
+  EXPECT_EQ(copia.value(5999, 4).asText(), QByteArray());
+  EXPECT_TRUE(copia.value(5999, 4).isNull());
+  EXPECT_EQ(copia.value(5999, 1).asText(), QByteArray("nova"));
+  EXPECT_EQ(rs.value(0, 4).asText(), QByteArray("xx"));
+  EXPECT_EQ(rs.value(1, 4).asText(), QByteArray("outra"));
+  EXPECT_EQ(rs.rowCount(), 5999);
+}
+
 TEST_F(DataModuleTest, ACursorOutlivesTheMoveAndTheFreeOfItsStatement) {
   for (const char *n : {"a", "b"})
     b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)", {{"i", n}, {"d", n}});
