@@ -19,6 +19,7 @@
 
 #include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
+#include "core/base/arquivo_saida.h"
 #include "core/db/data_module.h"
 #include "core/db/query.h"
 #include "core/base/sanitizer_options.h"
@@ -34,6 +35,23 @@ double buscaSimples(TRUX_Data_Module &dm, exporta::Selecao s, int *linhas) {
   const bruto::Busca b = bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), exporta::SqlSelecao(s));
   *linhas = static_cast<int>(b.linhas);
   return b.segundos;
+}
+
+// The export's own output alone: the bytes of the file it wrote, written again through
+// the same safe output file (written, flushed to the disk, renamed).
+double gravacaoDoArquivo(const QString &caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray dados = f.readAll();
+  QElapsedTimer t;
+  t.start();
+  ArquivoSaida a(caminho + ".copia");
+  constexpr qsizetype kBloco = 1 << 20;
+  for (qsizetype i = 0; i < dados.size(); i += kBloco) a.escreve(dados.constData() + i, std::min(kBloco, dados.size() - i));
+  a.conclui();
+  const double r = segundos(t);
+  QFile::remove(caminho + ".copia");
+  return r;
 }
 
 double medeExportacao(TRUX_Data_Module &dm, exporta::Selecao s, const QString &caminho, qint64 *tamanho) {
@@ -86,7 +104,7 @@ int main(int argc, char **argv) {
     // Three rounds each; the best of each side gives the figure least disturbed by the
     // rest of the machine.
     for (const auto &c : casos) {
-      double melhorBusca = 1e9, melhorExp = 1e9;
+      double melhorBusca = 1e9, melhorExp = 1e9, melhorGravacao = 1e9;
       for (int rodada = 1; rodada <= 3; ++rodada) {
         int linhas = 0;
         qint64 tamanho = 0;
@@ -95,15 +113,19 @@ int main(int argc, char **argv) {
           std::printf("%s: seleção vazia no mês sintético\n", c.nome);
           break;
         }
-        const double exp = medeExportacao(dm, c.s, QDir(trabalho.path()).filePath("PAbench-.DEZ"), &tamanho);
+        const QString arquivo = QDir(trabalho.path()).filePath("PAbench-.DEZ");
+        const double exp = medeExportacao(dm, c.s, arquivo, &tamanho);
         melhorBusca = std::min(melhorBusca, busca);
         melhorExp = std::min(melhorExp, exp);
+        melhorGravacao = std::min(melhorGravacao, gravacaoDoArquivo(arquivo));
         std::printf("%s, rodada %d: %d linhas, busca simples %.2f s, exportação %.2f s (%.2f x a busca), %.1f MB\n",
                     c.nome, rodada, linhas, busca, exp, exp / busca, static_cast<double>(tamanho) / 1048576.0);
       }
       if (melhorBusca < 1e9)
-        std::printf("%s, melhores tempos: busca %.2f s, exportação %.2f s (%.2f x a busca)\n", c.nome, melhorBusca,
-                    melhorExp, melhorExp / melhorBusca);
+        std::printf("%s, melhores tempos: busca %.2f s, exportação %.2f s (%.2f x a busca); gravar o mesmo arquivo "
+                    "(escrita e fsync) %.2f s, busca + gravação %.2f s\n",
+                    c.nome, melhorBusca, melhorExp, melhorExp / melhorBusca, melhorGravacao,
+                    melhorBusca + melhorGravacao);
     }
     dm.rollback();
     dm.DesconectaBanco();

@@ -1,5 +1,7 @@
 #include "exchange/remessa.h"
 
+#include <cstring>
+
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 
@@ -133,16 +135,24 @@ QByteArray L::*const kColunas[] = {
     &L::tel,     &L::email,   &L::ine,
 };
 
+// The field written in place at the end of `r` (resize grows the buffer geometrically;
+// the count-and-character append does not).
 void Direita(QByteArray &r, const QByteArray &v, qsizetype w) {
   const qsizetype n = std::min(v.size(), w);
-  r.append(v.constData(), n);
-  if (n < w) r.append(w - n, ' ');
+  const qsizetype at = r.size();
+  r.resize(at + w);
+  char *p = r.data() + at;
+  std::memcpy(p, v.constData(), static_cast<size_t>(n));
+  std::memset(p + n, ' ', static_cast<size_t>(w - n));
 }
 
 void Esquerda(QByteArray &r, const QByteArray &v, qsizetype w, char fill) {
   const qsizetype n = std::min(v.size(), w);
-  if (n < w) r.append(w - n, fill);
-  r.append(v.constData(), n);
+  const qsizetype at = r.size();
+  r.resize(at + w);
+  char *p = r.data() + at;
+  std::memset(p, fill, static_cast<size_t>(w - n));
+  std::memcpy(p + (w - n), v.constData(), static_cast<size_t>(n));
 }
 
 void Quantidade(QByteArray &r, const LinhaRemessa &l) {

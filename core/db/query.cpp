@@ -1,5 +1,6 @@
 #include "core/db/query.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "core/db/data_module.h"
@@ -129,6 +130,18 @@ fb::Value Query::field(const QByteArray &name) const {
 fb::Value Query::field(int index) const {
   if (eof_ || index < 0 || index >= cursor_.columnCount()) return {};
   return cursor_.value(index);
+}
+
+void Query::fieldText(int index, QByteArray &out) const {
+  fb::Cell k;
+  if (eof_ || index < 0 || index >= cursor_.columnCount()) {
+    out.resize(0);
+  } else if (cursor_.cell(index, k) && k.type != fb::Value::Type::Integer && k.type != fb::Value::Type::Double) {
+    out.resize(k.size);
+    if (k.size > 0) std::memcpy(out.data(), k.text, static_cast<size_t>(k.size));
+  } else {
+    out = cursor_.value(index).asText();
+  }
 }
 
 RowSet Query::fetchAll() {

@@ -57,6 +57,9 @@ class Query {
   // The current row's value; raises when the column is absent; NULL when at end.
   fb::Value field(const QByteArray &name) const;
   fb::Value field(int index) const;
+  // The same column's text (field(index).asText(), empty where that is null) written into
+  // `out`, whose buffer is reused: a walk that keeps one buffer per column allocates nothing.
+  void fieldText(int index, QByteArray &out) const;
   QByteArray text(const QByteArray &name) const { return field(name).asText(); }
   const std::vector<fb::Column> &columns() const { return stmt_.columns(); }
 
