@@ -128,6 +128,15 @@ TEST(BackupRestore, OtherAttachmentsAreCounted) {
   EXPECT_EQ(OutrasConexoes(b.dm), 0);
 }
 
+// Whether there is production to save; the shared query is left closed.
+TEST(BackupRestore, ProductionCheckOfTheBackupScreen) {
+  BancoTeste b;
+  EXPECT_TRUE(ProducaoVazia(b.dm));
+  insereLinha(b.dm, "A");
+  EXPECT_FALSE(ProducaoVazia(b.dm));
+  EXPECT_FALSE(b.dm.RUX_IBQuery.isOpen());
+}
+
 TEST(Manutencao, RebuildsOnceADayKeepingTheOldFile) {
   BancoTeste b;
   insereLinha(b.dm, "A");
