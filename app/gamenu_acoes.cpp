@@ -110,7 +110,7 @@ void TF_GAMENU::LigaAcoesMenu() {
     f.exec();
   });
   liga(ui->EXPRUX, [this] {
-    TFExp_RUX f(dm_, estadoAtual(), this);
+    TFExp_RUX f(dm_, estadoAtual(), texto::deQString(ui->Sigla_Label->text()), this);
     f.exec();
   });
   // The reports show the status panel's competence and kit version as they stand.

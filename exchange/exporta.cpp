@@ -206,8 +206,9 @@ namespace {
 
 // One remittance file and its report; returns the report's path.
 QString GravaArquivoERelatorio(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Selecao selecao,
-                               const QString &pasta, const QByteArray &nomeDigitado, const QByteArray &mes,
+                               const PedidoExportacao &pedido, const QByteArray &nomeDigitado, const QByteArray &mes,
                                TelaExportacao &tela) {
+  const QString &pasta = pedido.pasta;
   const remessa::Controle ctr = LeControle(dm).ctr;
   const ResultadoRemessa r = GravaRemessa(dm, selecao, Caminho(pasta, remessa::NomeArquivoRemessa(nomeDigitado, mes)),
                                           ctr, estado.CompetenciaAtual, tela.andamentoGravacao());
@@ -217,7 +218,7 @@ QString GravaArquivoERelatorio(TRUX_Data_Module &dm, const EstadoTrabalho &estad
                                          : relexp::TipoRelatorio::MacFaec;
   d.versaoPrograma = kVersaoPrograma;
   d.competenciaExtenso = estado.CompetenciaExtenso;
-  d.versaoKit = estado.VersaoKit;
+  d.versaoKit = pedido.versaoKitRotulo;
   d.ctr = ctr;
   d.hoje = QDate::currentDate();
   d.nomeSeis = remessa::NomeSeis(nomeDigitado);
@@ -277,7 +278,7 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
 
   const QByteArray mes = MesCompetencia(dm);
   if (!dois) {
-    const QString relatorio = GravaArquivoERelatorio(dm, estado, Selecao::UmArquivo, pedido.pasta, um, mes, tela);
+    const QString relatorio = GravaArquivoERelatorio(dm, estado, Selecao::UmArquivo, pedido, um, mes, tela);
     ExcluiProducao(dm);
     tela.mostraRelatorio(relatorio);
     MostraInformacao(u("Exportação Concluida!\r\rArquivo RELEXP.PRN gerado!"));
@@ -290,7 +291,7 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
   } arquivos[] = {{Selecao::Pab, pab, "Exportação PAB Concluida!"},
                   {Selecao::MacFaec, outros, "Exportação MAC/FAEC Concluida!"}};
   for (const auto &a : arquivos) {
-    const QString relatorio = GravaArquivoERelatorio(dm, estado, a.selecao, pedido.pasta, a.nome, mes, tela);
+    const QString relatorio = GravaArquivoERelatorio(dm, estado, a.selecao, pedido, a.nome, mes, tela);
     tela.mostraRelatorio(relatorio);
     MostraInformacao(u(a.concluida) + "\r\rArquivo RE" + texto::paraQString(remessa::NomeSeis(a.nome)) +
                      ".PRN gerado!");

@@ -76,12 +76,15 @@ class TelaExportacao {
   virtual void mostraRelatorio(const QString &caminho) = 0;
 };
 
-// The names typed on the screen and the folder chosen.
+// The names typed on the screen, the folder chosen, and the kit version text of the
+// main window's status label, which the control reports print (after a kit import in
+// the same session it is newer than the working state's VersaoKit).
 struct PedidoExportacao {
   QString pasta;
   QByteArray nomeUm;      // NomeArq_Edit
   QByteArray nomePab;     // ArqPAB_Edit
   QByteArray nomeOutros;  // ArqOutros_Edit
+  QByteArray versaoKitRotulo;
 };
 
 // The export: true when it ran to the end (the screen then closes), false when it was

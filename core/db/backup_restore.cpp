@@ -242,6 +242,18 @@ void ServicoBanco::Desativa() { svc_.detach(); }
 
 // ---------------------------------------------------------------------------- operations
 
+bool ProducaoVazia(TRUX_Data_Module &dm) {
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.clearSql();
+  q.addSql("SELECT PRD_UID FROM S_PRD ");
+  q.addSql("GROUP BY PRD_UID");
+  q.open();
+  const bool vazia = q.isEmpty();
+  q.close();
+  return vazia;
+}
+
 int OutrasConexoes(TRUX_Data_Module &dm) {
   if (!dm.connected()) return 0;
   fb::TransactionOptions leitura;
@@ -371,25 +383,23 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
   const QString banco = QFile::decodeName(rota.caminho);
   const QByteArray copia = QFile::encodeName(arq.copia);
 
-  // Today's kept copy ends the day's runs, unless the run that made it was cut short:
-  // with the database missing or damaged and the kept copy whole, the kept copy is
-  // the source of a run that puts a rebuilt database back in place.
+  // Today's kept copy ends the day's runs, before any service is attached, unless the
+  // run that made it was cut short: with the database missing or damaged and the kept
+  // copy whole, the kept copy is the source of a run that puts a rebuilt database back
+  // in place.
   bool retomada = false;
   QByteArray origem = rota.caminho;
+  if (QFileInfo::exists(arq.copia)) {
+    const bool bancoBom = dm.connected() || BancoIntegro(rota, rota.caminho);
+    if (bancoBom || !BancoIntegro(rota, copia)) return ResultadoManutencao::JaRealizada;
+    retomada = true;
+    origem = copia;
+  }
 
   // Stage 1: the backup. Nothing is changed when it fails.
   try {
     ServicoBanco svc(rota);
-    if (QFileInfo::exists(arq.copia)) {
-      const bool bancoBom = dm.connected() || BancoIntegro(rota, rota.caminho);
-      if (bancoBom || !BancoIntegro(rota, copia)) {
-        svc.Desativa();
-        return ResultadoManutencao::JaRealizada;
-      }
-      retomada = true;
-      origem = copia;
-      dm.DesconectaBanco();
-    }
+    if (retomada) dm.DesconectaBanco();
     if (OutrasConexoes(dm) > 0) throw std::runtime_error("Outros usuários conectados ao banco de dados");
     if (QFileInfo::exists(arq.backup) && !QFile::remove(arq.backup))
       throw std::runtime_error("Não foi possível excluir o backup anterior");
@@ -428,7 +438,8 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
       // The database was not replaced: its second name is no kept copy of today.
       if (mantida && !substituido) QFile::remove(arq.copia);
       dm.ConectaBanco();
-      return ResultadoManutencao::FalhaEtapa2;
+      // Before the rename the database is the one the run started from.
+      return substituido || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto;
     }
   }
 
@@ -454,6 +465,6 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
       QFile::rename(arq.copia, banco);
     }
     dm.ConectaBanco();
-    return ResultadoManutencao::FalhaEtapa2;
+    return renomeado || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto;
   }
 }

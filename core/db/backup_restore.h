@@ -57,6 +57,10 @@ class ServicoBanco {
   fb::Service svc_;
 };
 
+// True when the production table S_PRD holds no line (through RUX_IBQuery, closed
+// afterwards): the backup screen then offers no backup. Database errors are raised.
+bool ProducaoVazia(TRUX_Data_Module &dm);
+
 // Attachments of users to the database of `dm` other than its own (the engine's own
 // attachments not counted). 0 when `dm` is not connected.
 int OutrasConexoes(TRUX_Data_Module &dm);
@@ -94,7 +98,10 @@ enum class ResultadoManutencao {
   Concluida,    // rebuilt; the old file kept under today's name
   JaRealizada,  // today's kept copy exists: nothing done
   FalhaEtapa1,  // the backup failed or other users were connected: nothing changed
-  FalhaEtapa2,  // the restore failed: the old file is back in place and connected
+  FalhaEtapa2,  // the restore failed after the database was renamed or replaced (or was
+                // missing): the old file is put back and connected where it can be
+  FalhaEtapa2Intacto,  // the restore failed before the database was renamed or replaced: it
+                       // is as it was, connected
 };
 
 // The maintenance run of `dia`: backup into today's backup file, the backup restored

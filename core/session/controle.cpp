@@ -169,9 +169,6 @@ std::optional<Recusa<CampoLocais>> GravaDadosLocais(TRUX_Data_Module &dm, const 
   if (auto r = longo(C::Sigla, "A Sigla", d.sigla, 6)) return r;
   if (!soDigitos(d.cnpj)) return Recusa<C>{C::Cnpj, u("O CNPJ deve conter somente dígitos.")};
   if (auto r = longo(C::Cnpj, "O CNPJ", d.cnpj, 14)) return r;
-  // The CNPJ goes into the remittance header: a wrong check digit is refused here.
-  if (!texto::Trim(d.cnpj).isEmpty() && !ValidaCNPJ(texto::Trim(d.cnpj)))
-    return Recusa<C>{C::Cnpj, u("CNPJ Inválido!")};
   if (auto r = longo(C::Secretaria, "O Nome da Secretaria", d.secretaria, 40)) return r;
   if (d.uf < 0 || d.uf >= Estados().size()) return Recusa<C>{C::Estado, u("Selecione o Estado.")};
 

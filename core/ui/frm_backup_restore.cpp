@@ -42,16 +42,7 @@ void TFRM_BACKUP_RESTORE::showEvent(QShowEvent *event) {
   // Nothing to save while the production table is empty.
   bool vazia = true;
   if (dm_.connected()) {
-    Protegido([&] {
-      Query &q = dm_.RUX_IBQuery;
-      q.close();
-      q.clearSql();
-      q.addSql("SELECT PRD_UID FROM S_PRD ");
-      q.addSql("GROUP BY PRD_UID");
-      q.open();
-      vazia = q.isEmpty();
-      q.close();
-    });
+    Protegido([&] { vazia = ProducaoVazia(dm_); });
   }
   if (vazia) ui->btnBackup->setEnabled(false);
 }
@@ -80,8 +71,8 @@ QString TFRM_BACKUP_RESTORE::escolheArquivo(bool salvar) {
 
 void TFRM_BACKUP_RESTORE::btnBackupClick() {
   MostraAviso(QString::fromUtf8(
-      "Atenção : Esta mensagem NÃO É UM ERRO!, é apenas para avisa-lo que o Firebird PODE apresentar\r"
-      "problemas em unidades de rede e/ou unidade de diskettes\r"
+      "Atenção : Esta mensagem NÃO É UM ERRO!, é apenas para avisa-lo que o Firebird PODE apresentar\n\r"
+      "problemas em unidades de rede e/ou unidade de diskettes\n\r"
       "por isto utilize uma pasta em C: e em caso de uma rede multi-usuario, utilize a maquina SERVIDOR"));
   const QString arquivo = escolheArquivo(true);
   if (arquivo.isEmpty()) {

@@ -41,6 +41,10 @@ void TFrmRestoreBancoDados::btnGravarClick() {
     case ResultadoManutencao::FalhaEtapa1:
       MostraErro(QString::fromUtf8("Não foi possível realizar 1ª etapa do processo."));
       break;
+    case ResultadoManutencao::FalhaEtapa2Intacto:
+      // The database was not touched: there is nothing to restore.
+      MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo."));
+      break;
     case ResultadoManutencao::FalhaEtapa2:
       MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.\rFavor restore o backup em ") +
                  ArquivosDaManutencao(RotaDoBanco(dm_.databaseName()).caminho, hoje).backup);

@@ -42,8 +42,13 @@ class TFExp_RUX::Tela : public exporta::TelaExportacao {
   AndamentoBarra consiste_;
 };
 
-TFExp_RUX::TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : DialogoDeExecucao(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFExp_RUX>()) {
+TFExp_RUX::TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &versaoKitRotulo,
+                     QWidget *parent)
+    : DialogoDeExecucao(parent),
+      dm_(dm),
+      estado_(estado),
+      versaoKitRotulo_(versaoKitRotulo),
+      ui(std::make_unique<Ui::TFExp_RUX>()) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->Drive_DriveComboBox, ui->Pasta_DirectoryListBox, this);
   for (QLineEdit *e : {ui->NomeArq_Edit, ui->ArqPAB_Edit, ui->ArqOutros_Edit}) {
@@ -98,6 +103,7 @@ void TFExp_RUX::NomeArq_EditKeyUp() {
 void TFExp_RUX::btnIncluirClick() {
   exporta::PedidoExportacao pedido;
   pedido.pasta = pasta();
+  pedido.versaoKitRotulo = versaoKitRotulo_;
   pedido.nomeUm = texto::deQString(ui->NomeArq_Edit->text());
   // A hidden group's name is not part of the export.
   if (ui->ArqPAB_Edit->isVisibleTo(this)) pedido.nomePab = texto::deQString(ui->ArqPAB_Edit->text());

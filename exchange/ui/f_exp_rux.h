@@ -20,7 +20,10 @@ class TFExp_RUX;
 class TFExp_RUX : public DialogoDeExecucao {
   Q_OBJECT
  public:
-  TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent = nullptr);
+  // `versaoKitRotulo`: the kit version text of the main window's status label, for the
+  // control reports.
+  TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &versaoKitRotulo,
+            QWidget *parent = nullptr);
   ~TFExp_RUX() override;
 
   // The folder chosen in the folder list.
@@ -40,6 +43,7 @@ class TFExp_RUX : public DialogoDeExecucao {
 
   TRUX_Data_Module &dm_;
   EstadoTrabalho estado_;
+  QByteArray versaoKitRotulo_;
   std::unique_ptr<Ui::TFExp_RUX> ui;
   SeletorPasta *seletor_ = nullptr;
   bool ativado_ = false;

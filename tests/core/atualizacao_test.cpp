@@ -278,16 +278,17 @@ TEST_F(DownloadTest, CheckTellsWhatWasFoundInTheStatusTexts) {
     QStringList programas, kits;
     const char *texto;
     const char *programa, *kit;
+    bool encontrado;
   };
   const Caso casos[] = {
       {{"ZOK0291.exe"}, {"BDRUX201401B.exe"}, "Arq. disponível para baixar, ZOK0291.exe, BDRUX201401B.exe",
-       "ZOK0291.exe", "BDRUX201401B.exe"},
+       "ZOK0291.exe", "BDRUX201401B.exe", true},
       {{"ZOK0291.exe"}, {}, "Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: 201401A.",
-       "ZOK0291.exe", ""},
+       "ZOK0291.exe", "", true},
       {{}, {"BDRUX201401B.exe"},
-       "Versão Atual do ZOK: 02.90. Arq. disponível para baixar, BDRUX201401B.exe.", "", "BDRUX201401B.exe"},
+       "Versão Atual do ZOK: 02.90. Arq. disponível para baixar, BDRUX201401B.exe.", "", "BDRUX201401B.exe", true},
       {{"ZOK0290.exe"}, {"BDRUX201402A.exe"}, "Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: 201401A.", "",
-       ""},
+       "", false},
   };
   TDownload d(ftp);
   for (const Caso &c : casos) {
@@ -298,6 +299,6 @@ TEST_F(DownloadTest, CheckTellsWhatWasFoundInTheStatusTexts) {
     EXPECT_EQ(r.versoes, QString::fromUtf8(c.texto));
     EXPECT_EQ(r.programa, QByteArray(c.programa));
     EXPECT_EQ(r.kit, QByteArray(c.kit));
-    EXPECT_EQ(r.encontrado, !r.programa.isEmpty() || !r.kit.isEmpty());
+    EXPECT_EQ(r.encontrado, c.encontrado) << c.texto;
   }
 }

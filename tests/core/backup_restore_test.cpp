@@ -128,6 +128,15 @@ TEST(BackupRestore, OtherAttachmentsAreCounted) {
   EXPECT_EQ(OutrasConexoes(b.dm), 0);
 }
 
+// Whether there is production to save; the shared query is left closed.
+TEST(BackupRestore, ProductionCheckOfTheBackupScreen) {
+  BancoTeste b;
+  EXPECT_TRUE(ProducaoVazia(b.dm));
+  insereLinha(b.dm, "A");
+  EXPECT_FALSE(ProducaoVazia(b.dm));
+  EXPECT_FALSE(b.dm.RUX_IBQuery.isOpen());
+}
+
 TEST(Manutencao, RebuildsOnceADayKeepingTheOldFile) {
   BancoTeste b;
   insereLinha(b.dm, "A");
@@ -178,6 +187,32 @@ TEST(Manutencao, StageOneFailureChangesNothing) {
   EXPECT_FALSE(QFileInfo::exists(arq.copia));
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+}
+
+// Today's kept copy refuses the run before any service is attached: the refusal comes
+// even when the service manager cannot be reached.
+TEST(Manutencao, KeptCopyOfTodayRefusesBeforeTheService) {
+  PastaTeste pasta;
+  MensagensGravadas mensagens;
+  TRUX_Data_Module dm;
+  dm.ApontaBanco("127.0.0.1/1:" + pasta.path());  // nothing listens there
+  const QDate hoje(2026, 12, 15);
+  pasta.escreve(ArquivosDaManutencao(RotaDoBanco(dm.databaseName()).caminho, hoje).copia.section('/', -1), "x");
+  EXPECT_EQ(ExecutaManutencao(dm, hoje, {}), ResultadoManutencao::JaRealizada);
+}
+
+// A restore that fails before the database was replaced leaves it as it was, and says so.
+TEST(Manutencao, StageTwoFailureBeforeTheRenameLeavesTheDatabase) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QDate hoje(2026, 12, 15);
+  const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(b.dm.databaseName()).caminho, hoje);
+  // A folder that is not empty stands where the scratch database goes.
+  ASSERT_TRUE(QDir().mkpath(b.pasta.arquivo("ZOKMAG.GDB.tmp/x")));
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::FalhaEtapa2Intacto);
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+  EXPECT_FALSE(QFileInfo::exists(arq.copia));
 }
 
 // ---------------------------------------------------------------------------- server route
@@ -240,7 +275,7 @@ TEST(BackupRestoreServidor, BackupAndRestoreThroughTheLocalServer) {
   EXPECT_FALSE(QFileInfo::exists(b.dir + "/ZOKMAG.GDB.tmp"));
 }
 
-TEST(ManutencaoServidor, UsesThePlainPathAndPutsTheOldFileBackOnFailure) {
+TEST(ManutencaoServidor, UsesThePlainPathAndLeavesTheDatabaseOnFailure) {
   ZOK_REQUIRE_SERVER();
   BancoNoServidor b;
   insereLinha(b.dm, "A");
@@ -252,11 +287,12 @@ TEST(ManutencaoServidor, UsesThePlainPathAndPutsTheOldFileBackOnFailure) {
   EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
 
   // The next day the server may not create files in the database folder: the restore
-  // fails after the rename, and the old database is put back and connected.
+  // into the scratch database fails before anything was renamed, and the database
+  // stays as it was, connected.
   insereLinha(b.dm, "B");
   QFile::setPermissions(b.dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                    QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-  EXPECT_EQ(ExecutaManutencao(b.dm, hoje.addDays(1), {}), ResultadoManutencao::FalhaEtapa2);
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje.addDays(1), {}), ResultadoManutencao::FalhaEtapa2Intacto);
   QFile::setPermissions(b.dir, kTodos);
   EXPECT_FALSE(QFileInfo::exists(b.dir + "/ZOKMAG16122026.GDB"));
   EXPECT_TRUE(b.dm.connected());

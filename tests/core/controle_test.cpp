@@ -98,6 +98,18 @@ TEST_F(Controle, LocalDataFillsOneRowAndKeepsOneRow) {
   EXPECT_EQ(lido.uf, 25);
 }
 
+// The CNPJ is stored as typed: a short value or one whose check digits do not match is
+// legitimate (the remittance header pads it with "0").
+TEST_F(Controle, LocalDataStoresTheCnpjAsTyped) {
+  for (const QByteArray cnpj : {"123", "12345678000196"}) {
+    DadosLocais d;
+    d.nome = "ORGAO";
+    d.cnpj = cnpj;
+    EXPECT_FALSE(GravaDadosLocais(b.dm, d)) << cnpj.data();
+    EXPECT_EQ(linhas("CTR_CGC"), QStringList{QString::fromLatin1(cnpj)}) << cnpj.data();
+  }
+}
+
 TEST_F(Controle, LocalDataOfAnUnknownStateAndKindIsSavedAsTheDefaults) {
   b.dm.exec("INSERT INTO S_CTR (CTR_MVM, CTR_TIPO, CTR_UF, CTR_NOME) VALUES ('201508', 'X', 'ZZ', 'ORGAO')");
   b.dm.commit();
@@ -125,7 +137,6 @@ TEST_F(Controle, LocalDataRefusalsLeaveTheRowAsItWas) {
   const Caso casos[] = {
       {com([](DadosLocais &d) { d.cnpj = "1234567800019A"; }), CampoLocais::Cnpj},
       {com([](DadosLocais &d) { d.cnpj = "123456780001950"; }), CampoLocais::Cnpj},
-      {com([](DadosLocais &d) { d.cnpj = "12345678000196"; }), CampoLocais::Cnpj},  // wrong check digit
       {com([](DadosLocais &d) { d.nome = QByteArray(31, 'N'); }), CampoLocais::Nome},
       {com([](DadosLocais &d) { d.sigla = "ABCDEFG"; }), CampoLocais::Sigla},
       {com([](DadosLocais &d) { d.secretaria = QByteArray(41, 'S'); }), CampoLocais::Secretaria},

@@ -35,8 +35,9 @@ TEST_F(DataModuleTest, CriaBancoLeavesMarker0103AndTheStartingRows) {
   EXPECT_EQ(b.consulta("SELECT TRIM(MODULO) || '|' || ROTINA || '|' FROM ACESSO WHERE USERNAME = 'MESTRE'").asText(),
             QByteArray("TUDO| " + QByteArray(9, ' ') + "|"));
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD_TEMP").asInteger(), 0);
-  // The closing warning.
-  ASSERT_EQ(b.mensagens.pedidos().size(), 0u);  // cleared by the fixture after creation
+  // Committed: another workstation sees the starting rows.
+  EXPECT_EQ(b.consultaFora("SELECT CTR_TAB FROM S_CTR"), QStringList{"0103"});
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM APLICAC"), QStringList{"21"});
 }
 
 TEST_F(DataModuleTest, CriaBancoShowsItsWarningAndTakesMestrePasswordFromTheSettings) {

@@ -75,8 +75,8 @@ TEST_F(Kit, SearchTextIsBoundAndItsPatternCharactersMatchThemselves) {
 }
 
 TEST_F(Kit, ProcedureModeFiltersInstrumentsBySubKindAndReturnsTenCharacters) {
-  run({"INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', 'B', 'BPA E APAC')",
-       "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '0', 'BPA CONSOLIDADO')"});
+  run({"INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', 'B', 'ZOK E ZKI')",
+       "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '0', 'ZOK CONSOLIDADO')"});
   const char *instrumentos = "0124679BCDE";
   for (int i = 0; instrumentos[i]; ++i) {
     const QByteArray id = "03010100" + QByteArray::number(i % 10);
@@ -100,8 +100,8 @@ TEST_F(Kit, ProcedureModeFiltersInstrumentsBySubKindAndReturnsTenCharacters) {
   ASSERT_EQ(rs.rowCount(), 1);
   EXPECT_EQ(rs.value(0, "CODIGO").asText(), "0B0101007-7");
   EXPECT_EQ(rs.value(0, "RETORNO").asText(), "0B01010077");
-  EXPECT_EQ(coluna(f1(LocProcedimento, Escolha::Modalidade, "bpa"), "MODALIDADE"),
-            (V{"BPA CONSOLIDADO", "BPA E APAC"}));
+  EXPECT_EQ(coluna(f1(LocProcedimento, Escolha::Modalidade, "zok"), "MODALIDADE"),
+            (V{"ZOK CONSOLIDADO", "ZOK E ZKI"}));
 }
 
 TEST_F(Kit, OccupationModeListsTheLastFiveCompetencesWithAnOuterJoin) {
@@ -166,7 +166,7 @@ TEST_F(Kit, EveryBrowseModeListsItsTable) {
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('31', '010', 'BRASIL')",
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('45', '1', 'ATENCAO BASICA')",
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('46', '01', 'PAB')",
-       "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '1', 'BPA INDIVIDUAL')",
+       "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '1', 'ZKI INDIVIDUAL')",
        "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101007', '2', 'A', '0', 10)",
        "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101008', '0', 'B', '1', 2)",
        "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201507', '030101009', '9', 'C', '1')",

@@ -36,7 +36,6 @@ TEST(Esquema, SecondRunOfTheChainChangesNothing) {
   b.dm.exec("INSERT INTO CADCNS (CNS, NOME, ID_CADCNS) VALUES ('700000000000001', 'ANA', 7)");
   b.dm.commit();
   const Esquema antes = LeEsquema(b.dm);
-  const qint64 gerador = valorGerador(b);
   MarcadorEmMemoria m(MarcadorDoBanco(b.dm));
   EXPECT_TRUE(AtualizaVersaoBanco(b.dm, m));
   EXPECT_TRUE(b.mensagens.pedidos().empty());
@@ -44,11 +43,14 @@ TEST(Esquema, SecondRunOfTheChainChangesNothing) {
   EXPECT_EQ(LeEsquema(b.dm), antes);
   // The generator follows the highest stored id and is never moved back.
   EXPECT_EQ(valorGerador(b), 7);
-  EXPECT_GE(gerador, 0);
   b.dm.exec("DELETE FROM CADCNS");
   b.dm.commit();
   EXPECT_TRUE(AtualizaVersaoBanco(b.dm, m));
   EXPECT_EQ(valorGerador(b), 7);
+  // Ids handed out past the highest stored one stay handed out.
+  b.executaFora("SET GENERATOR GEN_ID_CADCNS TO 20");
+  EXPECT_TRUE(AtualizaVersaoBanco(b.dm, m));
+  EXPECT_EQ(valorGerador(b), 20);
 }
 
 TEST(Esquema, ChainThroughTheServerRoute) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "core/base/senha.h"
 #include "tests/support/fixtures.h"
 
@@ -66,14 +69,34 @@ TEST_F(UsuariosTest, GridStartsWithFullRightsThenTheOptionsIndented) {
   ASSERT_EQ(opcoes.size(), 22u);  // the full-rights row, the 20 other template options, the new one
   EXPECT_EQ(opcoes[0].texto, QByteArray("Todas as Opcoes do Sistema"));
   EXPECT_EQ(opcoes[0].modulo + "|" + opcoes[0].rotina + "|" + opcoes[0].funcao, QByteArray("TUDO||"));
-  for (size_t i = 1; i < 21; ++i) {
-    const Aplicacao &a = kAplicacoes[i];
-    EXPECT_EQ(opcoes[i].modulo, QByteArray(a.modulo));
-    EXPECT_EQ(opcoes[i].texto, usuarios::Recuo(a.modulo, a.rotina, " ") + a.descricao);
-    EXPECT_EQ(opcoes[i].funcao, QByteArray());
+  // The template's options: a module three blanks in, its routines six.
+  const std::pair<const char *, const char *> linhas[] = {
+      {"OPE", "   Operacao"},
+      {"OPE", "      Perfil do usuario"},
+      {"OPE", "      Usuarios"},
+      {"OPE", "      Alterar senha"},
+      {"OPE", "      Alterar competencia"},
+      {"OPE", "      Importar tabelas nacionais do RUX"},
+      {"OPE", "      Backup/Restore da base"},
+      {"OPE", "      Banco de dados"},
+      {"OPE", "      Consistencia"},
+      {"PRD", "   Producao"},
+      {"PRD", "      ZOK Consolidado"},
+      {"PRD", "      ZOK Individualizado"},
+      {"REL", "   Relatorios"},
+      {"REL", "      ZOK Consolidado"},
+      {"REL", "      ZOK Individualizado"},
+      {"EXP", "   Exportacao"},
+      {"EXP", "      Exportacao para o RUX/YUQ"},
+      {"IMP", "   Importacao"},
+      {"IMP", "      Importacao de Remessa"},
+      {"IMP", "      Importacao Duplicada"},
+  };
+  for (size_t i = 0; i < std::size(linhas); ++i) {
+    EXPECT_EQ(opcoes[i + 1].modulo, QByteArray(linhas[i].first)) << i + 1;
+    EXPECT_EQ(opcoes[i + 1].texto, QByteArray(linhas[i].second)) << i + 1;
+    EXPECT_EQ(opcoes[i + 1].funcao, QByteArray()) << i + 1;
   }
-  EXPECT_EQ(opcoes[1].texto, QByteArray("   Operacao"));
-  EXPECT_EQ(opcoes[3].texto, QByteArray("      Usuarios"));
   // The option with a function comes last (the database's order) with nine blanks.
   EXPECT_EQ(opcoes.back().texto, QByteArray(9, ' ') + "Incluir");
   for (const Opcao &o : opcoes) EXPECT_FALSE(o.marcada());

@@ -253,7 +253,7 @@ TEST_F(ExportaTeste, RecusasDeixamAProducao) {
   TelaGravada tela;
   const auto exporta = [&](const char *um, const char *pab, const char *outros) {
     banco.mensagens.limpa();
-    const bool r = exporta::Exporta(banco.dm, estado, {pasta, um, pab, outros}, tela);
+    const bool r = exporta::Exporta(banco.dm, estado, {pasta, um, pab, outros, ""}, tela);
     return std::make_pair(r, banco.mensagens.textos().join("|"));
   };
   EXPECT_EQ(exporta("ab", "", ""),
@@ -291,7 +291,8 @@ TEST_F(ExportaTeste, ExportacaoCompleta) {
   banco.mensagens.responde(Botao::Ok);
   banco.mensagens.responde(Botao::Ok);
   banco.mensagens.responde(Botao::Sim);  // the backup
-  ASSERT_TRUE(exporta::Exporta(banco.dm, estado, {pasta, "ab", "", ""}, tela));
+  // The reports print the status label's kit version, newer after a kit import.
+  ASSERT_TRUE(exporta::Exporta(banco.dm, estado, {pasta, "ab", "", "", "201601-02"}, tela));
   EXPECT_EQ(
       banco.mensagens.textos(),
       (QStringList{QString::fromUtf8("A Consistência é Obrigatória!"), QString::fromUtf8("Consistência Concluida!"),
@@ -307,6 +308,7 @@ TEST_F(ExportaTeste, ExportacaoCompleta) {
   ASSERT_EQ(r.size(), 2);
   EXPECT_TRUE(r[1].startsWith("021234567201512225125001010301010072"));
   EXPECT_TRUE(LeArquivo(relatorio).contains(" REGISTROS GRAVADOS : 000002\r\n"));
+  EXPECT_TRUE(LeArquivo(relatorio).contains("Versao banco :201601-02\r\n"));
 
   // Cleared for this workstation; the others still see the lines until the commit.
   EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), 0);
@@ -329,7 +331,7 @@ TEST_F(ExportaTeste, ExportacaoEmDoisArquivos) {
   banco.mensagens.responde(Botao::Ok);
   banco.mensagens.responde(Botao::Ok);
   banco.mensagens.responde(Botao::Cancelar);
-  ASSERT_TRUE(exporta::Exporta(banco.dm, estado, {pasta, "", "PAB1", "mac"}, tela));
+  ASSERT_TRUE(exporta::Exporta(banco.dm, estado, {pasta, "", "PAB1", "mac", "201601-02"}, tela));
   EXPECT_EQ(tela.backups, 0);
   EXPECT_EQ(banco.mensagens.textos().mid(3),
             (QStringList{QString::fromUtf8("Exportação PAB Concluida!\r\rArquivo REPAB1--.PRN gerado!"),

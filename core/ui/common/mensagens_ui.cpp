@@ -38,6 +38,24 @@ Botao escapePadrao(const PedidoMensagem &p) {
   return p.padrao;
 }
 
+// The text with its line breaks as Qt draws them: "\r\n" and "\n\r" are one break each,
+// a lone "\r" or "\n" another.
+QString quebrasDeLinha(const QString &texto) {
+  QString t;
+  t.reserve(texto.size());
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    const QChar c = texto[i];
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+      t += c;
+      continue;
+    }
+    t += QLatin1Char('\n');
+    const QChar par = c == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+    if (i + 1 < texto.size() && texto[i + 1] == par) ++i;
+  }
+  return t;
+}
+
 }  // namespace
 
 Botao MostraCaixaMensagem(const PedidoMensagem &p, QWidget *parent) {
@@ -45,9 +63,7 @@ Botao MostraCaixaMensagem(const PedidoMensagem &p, QWidget *parent) {
   box.setIcon(icone(p.tipo));
   box.setWindowTitle(p.titulo.isEmpty() ? QApplication::applicationName() : p.titulo);
   box.setTextFormat(Qt::PlainText);
-  QString t = p.texto;
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  box.setText(t);
+  box.setText(quebrasDeLinha(p.texto));
   const Botao esc = escapePadrao(p);
   for (const BotaoQt &b : kBotoes) {
     if (!(p.botoes & static_cast<unsigned>(b.botao))) continue;

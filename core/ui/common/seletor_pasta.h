@@ -1,7 +1,9 @@
 #pragma once
 // A drive box and a folder list working together, as the folder-choosing screens have
 // them: a short list of roots stands in for the drives ("/", the home folder and
-// mounted media), the folder list shows the tree under the chosen root.
+// mounted media), the folder list shows the tree under the chosen root. A folder shown
+// is made current, its parents opened, and it is kept in sight while the list reads
+// the folders around it in the background, until the operator moves in the list.
 
 #include <QObject>
 #include <QString>
@@ -10,6 +12,7 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QTimer;
 class QTreeView;
 
 // The roots offered in place of drives.
@@ -31,9 +34,14 @@ class SeletorPasta : public QObject {
   void driveChange(int index);
   void pastaChange();
   void muda(const QString &p);
+  void segue();
+  void mostraAlvo();
 
   QComboBox *drive_;
   QTreeView *lista_;
   QFileSystemModel *modelo_;
+  QTimer *seguimento_;
   QString pasta_;
+  // The folder kept in sight while the list fills in; empty once the operator moved.
+  QString alvo_;
 };

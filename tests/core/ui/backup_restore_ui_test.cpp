@@ -85,7 +85,11 @@ TEST(TelaBackupRestore, BackupWritesTheFileThenRestoreBringsItBack) {
     EXPECT_EQ(visto.value(2), QString("Backup de Banco de Dados FireBird (*.GDK)"));
     ASSERT_EQ(b.mensagens.pedidos().size(), 2u) << b.mensagens.textos().join("|").toStdString();
     EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Aviso);
-    EXPECT_TRUE(b.mensagens.textos()[0].startsWith(QString::fromUtf8("Atenção : Esta mensagem NÃO É UM ERRO!")));
+    EXPECT_EQ(b.mensagens.textos()[0],
+              QString::fromUtf8("Atenção : Esta mensagem NÃO É UM ERRO!, é apenas para avisa-lo que o Firebird PODE "
+                                "apresentar\n\rproblemas em unidades de rede e/ou unidade de diskettes\n\rpor isto "
+                                "utilize uma pasta em C: e em caso de uma rede multi-usuario, utilize a maquina "
+                                "SERVIDOR"));
     EXPECT_EQ(b.mensagens.textos()[1], QString::fromUtf8("Backup/restore Concluído com Sucesso"));
     EXPECT_EQ(t.tela.Tag, 1);
     EXPECT_FALSE(t.tela.isVisible());
@@ -195,4 +199,17 @@ TEST(TelaManutencao, StageOneFailureIsReported) {
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
   EXPECT_FALSE(tela.findChild<QPlainTextEdit *>("Memo1")->isVisible());
   EXPECT_TRUE(b.dm.connected());
+}
+
+TEST(TelaManutencao, StageTwoFailureBeforeTheRenameAsksForNoRestore) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  ASSERT_TRUE(QDir().mkpath(b.pasta.arquivo("ZOKMAG.GDB.tmp/x")));  // the scratch restore fails
+  TFrmRestoreBancoDados tela(b.dm);
+  tela.show();
+  QTest::mouseClick(tela.findChild<QPushButton *>("btnGravar"), Qt::LeftButton);
+  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.")}));
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b), QStringList({"A"}));
 }

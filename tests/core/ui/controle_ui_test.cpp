@@ -6,12 +6,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -228,13 +230,22 @@ TEST_F(TelasControle, ManagerPicksTheMunicipalityAndSaves) {
 }
 
 TEST_F(TelasControle, ManagerFileDialogRefusesAPathLongerThanItsColumn) {
-  PastaTeste pasta;
-  const QString longa = QString(45, 'p');
-  ASSERT_TRUE(QDir(pasta.path()).mkdir(longa));
-  pasta.escreve(longa + "/PELDA.GDB", "x");
-  pasta.escreve("PELDA.GDB", "x");
-  const QString curto = pasta.arquivo("PELDA.GDB");
-  ASSERT_LE(curto.size(), 40) << "temporary folder too long for this test";
+  // Two files whose paths are 40 and 41 characters long, under a folder short enough
+  // for that whatever the temporary folder's path.
+  const QString base = QDir::tempPath().size() <= 20 ? QDir::tempPath() : QStringLiteral("/tmp");
+  QTemporaryDir pasta(base + "/zXXXXXX");
+  ASSERT_TRUE(pasta.isValid());
+  const auto arquivoDe = [&](qsizetype tamanho) {
+    const QString sufixo = QStringLiteral("/PELDA.GDB");
+    const QString folder = pasta.path() + "/" + QString(tamanho - pasta.path().size() - 1 - sufixo.size(), 'p');
+    EXPECT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + sufixo);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_EQ(f.fileName().size(), tamanho);
+    return f.fileName();
+  };
+  const QString curto = arquivoDe(40);
+  const QString longo = arquivoDe(41);
   TF_Cad_Gestor dlg(b.dm);
   mostra(&dlg);
   auto *caminho = filho<QLineEdit>(&dlg, "CNES_path_LabeledEdit");
@@ -246,7 +257,7 @@ TEST_F(TelasControle, ManagerFileDialogRefusesAPathLongerThanItsColumn) {
                  });
     clica(&dlg, "BtnProcuraArquivo");
   };
-  escolhe(pasta.arquivo(longa + "/PELDA.GDB"));
+  escolhe(longo);
   EXPECT_EQ(b.mensagens.textos(), QStringList{u("O caminho do arquivo PELDA.GDB deve ter no máximo 40 caracteres.")});
   EXPECT_EQ(caminho->text(), "");
   b.mensagens.limpa();

@@ -96,6 +96,28 @@ TEST(DirParam, ShowsTheFolderOfBancoAndOffersNovoOnlyWithoutADatabase) {
   EXPECT_EQ(d.tela->pasta(), QDir::homePath());
 }
 
+// The folder list opens on the folder of BANCO and keeps it in sight while the list
+// fills in: many folders sort before it.
+TEST(DirParam, TheFolderListOpensOnAndShowsTheCurrentFolder) {
+  Dialogo d;
+  for (int i = 0; i < 60; ++i) QDir(d.pasta.path()).mkdir(QString("a%1").arg(i, 2, 10, QChar('0')));
+  d.pasta.escreve("ZOKMAG.ini", "[IB]\r\nBANCO=" + texto::deQString(d.dados) + "\r\n");
+  d.abre();
+  auto *arvore = d.w<QTreeView>("DirectoryListBox2");
+  auto *modelo = qobject_cast<QFileSystemModel *>(arvore->model());
+  ASSERT_TRUE(modelo);
+  // The list fills in the background; wait until the folder's siblings are in.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(modelo->index(d.pasta.path())) >= 61; }, 10000));
+  QTest::qWait(200);
+  const QModelIndex atual = arvore->currentIndex();
+  ASSERT_TRUE(atual.isValid());
+  EXPECT_EQ(modelo->filePath(atual), d.dados);
+  for (QModelIndex i = atual.parent(); i.isValid() && i != arvore->rootIndex(); i = i.parent())
+    EXPECT_TRUE(arvore->isExpanded(i)) << modelo->filePath(i).toStdString();
+  EXPECT_TRUE(arvore->viewport()->rect().contains(arvore->visualRect(atual)))
+      << "the current folder is out of sight";
+}
+
 TEST(DirParam, DefaultFolderIsTheProgramFolder) {
   Dialogo d;
   d.abre();

@@ -31,6 +31,19 @@ TEST(MensagensUi, CarriageReturnBreaksTheLineAndTextStaysPlain) {
   EXPECT_EQ(MostraCaixaMensagem(p), Botao::Ok);
   EXPECT_EQ(shown, QString::fromUtf8("Problemas para Atualizar Banco de Dados\nO programa será <b>finalizado</b>"));
   EXPECT_EQ(format, Qt::PlainText);
+
+  // "\r\n" and "\n\r" are one break each; a lone "\r" or "\n" another.
+  const std::pair<const char *, const char *> quebras[] = {
+      {"a\r\nb", "a\nb"}, {"a\n\rb\n\rc", "a\nb\nc"}, {"a\r\rb", "a\n\nb"}, {"a\r\n\rb", "a\n\nb"}};
+  for (const auto &[texto, esperado] : quebras) {
+    quandoAberta([&](QMessageBox *box) {
+      shown = box->text();
+      box->defaultButton()->click();
+    });
+    p.texto = QString::fromLatin1(texto);
+    MostraCaixaMensagem(p);
+    EXPECT_EQ(shown, QString::fromLatin1(esperado)) << texto;
+  }
 }
 
 TEST(MensagensUi, DefaultAndEscapeButtonsAnswerAsAsked) {

@@ -49,7 +49,7 @@ class TelaExportacao : public ::testing::Test {
 };
 
 TEST_F(TelaExportacao, SemGestorNaoExporta) {
-  TFExp_RUX t(b.dm, estado);
+  TFExp_RUX t(b.dm, estado, "201512-01");
   t.show();
   EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Informe o Gestor, antes de Exportação")});
   EXPECT_FALSE(w<QPushButton>(t, "btnIncluir")->isEnabled());
@@ -60,7 +60,7 @@ TEST_F(TelaExportacao, NomesEGrupos) {
   Gestor();
   InsereProcedimento(b, "030101007", "201512", {{"PA_CTF", "07"}});
   b.insere("S_PRD", {{"PRD_ORG", "ZOK"}, {"PRD_CMP", "201512"}, {"PRD_PA", DigitoProcedimento("030101007")}});
-  TFExp_RUX t(b.dm, estado);
+  TFExp_RUX t(b.dm, estado, "201512-01");
   t.show();
   EXPECT_TRUE(b.mensagens.textos().isEmpty());
   EXPECT_EQ(t.pasta(), QDir(PastaPrograma()).filePath("EXPORTA"));
@@ -101,7 +101,8 @@ TEST_F(TelaExportacao, ExportaDaTela) {
                        {"PRD_MVM", "201512"}});
   b.dm.commit();
 
-  TFExp_RUX t(b.dm, estado);
+  // A kit imported in this session: the status label is newer than the working state.
+  TFExp_RUX t(b.dm, estado, "201601-02");
   t.show();
   QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
   b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
@@ -123,6 +124,7 @@ TEST_F(TelaExportacao, ExportaDaTela) {
   const QString pasta = QDir(PastaPrograma()).filePath("EXPORTA");
   EXPECT_EQ(b.mensagens.textos().last(), QString::fromUtf8("Exportação Concluida!\r\rArquivo RELEXP.PRN gerado!"));
   EXPECT_TRUE(mostrado.contains(" REGISTROS GRAVADOS : 000003"));
+  EXPECT_TRUE(mostrado.contains("Versao banco :201601-02\n")) << mostrado.toStdString();
   EXPECT_FALSE(t.isVisible());  // the screen closes after the export
   QFile remessa(QDir(pasta).filePath("PAab----.DEZ"));
   ASSERT_TRUE(remessa.open(QIODevice::ReadOnly));
