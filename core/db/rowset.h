@@ -2,8 +2,8 @@
 // In-memory copy of a query result (the client datasets of the screens and of the
 // consistency run). Rows are packed one after another in byte blocks, doubling from a
 // few kilobytes up to a fixed size (a row larger than a block gets one of its own), so
-// that the set grows without copying what it holds and 200,000 production lines of about 90 columns fit in a
-// hundred-odd megabytes.
+// that the set grows without copying what it holds: 100,000 production lines of about
+// 90 columns take about 90 megabytes.
 
 #include <QAbstractTableModel>
 #include <QByteArray>

@@ -251,6 +251,35 @@ TEST_F(DataModuleTest, RowSetReadInPlaceKeepsEveryValueAcrossBlocksAndCopies) {
   EXPECT_EQ(rs.rowCount(), 5999);
 }
 
+// One prepared statement run again and again with values whose types and lengths change
+// (the input layout is kept only while they repeat): each row is stored as given, and a
+// text too long for its column still fails as the engine reports it.
+TEST_F(DataModuleTest, APreparedStatementTakesValuesOfChangingTypesAndLengths) {
+  fb::Statement ins = fb::Statement::prepare(b.dm.attachment(), b.dm.transaction(),
+                                             "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)");
+  const std::vector<std::pair<fb::Value, fb::Value>> linhas = {
+      {"a", "curta"},   {"b", QByteArray(40, 'x')}, {"c", fb::Value()}, {"d", ""},
+      {5, "numero"},    {"f", 12},                  {"g", "curta"}};
+  for (const auto &[it, dscr] : linhas) {
+    ins.setParameter("i", it);
+    ins.setParameter("d", dscr);
+    ins.execute(b.dm.transaction());
+  }
+  ins.setParameter("i", "z");
+  ins.setParameter("d", QByteArray(41, 'y'));
+  EXPECT_THROW(ins.execute(b.dm.transaction()), fb::Error);
+  ins.setParameter("d", "depois");
+  ins.execute(b.dm.transaction());
+  Query &q = b.dm.RUX_IBQuery;
+  q.setSql("SELECT TRIM(CDN_IT) || '=' || COALESCE(CDN_DSCR, '<null>') FROM S_CDN WHERE CDN_TB = '01' ORDER BY 1");
+  q.open();
+  QList<QByteArray> lidas;
+  for (; !q.eof(); q.next()) lidas << q.field(0).asText();
+  q.close();
+  EXPECT_EQ(lidas, (QList<QByteArray>{"5=numero", "a=curta", "b=" + QByteArray(40, 'x'), "c=<null>", "d=", "f=12",
+                                      "g=curta", "z=depois"}));
+}
+
 TEST_F(DataModuleTest, ACursorOutlivesTheMoveAndTheFreeOfItsStatement) {
   for (const char *n : {"a", "b"})
     b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)", {{"i", n}, {"d", n}});
