@@ -306,3 +306,36 @@ TEST(ControleSaida, CheckMayPlaceTheFocusAndAnErrorRefuses) {
   EXPECT_EQ(t.foco(), t.a);
   EXPECT_TRUE(t.mensagens.textos().contains(QString::fromUtf8("conexão perdida")));
 }
+
+TEST(ControleSaida, EntryWorkRunsOnlyOnceTheCheckLeftHasAccepted) {
+  TelaComSaida t;
+  QStringList feito;
+  t.saida->defineEntrada(t.b, [&] { feito << "entra b"; });
+  t.saida->defineVerificacao(t.b, [&] { return true; }, {{}, false, [&] { feito << "sai b"; }});
+  // Refused: `b` is neither entered nor left on the way back.
+  t.tecla(Qt::Key_Return);
+  EXPECT_EQ(t.foco(), t.a);
+  EXPECT_TRUE(feito.isEmpty());
+  t.aceita = true;
+  t.tecla(Qt::Key_Return);
+  EXPECT_EQ(t.foco(), t.b);
+  EXPECT_EQ(feito, QStringList{"entra b"});
+  // Leaving towards "Sair" or while Tag is 1 skips the check, not the exit work.
+  t.sair->setFocus();
+  t.teclado->setTag(1);
+  t.b->setFocus();
+  t.c->setFocus();
+  EXPECT_EQ(feito, (QStringList{"entra b", "sai b", "entra b", "sai b"}));
+  // Back from another window is no entry.
+  t.b->setFocus();
+  feito.clear();
+  QWidget dialogo(&t.dlg, Qt::Dialog);
+  dialogo.setFocusPolicy(Qt::StrongFocus);
+  dialogo.show();
+  QApplication::setActiveWindow(&dialogo);
+  dialogo.setFocus();
+  dialogo.close();
+  QApplication::setActiveWindow(&t.dlg);
+  EXPECT_EQ(t.foco(), t.b);
+  EXPECT_TRUE(feito.isEmpty());
+}
