@@ -7,6 +7,7 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "registers/ui/ordena_por_coluna.h"
 #include "ui_frm_lst_folhas.h"
 
@@ -91,7 +92,7 @@ TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado,
   ui->PnlCancelaFiltro->hide();
   ui->CmbFiltro->clear();
   for (const TipoFiltro &t : config_.tipos) ui->CmbFiltro->addItem(t.nome);
-  ui->EdtDescricao->setValidator(new FiltroBusca(ui->CmbFiltro, config_.tipos, ui->EdtDescricao));
+  FiltraEntrada(ui->EdtDescricao, new FiltroBusca(ui->CmbFiltro, config_.tipos, ui->EdtDescricao));
   modeloFolhas_ = new ModeloOrdenavel(this);
   modeloDetalhe_ = new ModeloDetalhe(config_.corDetalhe, this);
   ui->DBGrid1->setModel(modeloFolhas_);

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -14,6 +16,7 @@
 
 #include "core/ui/common/controle_saida.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -189,6 +192,53 @@ TEST(FiltroEntrada, HoldsForPastedTextToo) {
   QTest::keyClicks(&e, "x9");
   EXPECT_EQ(e.text(), QString("192"));
   EXPECT_EQ(e.cursorPosition(), 2);
+}
+
+TEST(FiltroEntrada, APasteIsFilteredBeforeItIsCutToTheFieldsLength) {
+  QDialog dlg;
+  auto *e = new QLineEdit(&dlg);
+  e->setMaxLength(10);
+  FiltraEntrada(e, FiltroEntrada::Conjunto::Digitos);
+  mostra(&dlg);
+  e->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("02.91.25.991-0"));
+  // Ctrl+V, Shift+Insert and the context menu's paste alike.
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), "0291259910");
+  e->clear();
+  QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(e->text(), "0291259910");
+  // Into the middle of a text: only the room left is taken, what was there stays.
+  e->setText("12345678");
+  e->setCursorPosition(4);
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), "1234025678");
+  e->clear();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(e, &menu);
+  QMenu *aberto = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible()) aberto = m;
+  ASSERT_NE(aberto, nullptr);
+  for (QAction *a : aberto->actions())
+    if (a->text().startsWith(QStringLiteral("&Paste"))) a->trigger();
+  aberto->close();
+  EXPECT_EQ(e->text(), "0291259910");
+  // A screen's own validator gets the same treatment.
+  auto *sexo = new QLineEdit(&dlg);
+  sexo->setMaxLength(1);
+  struct SoM : QValidator {
+    State validate(QString &input, int &pos) const override {
+      input.remove(QRegularExpression(QStringLiteral("[^M]")));
+      pos = static_cast<int>(input.size());
+      return Acceptable;
+    }
+  };
+  FiltraEntrada(sexo, new SoM);
+  sexo->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral(" M"));
+  QTest::keyClick(sexo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(sexo->text(), "M");
 }
 
 namespace {

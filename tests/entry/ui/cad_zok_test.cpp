@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -201,6 +202,12 @@ TEST_F(CadZok, FieldChecksPaintAndKeepTheirCodes) {
   t->idade(1)->clear();
   t->idade(1)->insert("-9a");
   EXPECT_EQ(t->idade(1)->text(), "9");
+  // A pasted code is filtered before it is cut to the field's length.
+  QApplication::clipboard()->setText(QStringLiteral("02.91.25.991-0"));
+  QTest::keyClick(t->procedimento(2), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(t->procedimento(2)->text(), "0291259910");
+  t->procedimento(2)->clear();
+  t->idade(1)->setFocus();
   t->idade(1)->clear();
   digita("130");
   EXPECT_EQ(t->idade(1)->text(), "130");
