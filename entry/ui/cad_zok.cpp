@@ -48,6 +48,7 @@ TFCad_ZOK::TFCad_ZOK(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   for (size_t i = 0; i < proc_.size(); ++i) {
     for (QLineEdit *e : {proc_[i], idade_[i], qtd_[i]}) FiltraEntrada(e, FiltroEntrada::Conjunto::Digitos);
     FiltraEntrada(cbo_[i], FiltroEntrada::Conjunto::Qualquer, true);
+    for (QLineEdit *e : {proc_[i], cbo_[i], idade_[i], qtd_[i]}) LarguraParaDigitos(e);
   }
 
   teclado_ = new TecladoEntrada(this);

@@ -1,5 +1,7 @@
 #include "entry/ui/frm_lst_folhas.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QValidator>
@@ -67,6 +69,12 @@ class ModeloDetalhe : public RowSetModel {
  private:
   std::function<QColor(const RowSet &, int)> cor_;
 };
+
+// Widens every column whose title would be clipped (the titles are bold).
+void TitulosInteiros(QTableView *grade) {
+  QHeaderView *h = grade->horizontalHeader();
+  for (int i = 0; i < h->count(); ++i) h->resizeSection(i, std::max(h->sectionSize(i), h->sectionSizeHint(i)));
+}
 
 void InstalaEm(QObject *filtro, QWidget *w) {
   w->installEventFilter(filtro);
@@ -147,6 +155,7 @@ void TFrmLstFolhas::AbreConsultas(bool mantemOrdem) {
     titulos << QString::fromUtf8(c.titulo);
   }
   modeloFolhas_->setRowSet(&folhas_, cols, titulos);
+  TitulosInteiros(ui->DBGrid1);
   if (folhas_.rowCount() > 0) ui->DBGrid1->setCurrentIndex(modeloFolhas_->index(0, 0));
   LinhaMudou();
 }
@@ -185,6 +194,7 @@ void TFrmLstFolhas::LinhaMudou() {
       titulos << QString::fromUtf8(c.titulo);
     }
     modeloDetalhe_->setRowSet(&detalhe_, cols, titulos);
+    TitulosInteiros(ui->DBGrid2);
   });
 }
 
@@ -236,8 +246,9 @@ bool TFrmLstFolhas::eventFilter(QObject *obj, QEvent *event) {
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     const auto *k = static_cast<QKeyEvent *>(event);
     const int tecla = k->key();
+    // The numeric keypad's Insert and Delete (NumLock off) count as well.
     if ((tecla == Qt::Key_Escape || tecla == Qt::Key_Insert || tecla == Qt::Key_Delete) &&
-        k->modifiers() == Qt::NoModifier) {
+        (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
       if (event->type() == QEvent::ShortcutOverride) {
         event->accept();  // the line edit does not take the key for itself
         return true;

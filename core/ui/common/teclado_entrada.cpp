@@ -1,5 +1,7 @@
 #include "core/ui/common/teclado_entrada.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "core/base/texto.h"
 
@@ -265,4 +269,22 @@ void FiltraEntrada(QLineEdit *campo, QValidator *filtro) {
   campo->setValidator(filtro);
   if (!campo->findChild<QObject *>(QStringLiteral("ColagemFiltrada"), Qt::FindDirectChildrenOnly))
     new ColagemFiltrada(campo);
+}
+
+void LarguraParaDigitos(QLineEdit *campo, int caracteres) {
+  const int n = caracteres < 0 ? campo->maxLength() : caracteres;
+  const QFontMetrics fm(campo->font());
+  int digito = 0;
+  for (char c = '0'; c <= '9'; ++c) digito = std::max(digito, fm.horizontalAdvance(QLatin1Char(c)));
+  const QMargins m = campo->textMargins();
+  // The edit keeps 2 pixels on each side of the text and one more for the cursor.
+  const int texto = digito * n + 2 * 2 + 2 + m.left() + m.right();
+  QStyleOptionFrame opt;
+  opt.initFrom(campo);
+  opt.lineWidth = campo->hasFrame() ? campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, campo) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  opt.features = QStyleOptionFrame::None;
+  const QSize s = campo->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(texto, fm.height()), campo);
+  campo->setMinimumWidth(s.width());
 }

@@ -117,3 +117,7 @@ void FiltraEntrada(QLineEdit *campo, FiltroEntrada::Conjunto conjunto, bool maiu
 // first and only then cut to the room left ("02.91.25.991-0" gives "0291259910" in a
 // field of 10 digits). Fields with an input mask keep the mask's own handling.
 void FiltraEntrada(QLineEdit *campo, QValidator *filtro);
+
+// Gives `campo` the width to show `caracteres` digits (its maximum length when
+// omitted) without scrolling, in its own font and style.
+void LarguraParaDigitos(QLineEdit *campo, int caracteres = -1);

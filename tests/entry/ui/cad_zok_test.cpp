@@ -383,4 +383,16 @@ TEST_F(CadZok, ARefusedCheckLeavesTheCurrentLineAndTheLineButtons) {
   EXPECT_TRUE(repete->isEnabled());
 }
 
+TEST_F(CadZok, EveryLineFieldShowsAllItsDigits) {
+  auto t = abre(1);
+  for (int n : {1, 11, 20}) {
+    for (QLineEdit *e : {t->procedimento(n), t->cbo(n), t->idade(n), t->quantidade(n)}) {
+      e->setText(QString(e->maxLength(), QLatin1Char('0')));
+      e->end(false);
+      e->grab();  // paints it, which scrolls the text when it does not fit
+      EXPECT_EQ(e->cursorPositionAt(QPoint(1, e->height() / 2)), 0) << e->objectName().toStdString();
+    }
+  }
+}
+
 }  // namespace
