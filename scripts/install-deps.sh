@@ -9,7 +9,7 @@ PKGS="build-essential cmake ninja-build pkg-config git
  libcurl4-openssl-dev libzip-dev libcups2-dev cups cups-client cups-bsd poppler-utils
  libgtest-dev libgmock-dev googletest libbenchmark-dev
  python3 python3-pyftpdlib openssl ca-certificates fonts-dejavu-core fonts-liberation
- clang libclang-rt-14-dev"
+ clang libclang-rt-14-dev clang-format"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
