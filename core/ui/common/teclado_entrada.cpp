@@ -71,8 +71,13 @@ class ColagemFiltrada : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *event) override {
-    if (obj != campo_ || campo_->isReadOnly() || !campo_->inputMask().isEmpty()) return false;
-    switch (event->type()) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::MouseButtonRelease && t != QEvent::ContextMenu && t != QEvent::Drop)
+      return false;
+    // qobject_cast: a field being destroyed is no longer a line edit.
+    if (qobject_cast<QLineEdit *>(obj) != campo_ || campo_->isReadOnly() || !campo_->inputMask().isEmpty())
+      return false;
+    switch (t) {
       case QEvent::KeyPress:
         if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) return false;
         cola(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
