@@ -40,7 +40,7 @@ TFDados_Locais::TFDados_Locais(TRUX_Data_Module &dm, QWidget *parent)
   ui->UF_ListBox->setCurrentIndex(0);
   for (QLineEdit *e : {ui->Nome_Edit, ui->Sigla_Edit, ui->NMSecretaria_Edit})
     FiltraEntrada(e, FiltroEntrada::Conjunto::Qualquer);
-  ui->CNPJ_Edit->setValidator(new FiltroCnpj(ui->CNPJ_Edit));
+  FiltraEntrada(ui->CNPJ_Edit, new FiltroCnpj(ui->CNPJ_Edit));
   teclado_ = new TecladoEntrada(this);
   connect(teclado_, &TecladoEntrada::teclaEsc, this, &QDialog::reject);
   connect(ui->btnGravar, &QPushButton::clicked, this, &TFDados_Locais::Gravar);

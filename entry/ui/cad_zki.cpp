@@ -39,14 +39,14 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
                        ui->Municipio_Edit, ui->EDT_LOGRAD_PCNTE, ui->EDT_DDTEL_PCNTE, ui->EDT_TEL_PCNTE, ui->PA_Edit,
                        ui->QTD_Edit, ui->EdtServico, ui->EdtClassificacao})
     FiltraEntrada(e, C::Digitos);
-  ui->Nome_Prof_Edit->setValidator(new FiltroCaracteres(" -.", true, false, ui->Nome_Prof_Edit));
+  FiltraEntrada(ui->Nome_Prof_Edit, new FiltroCaracteres(" -.", true, false, ui->Nome_Prof_Edit));
   FiltraEntrada(ui->CBO_Edit, C::Qualquer, true);
-  ui->Nome_Edit->setValidator(new FiltroCaracteres(" -.", true, true, ui->Nome_Edit));
-  ui->Sexo_Edit->setValidator(new FiltroSexo(ui->Sexo_Edit));
+  FiltraEntrada(ui->Nome_Edit, new FiltroCaracteres(" -.", true, true, ui->Nome_Edit));
+  FiltraEntrada(ui->Sexo_Edit, new FiltroSexo(ui->Sexo_Edit));
   for (QLineEdit *e : {ui->EDT_END_PCNTE, ui->EDT_COMPL_PCNTE, ui->EDT_BAIRRO_PCNTE})
-    e->setValidator(new FiltroCaracteres(" ()-/", true, true, e));
+    FiltraEntrada(e, new FiltroCaracteres(" ()-/", true, true, e));
   FiltraEntrada(ui->EDT_NUM_PCNTE, C::Qualquer, true);
-  ui->EDT_EMAIL_PCNTE->setValidator(new FiltroCaracteres(" -.@_", true, true, ui->EDT_EMAIL_PCNTE));
+  FiltraEntrada(ui->EDT_EMAIL_PCNTE, new FiltroCaracteres(" -.@_", true, true, ui->EDT_EMAIL_PCNTE));
   FiltraEntrada(ui->CID_Edit, C::Qualquer, true);
   FiltraEntrada(ui->NumAuto_Edit, C::LetrasDigitos, true);
   ui->Nacionalidade_Edit->setText(QStringLiteral("010"));

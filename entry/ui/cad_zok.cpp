@@ -48,6 +48,7 @@ TFCad_ZOK::TFCad_ZOK(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   for (size_t i = 0; i < proc_.size(); ++i) {
     for (QLineEdit *e : {proc_[i], idade_[i], qtd_[i]}) FiltraEntrada(e, FiltroEntrada::Conjunto::Digitos);
     FiltraEntrada(cbo_[i], FiltroEntrada::Conjunto::Qualquer, true);
+    for (QLineEdit *e : {proc_[i], cbo_[i], idade_[i], qtd_[i]}) LarguraParaDigitos(e);
   }
 
   teclado_ = new TecladoEntrada(this);
@@ -60,8 +61,11 @@ TFCad_ZOK::TFCad_ZOK(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   saida_->defineVerificacao(ui->Ano_Edit, [this] { return Ano_EditExit(); });
   saida_->defineVerificacao(ui->Folha_Edit, [this] { return Folha_EditExit(); });
   for (int n = 1; n <= zokc::kLinhasFolha; ++n) {
+    // Leaving a procedure field makes its line the current one, even towards a button.
     saida_->defineVerificacao(procedimento(n), [this, n] { return PROC_EditExit(n); },
-                              {{ui->Saida_Button, ui->RepeteLinha_BitBtn, ui->APG_LIN_BitBtn}, false});
+                              {{ui->Saida_Button, ui->RepeteLinha_BitBtn, ui->APG_LIN_BitBtn}, false,
+                               [this, n] { linhaAtual_ = n; }});
+    if (n >= 2) saida_->defineEntrada(procedimento(n), [this, n] { PROC_EditEnter(n); });
     saida_->defineVerificacao(cbo(n), [this, n] { return CBO_EditExit(n); },
                               {{ui->Saida_Button, ui->APG_LIN_BitBtn}, false});
     saida_->defineVerificacao(idade(n), [this, n] { return IDADE_EditExit(n); });
@@ -298,9 +302,8 @@ void TFCad_ZOK::inclui_campos(int n, const QByteArray &pa, const QByteArray &cbo
   Pinta(cbo(n), flcbo);
   Pinta(idade(n), flida);
   Pinta(quantidade(n), flqt);
-  const bool habilitada = Vazio(pa) || zokc::ProcedimentoExigeIdade(dm_, NumeroInteiro(pa));
-  DefineIdade(n, habilitada);
-  if (!habilitada) l.flida = flida;
+  // A line whose age is disabled gets FLIDA "0", whatever was stored.
+  DefineIdade(n, Vazio(pa) || zokc::ProcedimentoExigeIdade(dm_, NumeroInteiro(pa)));
 }
 
 zokc::Folha TFCad_ZOK::FolhaDaTela() const {
@@ -318,8 +321,6 @@ zokc::Folha TFCad_ZOK::FolhaDaTela() const {
 bool TFCad_ZOK::eventFilter(QObject *obj, QEvent *event) {
   for (int n = 1; n <= zokc::kLinhasFolha; ++n) {
     if (obj != procedimento(n)) continue;
-    if (event->type() == QEvent::FocusIn) PROC_EditEnter(n);
-    if (event->type() == QEvent::FocusOut) linhaAtual_ = n;
     if (event->type() == QEvent::KeyPress) {
       const auto *k = static_cast<QKeyEvent *>(event);
       if (k->key() == Qt::Key_F8 || (k->key() == Qt::Key_Plus && (k->modifiers() & Qt::KeypadModifier))) {
@@ -332,13 +333,14 @@ bool TFCad_ZOK::eventFilter(QObject *obj, QEvent *event) {
   return QDialog::eventFilter(obj, event);
 }
 
+// Runs once the exit check of the control left has accepted (ControleSaida).
 void TFCad_ZOK::PROC_EditEnter(int n) {
   if (n < 2) return;
   linhaAtual_ = n;
   ui->RepeteLinha_BitBtn->setEnabled(Vazio(textoDe(procedimento(n))));
 }
 
-// LinhaAtual was set when the field lost the focus (before the next field's entry).
+// LinhaAtual was set when the field lost the focus (before the skip rules).
 bool TFCad_ZOK::PROC_EditExit(int n) {
   QLineEdit *e = procedimento(n);
   const QByteArray t = textoDe(e);
@@ -409,8 +411,11 @@ bool TFCad_ZOK::CBO_EditExit(int n) {
         return;
       }
     }
-    if (l.idadeHabilitada) return;
-    const int d = zokc::Duplicidade(FolhaDaTela(), n);
+    // The duplicate test is the current line's, which is not always this one (the
+    // operator may have come here without passing the line's procedure field).
+    const int atual = linhaAtual_;
+    if (atual < 1 || atual > zokc::kLinhasFolha || linhas_[static_cast<size_t>(atual - 1)].idadeHabilitada) return;
+    const int d = zokc::Duplicidade(FolhaDaTela(), atual);
     if (d > 0) {
       MostraErro(u8("Produção já digitada na linha ") + QString::number(d));
       ok = false;

@@ -1,5 +1,7 @@
 #include "entry/ui/frm_lst_folhas.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QValidator>
@@ -7,6 +9,7 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/ui/common/teclado_entrada.h"
 #include "registers/ui/ordena_por_coluna.h"
 #include "ui_frm_lst_folhas.h"
 
@@ -16,7 +19,7 @@ namespace {
 // alike; with no kind selected every printable character.
 class FiltroBusca : public QValidator {
  public:
-  FiltroBusca(const QComboBox *tipo, const std::vector<TFrmLstFolhas::TipoFiltro> &tipos, QObject *parent)
+  FiltroBusca(const QComboBox *tipo, const std::vector<lista::TipoFiltro> &tipos, QObject *parent)
       : QValidator(parent), tipo_(tipo), tipos_(tipos) {}
   State validate(QString &input, int &pos) const override {
     const int t = tipo_->currentIndex();
@@ -40,15 +43,15 @@ class FiltroBusca : public QValidator {
     if (t < 0 || t >= static_cast<int>(tipos_.size())) return true;
     const bool digito = u >= '0' && u <= '9', letra = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
     switch (tipos_[static_cast<size_t>(t)].caracteres) {
-      case TFrmLstFolhas::Caracteres::Digitos: return digito;
-      case TFrmLstFolhas::Caracteres::DigitosBarra: return digito || u == '/';
-      case TFrmLstFolhas::Caracteres::LetrasDigitos: return digito || letra;
-      case TFrmLstFolhas::Caracteres::Nome: return letra || u == ' ' || u == '-' || u == '.';
+      case lista::Caracteres::Digitos: return digito;
+      case lista::Caracteres::DigitosBarra: return digito || u == '/';
+      case lista::Caracteres::LetrasDigitos: return digito || letra;
+      case lista::Caracteres::Nome: return letra || u == ' ' || u == '-' || u == '.';
     }
     return false;
   }
   const QComboBox *tipo_;
-  const std::vector<TFrmLstFolhas::TipoFiltro> &tipos_;
+  const std::vector<lista::TipoFiltro> &tipos_;
 };
 
 class ModeloDetalhe : public RowSetModel {
@@ -67,6 +70,12 @@ class ModeloDetalhe : public RowSetModel {
   std::function<QColor(const RowSet &, int)> cor_;
 };
 
+// Widens every column whose title would be clipped (the titles are bold).
+void TitulosInteiros(QTableView *grade) {
+  QHeaderView *h = grade->horizontalHeader();
+  for (int i = 0; i < h->count(); ++i) h->resizeSection(i, std::max(h->sectionSize(i), h->sectionSizeHint(i)));
+}
+
 void InstalaEm(QObject *filtro, QWidget *w) {
   w->installEventFilter(filtro);
   for (QWidget *c : w->findChildren<QWidget *>()) c->installEventFilter(filtro);
@@ -74,24 +83,22 @@ void InstalaEm(QObject *filtro, QWidget *w) {
 
 }  // namespace
 
-TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config, Query *lista,
-                             Query *detalhe, QWidget *parent)
+TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config,
+                             lista::Definicao dados, Query *lista, Query *detalhe, QWidget *parent)
     : QDialog(parent),
       dm_(dm),
       estado_(estado),
       ui(std::make_unique<Ui::TFrmLstFolhas>()),
       config_(std::move(config)),
-      listaPropria_(lista ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryLstFolhas"))),
-      detalhePropria_(detalhe ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryDetalheFolhas"))),
-      lista_(lista ? *lista : *listaPropria_),
-      detalheQ_(detalhe ? *detalhe : *detalhePropria_) {
+      consulta_(dm, std::move(dados), lista, detalhe) {
   ui->setupUi(this);
   setWindowTitle(config_.titulo);
   if (config_.maximizada) setWindowState(windowState() | Qt::WindowMaximized);
   ui->PnlCancelaFiltro->hide();
   ui->CmbFiltro->clear();
-  for (const TipoFiltro &t : config_.tipos) ui->CmbFiltro->addItem(t.nome);
-  ui->EdtDescricao->setValidator(new FiltroBusca(ui->CmbFiltro, config_.tipos, ui->EdtDescricao));
+  const std::vector<lista::TipoFiltro> &tipos = consulta_.definicao().tipos;
+  for (const lista::TipoFiltro &t : tipos) ui->CmbFiltro->addItem(t.nome);
+  FiltraEntrada(ui->EdtDescricao, new FiltroBusca(ui->CmbFiltro, tipos, ui->EdtDescricao));
   modeloFolhas_ = new ModeloOrdenavel(this);
   modeloDetalhe_ = new ModeloDetalhe(config_.corDetalhe, this);
   ui->DBGrid1->setModel(modeloFolhas_);
@@ -101,8 +108,6 @@ TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado,
   ui->DBGrid1->horizontalHeader()->setFont(negrito);
   ui->DBGrid2->horizontalHeader()->setFont(negrito);
   ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
-  lista_.setSql(config_.sqlFolhas + config_.ordemFolhas);
-  detalheQ_.setSql(config_.sqlDetalhe);
 
   connect(ui->btnPesquisar, &QPushButton::clicked, this, &TFrmLstFolhas::PesquisaFolhas);
   connect(ui->CheckBox1, &QCheckBox::clicked, this, &TFrmLstFolhas::CancelaFiltro);
@@ -130,11 +135,7 @@ TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado,
 TFrmLstFolhas::~TFrmLstFolhas() = default;
 
 void TFrmLstFolhas::AbreConsultas(bool mantemOrdem) {
-  lista_.close();
-  lista_.setParam("PRD_ORG", config_.origem);
-  lista_.open();
-  folhas_ = lista_.fetchAll();
-  lista_.close();
+  folhas_ = consulta_.folhas();
   if (mantemOrdem && modeloFolhas_->colunaOrdem() >= 0)
     folhas_.sortBy(modeloFolhas_->colunaOrdem(), modeloFolhas_->ascendente(modeloFolhas_->colunaOrdem()));
   else
@@ -146,6 +147,7 @@ void TFrmLstFolhas::AbreConsultas(bool mantemOrdem) {
     titulos << QString::fromUtf8(c.titulo);
   }
   modeloFolhas_->setRowSet(&folhas_, cols, titulos);
+  TitulosInteiros(ui->DBGrid1);
   if (folhas_.rowCount() > 0) ui->DBGrid1->setCurrentIndex(modeloFolhas_->index(0, 0));
   LinhaMudou();
 }
@@ -166,13 +168,7 @@ QByteArray TFrmLstFolhas::SeqDetalheAtual() const {
 void TFrmLstFolhas::LinhaMudou() {
   Protegido([this] {
     detalhe_ = RowSet();
-    if (!Vazio(Atual("PRD_FLH"))) {
-      detalheQ_.close();
-      for (const QByteArray &p : detalheQ_.paramNames()) detalheQ_.setParam(p, Atual(p.constData()));
-      detalheQ_.open();
-      detalhe_ = detalheQ_.fetchAll();
-      detalheQ_.close();
-    }
+    if (!Vazio(Atual("PRD_FLH"))) detalhe_ = consulta_.linhas([this](const QByteArray &p) { return Atual(p.constData()); });
     if (detalhe_.columnCount() == 0) {
       modeloDetalhe_->setRowSet(nullptr);
       return;
@@ -184,23 +180,24 @@ void TFrmLstFolhas::LinhaMudou() {
       titulos << QString::fromUtf8(c.titulo);
     }
     modeloDetalhe_->setRowSet(&detalhe_, cols, titulos);
+    TitulosInteiros(ui->DBGrid2);
   });
 }
 
 void TFrmLstFolhas::PesquisaFolhas() {
   const int tipo = ui->CmbFiltro->currentIndex();
-  const bool comFiltro = tipo >= 0 && tipo < static_cast<int>(config_.tipos.size());
-  QByteArray sql = config_.sqlFolhas;
-  if (comFiltro) sql += config_.tipos[static_cast<size_t>(tipo)].condicao;
-  lista_.setSql(sql + config_.ordemFolhas);
-  if (comFiltro) lista_.setParam("Filtro", texto::Maiuscula(texto::deQString(ui->EdtDescricao->text())));
-  Protegido([this] { AbreConsultas(false); });
+  Protegido([&] {
+    consulta_.defineFiltro(tipo, texto::Maiuscula(texto::deQString(ui->EdtDescricao->text())));
+    AbreConsultas(false);
+  });
   ui->PnlCancelaFiltro->show();
 }
 
 void TFrmLstFolhas::ListaTodasFolhas() {
-  lista_.setSql(config_.sqlFolhas + config_.ordemFolhas);
-  Protegido([this] { AbreConsultas(false); });
+  Protegido([this] {
+    consulta_.defineFiltro(-1);
+    AbreConsultas(false);
+  });
 }
 
 void TFrmLstFolhas::LimpaFiltro() {
@@ -211,10 +208,10 @@ void TFrmLstFolhas::LimpaFiltro() {
 
 void TFrmLstFolhas::TipoMudou() {
   const int t = ui->CmbFiltro->currentIndex();
-  if (t < 0 || t >= static_cast<int>(config_.tipos.size())) return;
+  const std::vector<lista::TipoFiltro> &tipos = consulta_.definicao().tipos;
+  if (t < 0 || t >= static_cast<int>(tipos.size())) return;
   ui->LblFiltro->setText(ui->CmbFiltro->currentText());
-  if (config_.tipos[static_cast<size_t>(t)].tamanho > 0)
-    ui->EdtDescricao->setMaxLength(config_.tipos[static_cast<size_t>(t)].tamanho);
+  if (tipos[static_cast<size_t>(t)].tamanho > 0) ui->EdtDescricao->setMaxLength(tipos[static_cast<size_t>(t)].tamanho);
   ui->EdtDescricao->clear();
 }
 
@@ -235,8 +232,9 @@ bool TFrmLstFolhas::eventFilter(QObject *obj, QEvent *event) {
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     const auto *k = static_cast<QKeyEvent *>(event);
     const int tecla = k->key();
+    // The numeric keypad's Insert and Delete (NumLock off) count as well.
     if ((tecla == Qt::Key_Escape || tecla == Qt::Key_Insert || tecla == Qt::Key_Delete) &&
-        k->modifiers() == Qt::NoModifier) {
+        (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
       if (event->type() == QEvent::ShortcutOverride) {
         event->accept();  // the line edit does not take the key for itself
         return true;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/db/query.h"
 #include "core/db/rowset.h"
 #include "core/session/sessao.h"
+#include "entry/lista_folhas.h"
 
 namespace Ui {
 class TFrmLstFolhas;
@@ -26,38 +26,26 @@ class TFrmLstFolhas : public QDialog {
   Q_OBJECT
 
  public:
-  // The characters a filter kind accepts in the search text (typed or pasted).
-  enum class Caracteres { Digitos, DigitosBarra, LetrasDigitos, Nome };
-  struct TipoFiltro {
-    QString nome;
-    const char *condicao;  // appended to the list's SQL; the text is :Filtro
-    Caracteres caracteres;
-    int tamanho;  // the search text's maximum length; 0 keeps it as it is
-  };
   struct Coluna {
     const char *campo;
     const char *titulo;
   };
   struct Configuracao {
-    QByteArray origem;
     QString titulo;
-    std::vector<TipoFiltro> tipos;
     // A change of kind sets the label and the length and empties the text.
     bool mudaTipoLimpaTexto = false;
     // The search also runs on every edit of the text by the operator.
     bool pesquisaAoEditar = false;
     bool maximizada = false;
-    QByteArray sqlFolhas, ordemFolhas;
     std::vector<Coluna> colunasFolhas;
-    QByteArray sqlDetalhe;  // its parameters take the same-named columns of the sheet row
-    std::vector<const char *> chave;  // the sheet row's key columns, in the Delete's test order
     std::vector<Coluna> colunasDetalhe;
     // The background of a line of the detail (invalid: drawn plainly).
     std::function<QColor(const RowSet &, int linha)> corDetalhe;
   };
 
-  TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config, Query *lista,
-                Query *detalhe, QWidget *parent = nullptr);
+  // `dados`: what the list reads (entry/lista_folhas.h); `lista`, `detalhe` as there.
+  TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config, lista::Definicao dados,
+                Query *lista, Query *detalhe, QWidget *parent = nullptr);
   ~TFrmLstFolhas() override;
 
   void PesquisaFolhas();
@@ -91,9 +79,7 @@ class TFrmLstFolhas : public QDialog {
 
   std::unique_ptr<Ui::TFrmLstFolhas> ui;
   Configuracao config_;
-  std::unique_ptr<Query> listaPropria_, detalhePropria_;
-  Query &lista_;
-  Query &detalheQ_;
+  lista::ConsultaFolhas consulta_;
   RowSet folhas_;
   RowSet detalhe_;
   ModeloOrdenavel *modeloFolhas_ = nullptr;

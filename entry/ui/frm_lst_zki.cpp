@@ -21,36 +21,13 @@ QByteArray Flag(const RowSet &r, int linha, const char *f) {
 TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   using T = TFrmLstFolhas;
   T::Configuracao c;
-  c.origem = "ZKI";
   c.titulo = QStringLiteral("ZOK-I - Boletins Existentes no Movimento");
   c.mudaTipoLimpaTexto = true;
   c.pesquisaAoEditar = true;
   c.maximizada = true;
-  c.tipos = {{QStringLiteral("CNES"), " AND P.PRD_UID STARTING WITH :Filtro", T::Caracteres::Digitos, 7},
-             {QStringLiteral("COMPETENCIA"), " AND P.PRD_CMP STARTING WITH :Filtro", T::Caracteres::DigitosBarra, 6},
-             {QStringLiteral("CNS PROFISSIONAL"), " AND P.PRD_CNSMED STARTING WITH :Filtro", T::Caracteres::Digitos,
-              15},
-             {QStringLiteral("CBO"), " AND P.PRD_CBO STARTING WITH :Filtro", T::Caracteres::LetrasDigitos, 6},
-             {QStringLiteral("PROFISSIONAL"), " AND UPPER(C.CADMED_NOME) CONTAINING :Filtro", T::Caracteres::Nome,
-              25}};
-  c.sqlFolhas =
-      "SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_FLH, P.PRD_CNSMED, P.PRD_CBO, C.CADMED_NOME, "
-      "CAST(P.PRD_EQP_AREA || P.PRD_EQP_SEQ || P.PRD_INE AS VARCHAR(22)) AS PRD_EQUIPE "
-      "FROM S_PRD P LEFT JOIN CADMED C ON P.PRD_CNSMED = C.CADMED_CNS WHERE P.PRD_ORG = :PRD_ORG";
-  c.ordemFolhas = " ORDER BY 1, 2, 4, 5, 3";
   c.colunasFolhas = {{"PRD_UID", "CNES"},         {"PRD_CMP", "COMPETENCIA"}, {"PRD_CNSMED", "CNS PROFISSIONAL"},
                      {"CADMED_NOME", "PROFISSIONAL"}, {"PRD_CBO", "CBO"},     {"PRD_EQUIPE", "EQUIPE"},
                      {"PRD_FLH", "FOLHA"}};
-  c.sqlDetalhe =
-      "SELECT PRD_SEQ, PRD_CNSPAC, PRD_SEXO, PRD_DTNASC, "
-      "SUBSTRING(PRD_DTNASC FROM 7 FOR 2) || '/' || SUBSTRING(PRD_DTNASC FROM 5 FOR 2) || '/' || "
-      "SUBSTRING(PRD_DTNASC FROM 1 FOR 4) AS DTNASC, PRD_IBGE, PRD_PA, PRD_QT_P, PRD_DTATEN, "
-      "SUBSTRING(PRD_DTATEN FROM 7 FOR 2) || '/' || SUBSTRING(PRD_DTATEN FROM 5 FOR 2) || '/' || "
-      "SUBSTRING(PRD_DTATEN FROM 1 FOR 4) AS DTATEN, PRD_NMPAC, PRD_CID, PRD_CATEN, PRD_NAUT, PRD_FLPA, PRD_FLCBO, "
-      "PRD_FLCA, PRD_FLIDA, PRD_FLQT, PRD_FLER, PRD_FLMUN, PRD_FLCID, PRD_RACA, PRD_ETNIA, PRD_NAC, PRD_CNPJ "
-      "FROM S_PRD WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH "
-      "AND PRD_CNSMED = :PRD_CNSMED AND PRD_CBO = :PRD_CBO ORDER BY PRD_SEQ";
-  c.chave = {"PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_CBO", "PRD_CNSMED"};
   c.colunasDetalhe = {{"PRD_SEQ", "SEQ"},        {"PRD_CNSPAC", "CNS"},      {"PRD_NMPAC", "PACIENTE"},
                       {"DTNASC", "DT. NASCIMENTO"}, {"PRD_SEXO", "SEXO"},    {"PRD_IBGE", "MUNICIPIO"},
                       {"DTATEN", "DT. ATENDIMENTO"}, {"PRD_PA", "PROCEDIMENTO"}, {"PRD_QT_P", "QTD"},
@@ -67,7 +44,7 @@ TFrmLstFolhas::Configuracao ConfiguracaoLista() {
 }  // namespace
 
 TFrmLstZKI::TFrmLstZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), &dm.QryLstZKI, &dm.QryDetalheZKI, parent) {
+    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), lista::Individualizado(), &dm.QryLstZKI, &dm.QryDetalheZKI, parent) {
   setObjectName(QStringLiteral("TFrmLstZKI"));
 }
 

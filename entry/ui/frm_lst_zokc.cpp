@@ -15,20 +15,8 @@ constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLID
 TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   using T = TFrmLstFolhas;
   T::Configuracao c;
-  c.origem = "ZOK";
   c.titulo = QStringLiteral("ZOK-C - Boletins Existentes no Movimento");
-  c.tipos = {{QStringLiteral("CNES"), " AND PRD_UID STARTING WITH :Filtro", T::Caracteres::Digitos, 0},
-             {QStringLiteral("COMPETENCIA"), " AND PRD_CMP STARTING WITH :Filtro", T::Caracteres::DigitosBarra, 0},
-             {QStringLiteral("FOLHA"), " AND PRD_FLH CONTAINING :Filtro", T::Caracteres::Digitos, 0}};
-  c.sqlFolhas = "SELECT DISTINCT PRD_UID, PRD_CMP, PRD_FLH FROM S_PRD WHERE PRD_ORG = :PRD_ORG";
-  c.ordemFolhas = " ORDER BY PRD_UID, PRD_CMP, PRD_FLH";
   c.colunasFolhas = {{"PRD_UID", "CNES"}, {"PRD_CMP", "COMPETENCIA"}, {"PRD_FLH", "FOLHA"}};
-  c.sqlDetalhe =
-      "SELECT PRD_UID, PRD_CMP, PRD_CBO, PRD_FLH, PRD_SEQ, PRD_PA, PRD_IDADE, PRD_QT_P, PRD_FLPA, PRD_FLCBO, "
-      "PRD_FLCA, PRD_FLIDA, PRD_FLQT, PRD_FLER, PRD_FLMUN, PRD_FLCID, PRD_RACA, PRD_ETNIA, PRD_NAC, PRD_CNPJ "
-      "FROM S_PRD WHERE PRD_ORG = 'ZOK' AND PRD_UID = :PRD_UID AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH "
-      "ORDER BY PRD_SEQ";
-  c.chave = {"PRD_UID", "PRD_CMP", "PRD_FLH"};
   c.colunasDetalhe = {{"PRD_SEQ", "SEQ"},     {"PRD_PA", "PROCEDIMENTO"},   {"PRD_CBO", "CBO"},
                       {"PRD_IDADE", "IDADE"}, {"PRD_QT_P", "QUANTIDADE"}};
   c.corDetalhe = [](const RowSet &r, int linha) {
@@ -44,7 +32,7 @@ TFrmLstFolhas::Configuracao ConfiguracaoLista() {
 }  // namespace
 
 TFrmLstZOKC::TFrmLstZOKC(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), nullptr, nullptr, parent) {
+    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), lista::Consolidado(), nullptr, nullptr, parent) {
   setObjectName(QStringLiteral("TFrmLstZOKC"));
 }
 

@@ -52,7 +52,7 @@ TFrmCadPaciente::TFrmCadPaciente(TRUX_Data_Module &dm, const EstadoTrabalho &est
   ui->PnlOcultos->hide();
   FiltraEntrada(ui->EdtCnsPaciente, FiltroEntrada::Conjunto::Digitos);
   FiltraEntrada(ui->EdtNome, FiltroEntrada::Conjunto::Qualquer, true);
-  ui->EdtSexo->setValidator(new FiltroSexo(ui->EdtSexo));
+  FiltraEntrada(ui->EdtSexo, new FiltroSexo(ui->EdtSexo));
   FiltraEntrada(ui->EdtNacionalidade, FiltroEntrada::Conjunto::Digitos);
   FiltraEntrada(ui->EdtEtnia, FiltroEntrada::Conjunto::Digitos);
 

@@ -1,14 +1,24 @@
 #include "core/ui/common/teclado_entrada.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "core/base/texto.h"
 
@@ -49,6 +59,78 @@ bool setasMovem(QWidget *c) {
   auto *check = qobject_cast<QCheckBox *>(c);
   return check && !check->autoExclusive();
 }
+
+// Pastes into a line edit through its validator before the field cuts the text to its
+// maximum length (see FiltraEntrada).
+class ColagemFiltrada : public QObject {
+ public:
+  explicit ColagemFiltrada(QLineEdit *campo) : QObject(campo), campo_(campo) {
+    setObjectName(QStringLiteral("ColagemFiltrada"));
+    campo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *event) override {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::MouseButtonRelease && t != QEvent::ContextMenu && t != QEvent::Drop)
+      return false;
+    // qobject_cast: a field being destroyed is no longer a line edit.
+    if (qobject_cast<QLineEdit *>(obj) != campo_ || campo_->isReadOnly() || !campo_->inputMask().isEmpty())
+      return false;
+    switch (t) {
+      case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) return false;
+        cola(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton ||
+            !QGuiApplication::clipboard()->supportsSelection())
+          return false;
+        campo_->deselect();
+        cola(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+      case QEvent::ContextMenu: {
+        QMenu *menu = campo_->createStandardContextMenu();
+        // The menu's paste is the action wired to the field's paste() (by whichever
+        // form of connect the toolkit used); it is rewired to the filtered paste.
+        for (QAction *a : menu->actions()) {
+          if (!QObject::disconnect(a, &QAction::triggered, campo_, &QLineEdit::paste) &&
+              !QObject::disconnect(a, SIGNAL(triggered()), campo_, SLOT(paste())))
+            continue;
+          connect(a, &QAction::triggered, this, [this] { cola(QGuiApplication::clipboard()->text()); });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+      }
+      case QEvent::Drop: {
+        auto *d = static_cast<QDropEvent *>(event);
+        // A move inside the field carries text that is in it already.
+        if (d->source() == campo_ || !d->mimeData()->hasText()) return false;
+        QDragLeaveEvent fim;  // ends the field's drop cursor
+        QCoreApplication::sendEvent(campo_, &fim);
+        campo_->deselect();
+        campo_->setCursorPosition(campo_->cursorPositionAt(d->position().toPoint()));
+        cola(d->mimeData()->text());
+        d->acceptProposedAction();
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  void cola(QString t) {
+    if (const QValidator *v = campo_->validator()) {
+      int pos = static_cast<int>(t.size());
+      v->validate(t, pos);
+    }
+    // insert() replaces the selection and cuts the text to the room left.
+    if (!t.isEmpty() || campo_->hasSelectedText()) campo_->insert(t);
+  }
+
+  QLineEdit *campo_;
+};
 
 }  // namespace
 
@@ -184,5 +266,30 @@ QValidator::State FiltroEntrada::validate(QString &input, int &pos) const {
 }
 
 void FiltraEntrada(QLineEdit *campo, FiltroEntrada::Conjunto conjunto, bool maiuscula) {
-  campo->setValidator(new FiltroEntrada(conjunto, maiuscula, campo));
+  FiltraEntrada(campo, new FiltroEntrada(conjunto, maiuscula, campo));
+}
+
+void FiltraEntrada(QLineEdit *campo, QValidator *filtro) {
+  filtro->setParent(campo);
+  campo->setValidator(filtro);
+  if (!campo->findChild<QObject *>(QStringLiteral("ColagemFiltrada"), Qt::FindDirectChildrenOnly))
+    new ColagemFiltrada(campo);
+}
+
+void LarguraParaDigitos(QLineEdit *campo, int caracteres) {
+  const int n = caracteres < 0 ? campo->maxLength() : caracteres;
+  const QFontMetrics fm(campo->font());
+  int digito = 0;
+  for (char c = '0'; c <= '9'; ++c) digito = std::max(digito, fm.horizontalAdvance(QLatin1Char(c)));
+  const QMargins m = campo->textMargins();
+  // The edit keeps 2 pixels on each side of the text and one more for the cursor.
+  const int texto = digito * n + 2 * 2 + 2 + m.left() + m.right();
+  QStyleOptionFrame opt;
+  opt.initFrom(campo);
+  opt.lineWidth = campo->hasFrame() ? campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, campo) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  opt.features = QStyleOptionFrame::None;
+  const QSize s = campo->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(texto, fm.height()), campo);
+  campo->setMinimumWidth(s.width());
 }

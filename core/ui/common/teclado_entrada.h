@@ -109,3 +109,15 @@ class FiltroEntrada : public QValidator {
 
 // Installs a FiltroEntrada on `campo` (owned by the field).
 void FiltraEntrada(QLineEdit *campo, FiltroEntrada::Conjunto conjunto, bool maiuscula = false);
+// Installs `filtro` (a validator that drops the characters it refuses; it becomes the
+// field's child) on `campo`. Every key filter of a field goes through here: a line
+// edit cuts a paste to its maximum length before its validator sees the text, so the
+// field also takes over pasting (Ctrl+V, Shift+Insert, the context menu, the
+// selection's middle click and text dropped on it): the pasted text is filtered
+// first and only then cut to the room left ("02.91.25.991-0" gives "0291259910" in a
+// field of 10 digits). Fields with an input mask keep the mask's own handling.
+void FiltraEntrada(QLineEdit *campo, QValidator *filtro);
+
+// Gives `campo` the width to show `caracteres` digits (its maximum length when
+// omitted) without scrolling, in its own font and style.
+void LarguraParaDigitos(QLineEdit *campo, int caracteres = -1);

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -14,6 +16,7 @@
 
 #include "core/ui/common/controle_saida.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -191,6 +194,53 @@ TEST(FiltroEntrada, HoldsForPastedTextToo) {
   EXPECT_EQ(e.cursorPosition(), 2);
 }
 
+TEST(FiltroEntrada, APasteIsFilteredBeforeItIsCutToTheFieldsLength) {
+  QDialog dlg;
+  auto *e = new QLineEdit(&dlg);
+  e->setMaxLength(10);
+  FiltraEntrada(e, FiltroEntrada::Conjunto::Digitos);
+  mostra(&dlg);
+  e->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("02.91.25.991-0"));
+  // Ctrl+V, Shift+Insert and the context menu's paste alike.
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), "0291259910");
+  e->clear();
+  QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(e->text(), "0291259910");
+  // Into the middle of a text: only the room left is taken, what was there stays.
+  e->setText("12345678");
+  e->setCursorPosition(4);
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), "1234025678");
+  e->clear();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(e, &menu);
+  QMenu *aberto = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible()) aberto = m;
+  ASSERT_NE(aberto, nullptr);
+  for (QAction *a : aberto->actions())
+    if (a->text().startsWith(QStringLiteral("&Paste"))) a->trigger();
+  aberto->close();
+  EXPECT_EQ(e->text(), "0291259910");
+  // A screen's own validator gets the same treatment.
+  auto *sexo = new QLineEdit(&dlg);
+  sexo->setMaxLength(1);
+  struct SoM : QValidator {
+    State validate(QString &input, int &pos) const override {
+      input.remove(QRegularExpression(QStringLiteral("[^M]")));
+      pos = static_cast<int>(input.size());
+      return Acceptable;
+    }
+  };
+  FiltraEntrada(sexo, new SoM);
+  sexo->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral(" M"));
+  QTest::keyClick(sexo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(sexo->text(), "M");
+}
+
 namespace {
 struct TelaComSaida : Tela {
   ControleSaida *saida = new ControleSaida(*teclado);
@@ -305,4 +355,37 @@ TEST(ControleSaida, CheckMayPlaceTheFocusAndAnErrorRefuses) {
   t.tecla(Qt::Key_Return);
   EXPECT_EQ(t.foco(), t.a);
   EXPECT_TRUE(t.mensagens.textos().contains(QString::fromUtf8("conexão perdida")));
+}
+
+TEST(ControleSaida, EntryWorkRunsOnlyOnceTheCheckLeftHasAccepted) {
+  TelaComSaida t;
+  QStringList feito;
+  t.saida->defineEntrada(t.b, [&] { feito << "entra b"; });
+  t.saida->defineVerificacao(t.b, [&] { return true; }, {{}, false, [&] { feito << "sai b"; }});
+  // Refused: `b` is neither entered nor left on the way back.
+  t.tecla(Qt::Key_Return);
+  EXPECT_EQ(t.foco(), t.a);
+  EXPECT_TRUE(feito.isEmpty());
+  t.aceita = true;
+  t.tecla(Qt::Key_Return);
+  EXPECT_EQ(t.foco(), t.b);
+  EXPECT_EQ(feito, QStringList{"entra b"});
+  // Leaving towards "Sair" or while Tag is 1 skips the check, not the exit work.
+  t.sair->setFocus();
+  t.teclado->setTag(1);
+  t.b->setFocus();
+  t.c->setFocus();
+  EXPECT_EQ(feito, (QStringList{"entra b", "sai b", "entra b", "sai b"}));
+  // Back from another window is no entry.
+  t.b->setFocus();
+  feito.clear();
+  QWidget dialogo(&t.dlg, Qt::Dialog);
+  dialogo.setFocusPolicy(Qt::StrongFocus);
+  dialogo.show();
+  QApplication::setActiveWindow(&dialogo);
+  dialogo.setFocus();
+  dialogo.close();
+  QApplication::setActiveWindow(&t.dlg);
+  EXPECT_EQ(t.foco(), t.b);
+  EXPECT_TRUE(feito.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -201,6 +202,12 @@ TEST_F(CadZok, FieldChecksPaintAndKeepTheirCodes) {
   t->idade(1)->clear();
   t->idade(1)->insert("-9a");
   EXPECT_EQ(t->idade(1)->text(), "9");
+  // A pasted code is filtered before it is cut to the field's length.
+  QApplication::clipboard()->setText(QStringLiteral("02.91.25.991-0"));
+  QTest::keyClick(t->procedimento(2), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(t->procedimento(2)->text(), "0291259910");
+  t->procedimento(2)->clear();
+  t->idade(1)->setFocus();
   t->idade(1)->clear();
   digita("130");
   EXPECT_EQ(t->idade(1)->text(), "130");
@@ -297,6 +304,95 @@ TEST_F(CadZok, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
   EXPECT_EQ(nome(), "Unidade_Edit");
   outra.commit();
   EXPECT_EQ(linhas(), QStringList{"01|" + QString::fromLatin1(P1) + "|225125|030|2||||"});
+}
+
+TEST_F(CadZok, ALoadedLineWithoutAgeHasNoAgeCodeAndTheCboCheckTestsTheCurrentLine) {
+  // Lines 01 and 02 repeat each other (no age); line 02 was stored with an age code.
+  for (const char *seq : {"01", "02"})
+    b.executaFora(QByteArray("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, "
+                             "PRD_IDADE, PRD_QT_P, PRD_MVM, PRD_FLPA, PRD_FLCBO, PRD_FLIDA, PRD_FLQT) VALUES ('ZOK', "
+                             "'1234560', '201402', '001', '") +
+                  seq + "', '" + P2 + "', '225125', '000', 1, '201402', '0', '0', '" +
+                  (QByteArray(seq) == "02" ? "3" : "0") + "', '0')");
+  auto t = abre(0, "1234560", "02", "2014", "001");
+  ASSERT_EQ(t->procedimento(2)->text(), QString::fromLatin1(P2));
+  EXPECT_FALSE(t->idade(2)->isEnabled());
+  EXPECT_EQ(t->codigos(2).flida, QByteArray("0"));
+
+  // Line 02 is the current one; the operator goes to line 03's CBO without passing its
+  // procedure: the duplicate test is line 02's.
+  t->procedimento(2)->setFocus();
+  EXPECT_EQ(t->LinhaAtual(), 2);
+  t->cbo(3)->setFocus();
+  EXPECT_EQ(t->LinhaAtual(), 2);
+  t->procedimento(3)->setText(QString::fromLatin1(P1));  // its age field stays enabled
+  b.mensagens.limpa();
+  QTest::keyClicks(t->cbo(3), "225125");
+  EXPECT_EQ(nome(), "CBO03_Edit");
+  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Produção já digitada na linha 1")});
+
+  // Saved, line 02 is written with FLIDA "0".
+  t->cbo(3)->clear();
+  t->procedimento(3)->clear();
+  t->procedimento(1)->setFocus();
+  b.mensagens.limpa();
+  b.mensagens.responde(Botao::Nao);
+  respondeTotal("2");
+  // Duplicates are refused by the save: make line 02 another CBO first.
+  t->cbo(2)->setText("223505");
+  t->Grava_ZOK();
+  EXPECT_EQ(linhas().value(1), "02|" + QString::fromLatin1(P2) + "|223505|000|1|0|0|0|0");
+}
+
+TEST_F(CadZok, ARefusedCheckLeavesTheCurrentLineAndTheLineButtons) {
+  auto t = abre(1);
+  digita("1234560", false);
+  digita("");
+  digita("");
+  digita("1");
+  digita(QString::fromLatin1(P1), false);
+  digita("225125", false);
+  digita("30");
+  digita("2");
+  ASSERT_EQ(nome(), "PROC02_Edit");
+  digita(QString::fromLatin1(P1), false);
+  digita("225125", false);
+  digita("31");
+  ASSERT_EQ(nome(), "QTD02_Edit");
+  auto *repete = t->findChild<QPushButton *>("RepeteLinha_BitBtn");
+  EXPECT_EQ(t->LinhaAtual(), 2);
+  EXPECT_FALSE(repete->isEnabled());
+  // Quantity 0 kept? "N": the focus stays on line 02 and nothing of line 03 ran.
+  b.mensagens.responde(Botao::Nao);
+  digita("0");
+  EXPECT_EQ(nome(), "QTD02_Edit");
+  EXPECT_EQ(t->LinhaAtual(), 2);
+  EXPECT_FALSE(repete->isEnabled());
+  // "Apagar Linha" still acts on line 02.
+  b.mensagens.limpa();
+  b.mensagens.responde(Botao::Nao);
+  t->findChild<QPushButton *>("APG_LIN_BitBtn")->setFocus();
+  t->findChild<QPushButton *>("APG_LIN_BitBtn")->click();
+  EXPECT_EQ(b.mensagens.textos().value(1), "Exclui a linha 02 ?");
+  // Accepted, the next line is entered as usual.
+  t->quantidade(2)->setFocus();
+  t->quantidade(2)->setText("1");
+  QTest::keyClick(t->quantidade(2), Qt::Key_Return);
+  EXPECT_EQ(nome(), "PROC03_Edit");
+  EXPECT_EQ(t->LinhaAtual(), 3);
+  EXPECT_TRUE(repete->isEnabled());
+}
+
+TEST_F(CadZok, EveryLineFieldShowsAllItsDigits) {
+  auto t = abre(1);
+  for (int n : {1, 11, 20}) {
+    for (QLineEdit *e : {t->procedimento(n), t->cbo(n), t->idade(n), t->quantidade(n)}) {
+      e->setText(QString(e->maxLength(), QLatin1Char('0')));
+      e->end(false);
+      e->grab();  // paints it, which scrolls the text when it does not fit
+      EXPECT_EQ(e->cursorPositionAt(QPoint(1, e->height() / 2)), 0) << e->objectName().toStdString();
+    }
+  }
 }
 
 }  // namespace

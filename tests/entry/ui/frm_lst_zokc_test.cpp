@@ -58,12 +58,31 @@ TEST_F(LstZokc, ListsSearchesSortsAndColours) {
   ASSERT_EQ(l.detalhe().rowCount(), 2);
   EXPECT_FALSE(grade2->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
   EXPECT_EQ(grade2->model()->index(1, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 128, 128));
+  // No title is clipped.
+  for (QTableView *g : {grade1, grade2})
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+      EXPECT_GE(g->horizontalHeader()->sectionSize(c), g->horizontalHeader()->sectionSizeHint(c))
+          << g->objectName().toStdString() << c;
 
   // Sorting by a title, reversed on the second click.
   grade1->horizontalHeader()->sectionClicked(2);
   EXPECT_EQ(chaves(l).value(0), "1234560/201402/001");
   grade1->horizontalHeader()->sectionClicked(2);
   EXPECT_EQ(chaves(l).value(0), "2000008/201402/010");
+  // Back on a column sorted earlier: its last direction. The sorted title is maroon,
+  // the others black; all bold.
+  grade1->horizontalHeader()->sectionClicked(0);
+  EXPECT_EQ(chaves(l).value(0), "1234560/201401/002");
+  grade1->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(chaves(l), (QStringList{"2000008/201402/010", "1234560/201401/002", "1234560/201402/001"}));
+  auto *titulos = grade1->model();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(titulos->headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+              c == 2 ? QColor(0x80, 0, 0) : QColor(Qt::black))
+        << c;
+    const QVariant fonte = titulos->headerData(c, Qt::Horizontal, Qt::FontRole);
+    EXPECT_TRUE(fonte.isValid() ? fonte.value<QFont>().bold() : grade1->horizontalHeader()->font().bold()) << c;
+  }
 
   // Searches: the text is a parameter; pasted characters the kind refuses are dropped.
   auto *texto = l.findChild<QLineEdit *>("EdtDescricao");
@@ -99,7 +118,7 @@ TEST_F(LstZokc, DeleteRemovesOnlyTheSelectedSheetAfterYes) {
             QStringList{"Deseja Excluir o ZOK do CNES 1234560 Comp. 201402 Folha 001 ?"});
   EXPECT_EQ(chaves(l).size(), 3);
   b.mensagens.responde(Botao::Sim);
-  QTest::keyClick(texto, Qt::Key_Delete);
+  QTest::keyClick(texto, Qt::Key_Delete, Qt::KeypadModifier);  // the numeric keypad's
   EXPECT_EQ(chaves(l), (QStringList{"1234560/201401/002", "2000008/201402/010"}));
   EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, PRD_SEQ FROM S_PRD WHERE PRD_FLH = '001'"), QStringList{"ZKI|03"});
 }
@@ -125,8 +144,10 @@ TEST_F(LstZokc, DoubleClickOpensTheSheetAndInsertStartsNewOnes) {
   fecha();
   l.AbreFolha();
   fecha();
-  QTest::keyClick(grade1, Qt::Key_Insert);
+  QTest::keyClick(grade1, Qt::Key_Insert, Qt::KeypadModifier);  // the numeric keypad's
   EXPECT_EQ(vistos, (QStringList{"1234560/02/2014/001/0301010072/0", "/02/2014///1"}));
+  QTest::keyClick(grade1, Qt::Key_Escape, Qt::KeypadModifier);
+  EXPECT_FALSE(l.isVisible());
 }
 
 }  // namespace
