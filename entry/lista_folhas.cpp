@@ -8,9 +8,9 @@ namespace lista {
 Definicao Consolidado() {
   Definicao d;
   d.origem = "ZOK";
-  d.tipos = {{QStringLiteral("CNES"), " AND PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 0},
-             {QStringLiteral("COMPETENCIA"), " AND PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 0},
-             {QStringLiteral("FOLHA"), " AND PRD_FLH CONTAINING :Filtro", Caracteres::Digitos, 0}};
+  d.tipos = {{QStringLiteral("CNES"), " AND PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 0, 7},
+             {QStringLiteral("COMPETENCIA"), " AND PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 0, 6},
+             {QStringLiteral("FOLHA"), " AND PRD_FLH CONTAINING :Filtro", Caracteres::Digitos, 0, 3}};
   d.sqlFolhas = "SELECT DISTINCT PRD_UID, PRD_CMP, PRD_FLH FROM S_PRD WHERE PRD_ORG = :PRD_ORG";
   d.ordemFolhas = " ORDER BY PRD_UID, PRD_CMP, PRD_FLH";
   d.sqlDetalhe =
@@ -24,11 +24,11 @@ Definicao Consolidado() {
 Definicao Individualizado() {
   Definicao d;
   d.origem = "ZKI";
-  d.tipos = {{QStringLiteral("CNES"), " AND P.PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 7},
-             {QStringLiteral("COMPETENCIA"), " AND P.PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 6},
-             {QStringLiteral("CNS PROFISSIONAL"), " AND P.PRD_CNSMED STARTING WITH :Filtro", Caracteres::Digitos, 15},
-             {QStringLiteral("CBO"), " AND P.PRD_CBO STARTING WITH :Filtro", Caracteres::LetrasDigitos, 6},
-             {QStringLiteral("PROFISSIONAL"), " AND UPPER(C.CADMED_NOME) CONTAINING :Filtro", Caracteres::Nome, 25}};
+  d.tipos = {{QStringLiteral("CNES"), " AND P.PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 7, 7},
+             {QStringLiteral("COMPETENCIA"), " AND P.PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 6, 6},
+             {QStringLiteral("CNS PROFISSIONAL"), " AND P.PRD_CNSMED STARTING WITH :Filtro", Caracteres::Digitos, 15, 15},
+             {QStringLiteral("CBO"), " AND P.PRD_CBO STARTING WITH :Filtro", Caracteres::LetrasDigitos, 6, 6},
+             {QStringLiteral("PROFISSIONAL"), " AND UPPER(C.CADMED_NOME) CONTAINING :Filtro", Caracteres::Nome, 25, 25}};
   d.sqlFolhas =
       "SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_FLH, P.PRD_CNSMED, P.PRD_CBO, C.CADMED_NOME, "
       "CAST(P.PRD_EQP_AREA || P.PRD_EQP_SEQ || P.PRD_INE AS VARCHAR(22)) AS PRD_EQUIPE "
@@ -63,10 +63,14 @@ ConsultaFolhas::~ConsultaFolhas() = default;
 void ConsultaFolhas::defineFiltro(int tipo, const QByteArray &texto) {
   const bool comFiltro = tipo >= 0 && tipo < static_cast<int>(def_.tipos.size());
   QByteArray sql = def_.sqlFolhas;
-  if (comFiltro) sql += def_.tipos[static_cast<size_t>(tipo)].condicao;
+  // A text longer than its column cannot match, and the engine would refuse it as a
+  // parameter of the column's type.
+  const bool cabe = comFiltro && texto.size() <= def_.tipos[static_cast<size_t>(tipo)].largura;
+  if (cabe) sql += def_.tipos[static_cast<size_t>(tipo)].condicao;
+  if (comFiltro && !cabe) sql += " AND 1 = 0";
   lista_.close();
   lista_.setSql(sql + def_.ordemFolhas);
-  if (comFiltro) lista_.setParam("Filtro", texto);
+  if (cabe) lista_.setParam("Filtro", texto);
 }
 
 RowSet ConsultaFolhas::folhas() {

@@ -25,6 +25,7 @@ struct TipoFiltro {
   QByteArray condicao;  // appended to the list's SQL; the text is :Filtro
   Caracteres caracteres;
   int tamanho;  // the search text's maximum length; 0 keeps it as it is
+  int largura;  // the searched column's width: a longer text matches no sheet
 };
 
 struct Definicao {

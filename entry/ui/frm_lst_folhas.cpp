@@ -229,21 +229,12 @@ void TFrmLstFolhas::OrdenaPorColuna(int coluna) {
 }
 
 bool TFrmLstFolhas::eventFilter(QObject *obj, QEvent *event) {
-  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-    const auto *k = static_cast<QKeyEvent *>(event);
-    const int tecla = k->key();
-    // The numeric keypad's Insert and Delete (NumLock off) count as well.
-    if ((tecla == Qt::Key_Escape || tecla == Qt::Key_Insert || tecla == Qt::Key_Delete) &&
-        (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier) {
-      if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();  // the line edit does not take the key for itself
-        return true;
-      }
-      if (tecla == Qt::Key_Escape) reject();
-      if (tecla == Qt::Key_Insert) IncluiFolhas();
-      if (tecla == Qt::Key_Delete) ExcluiFolha();
-      return true;
-    }
+  switch (TeclaDaLista(event)) {
+    case 0: return QDialog::eventFilter(obj, event);
+    case Qt::Key_Escape: reject(); break;
+    case Qt::Key_Insert: IncluiFolhas(); break;
+    case Qt::Key_Delete: ExcluiFolha(); break;
+    default: break;
   }
-  return QDialog::eventFilter(obj, event);
+  return true;
 }

@@ -186,20 +186,12 @@ void TFrmLstPaciente::BitBtn1Click() {
 }
 
 bool TFrmLstPaciente::eventFilter(QObject *obj, QEvent *event) {
-  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-    const auto *k = static_cast<QKeyEvent *>(event);
-    const int tecla = k->key();
-    if ((tecla == Qt::Key_Escape || tecla == Qt::Key_Insert || tecla == Qt::Key_Delete) &&
-        k->modifiers() == Qt::NoModifier) {
-      if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();  // the search text does not take the key for itself
-        return true;
-      }
-      if (tecla == Qt::Key_Escape) reject();
-      if (tecla == Qt::Key_Insert) btnIncluirClick();
-      if (tecla == Qt::Key_Delete) ExcluiPaciente();
-      return true;
-    }
+  switch (TeclaDaLista(event)) {
+    case 0: return QDialog::eventFilter(obj, event);
+    case Qt::Key_Escape: reject(); break;
+    case Qt::Key_Insert: btnIncluirClick(); break;
+    case Qt::Key_Delete: ExcluiPaciente(); break;
+    default: break;
   }
-  return QDialog::eventFilter(obj, event);
+  return true;
 }

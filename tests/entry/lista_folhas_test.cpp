@@ -50,6 +50,8 @@ TEST_F(ListaFolhas, ListsFiltersByKindAndReadsTheLinesOfASheet) {
       {1, "2014", {"1234560/201402/001"}},                          // competence begins with
       {2, "1", {"1234560/201402/001", "2000008/201312/010"}},       // sheet contains
       {2, "1'", {}},                                                // the text is a parameter
+      {2, "0010", {}},                                              // longer than its column
+      {0, "12345600", {}},
       {-1, "", {"1234560/201402/001", "2000008/201312/010"}},       // no kind: unfiltered
   };
   for (const Caso &k : casos) {

@@ -293,3 +293,16 @@ void LarguraParaDigitos(QLineEdit *campo, int caracteres) {
   const QSize s = campo->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(texto, fm.height()), campo);
   campo->setMinimumWidth(s.width());
 }
+
+int TeclaDaLista(QEvent *evento) {
+  if (evento->type() != QEvent::ShortcutOverride && evento->type() != QEvent::KeyPress) return 0;
+  const auto *k = static_cast<QKeyEvent *>(evento);
+  const int tecla = k->key();
+  if (tecla != Qt::Key_Escape && tecla != Qt::Key_Insert && tecla != Qt::Key_Delete) return 0;
+  if ((k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::NoModifier) return 0;
+  if (evento->type() == QEvent::ShortcutOverride) {
+    evento->accept();  // the search field does not take the key for itself
+    return -1;
+  }
+  return tecla;
+}

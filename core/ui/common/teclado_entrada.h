@@ -32,6 +32,7 @@
 #include <QValidator>
 #include <QHash>
 
+class QEvent;
 class QLineEdit;
 class QWidget;
 
@@ -121,3 +122,10 @@ void FiltraEntrada(QLineEdit *campo, QValidator *filtro);
 // Gives `campo` the width to show `caracteres` digits (its maximum length when
 // omitted) without scrolling, in its own font and style.
 void LarguraParaDigitos(QLineEdit *campo, int caracteres = -1);
+
+// The keys a list window acts on itself - Esc, Insert and Delete, from the main keys or
+// the numeric keypad's, without other modifiers - taken before the window's search field
+// can use them. For an event seen by the window's event filter: 0 when it is none of
+// those; -1 at the shortcut stage, the event accepted (nothing to do yet); otherwise the
+// key pressed.
+int TeclaDaLista(QEvent *evento);

@@ -311,7 +311,7 @@ TEST_F(TelasPaciente, TheListSearchesSortsIncludesAltersAndDeletes) {
   grade->setCurrentIndex(grade->model()->index(static_cast<int>(nomes().indexOf("ANA SILVA")), 0));
   texto->setFocus();
   b.mensagens.responde(Botao::Sim);
-  QTest::keyClick(texto, Qt::Key_Delete);
+  QTest::keyClick(texto, Qt::Key_Delete, Qt::KeypadModifier);  // the numeric keypad's
   EXPECT_EQ(b.mensagens.textos(), QStringList{"Deseja excluir cadastro de Paciente?"});
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS WHERE NOME = 'ANA SILVA'"), QStringList{"0"});
   EXPECT_EQ(nomes(), (QStringList{"JOAO SOUZA", "MARIA DA SILVA"}));
