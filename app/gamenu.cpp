@@ -85,9 +85,7 @@ TF_GAMENU::~TF_GAMENU() = default;
 
 QByteArray TF_GAMENU::Usuario() const { return texto::deQString(ui->LM_USERNAME->text()); }
 
-QAction *TF_GAMENU::itemMenu(const QByteArray &nome) const {
-  return findChild<QAction *>(QString::fromLatin1(nome));
-}
+QAction *TF_GAMENU::itemMenu(const QByteArray &nome) const { return findChild<QAction *>(QString::fromLatin1(nome)); }
 
 void TF_GAMENU::DefineEstadoMenu(const std::vector<EstadoItem> &estado) {
   const auto itens = ItensMenu();

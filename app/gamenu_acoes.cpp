@@ -190,9 +190,14 @@ void TF_GAMENU::LigaAcoesMenu() {
   });
 
   const std::pair<QAction *, int> consultas[] = {
-      {ui->ATUALIZAODATABELADESCRITIVA1, 3}, {ui->ATIVIDADEAMBULATORIAL1, 2}, {ui->MUNICIPIOS2, 4},
-      {ui->COMPLEXIDADE1, 9}, {ui->TIPODEFINANCIAMENTO1, 10}, {ui->CID1, 0},
-      {ui->ETNIA1, 5}, {ui->Carater1, 1},
+      {ui->ATUALIZAODATABELADESCRITIVA1, 3},
+      {ui->ATIVIDADEAMBULATORIAL1, 2},
+      {ui->MUNICIPIOS2, 4},
+      {ui->COMPLEXIDADE1, 9},
+      {ui->TIPODEFINANCIAMENTO1, 10},
+      {ui->CID1, 0},
+      {ui->ETNIA1, 5},
+      {ui->Carater1, 1},
   };
   for (const auto &[item, modo] : consultas)
     liga(item, [this, m = modo] {

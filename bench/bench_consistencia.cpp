@@ -155,10 +155,11 @@ int main(int argc, char **argv) {
       const double run = consistencia(dm);
       melhorBusca = std::min(melhorBusca, busca);
       melhorRodada = std::min(melhorRodada, run);
-      std::printf("rodada %d%s: busca bruta %.2f s (%lld linhas juntadas), consistência %.2f s (%.2f x a busca), "
-                  "pico %.0f MB\n",
-                  rodada, rodada == 1 ? " (marca as linhas)" : " (nada muda)", busca, static_cast<long long>(linhas),
-                  run, run / busca, picoMb());
+      std::printf(
+          "rodada %d%s: busca bruta %.2f s (%lld linhas juntadas), consistência %.2f s (%.2f x a busca), "
+          "pico %.0f MB\n",
+          rodada, rodada == 1 ? " (marca as linhas)" : " (nada muda)", busca, static_cast<long long>(linhas), run,
+          run / busca, picoMb());
       if (rodada == 1 && !despejo.isEmpty()) despeja(dm, despejo);
       if (rodada == 2 && !despejo.isEmpty()) despeja(dm, despejo + ".2");
     }

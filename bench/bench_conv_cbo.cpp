@@ -74,11 +74,13 @@ int main(int argc, char **argv) {
     {
       TRUX_Data_Module dm;
       bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), base.path(), dm);
-      dm.exec("UPDATE S_PRD SET PRD_CMP = IIF(MOD(CAST(PRD_FLH AS INTEGER), 2) = 0, "
-              "'201108', '201109')");
+      dm.exec(
+          "UPDATE S_PRD SET PRD_CMP = IIF(MOD(CAST(PRD_FLH AS INTEGER), 2) = 0, "
+          "'201108', '201109')");
       dm.exec("UPDATE S_PRD SET PRD_CBO = '223101' WHERE PRD_ORG = 'ZKI'");
-      dm.exec("UPDATE S_PRD SET PRD_CBO = CASE MOD(CAST(PRD_SEQ AS INTEGER), 4) WHEN 0 THEN '2231F6' "
-              "WHEN 1 THEN '223101' WHEN 2 THEN '514210' ELSE '225325' END WHERE PRD_ORG = 'ZOK'");
+      dm.exec(
+          "UPDATE S_PRD SET PRD_CBO = CASE MOD(CAST(PRD_SEQ AS INTEGER), 4) WHEN 0 THEN '2231F6' "
+          "WHEN 1 THEN '223101' WHEN 2 THEN '514210' ELSE '225325' END WHERE PRD_ORG = 'ZOK'");
       dm.commit();
       dm.QryAux.setSql("SELECT COUNT(*) FROM S_PRD WHERE PRD_CBO IS NOT NULL");
       dm.QryAux.open();

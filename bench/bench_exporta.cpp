@@ -47,7 +47,8 @@ double gravacaoDoArquivo(const QString &caminho) {
   t.start();
   ArquivoSaida a(caminho + ".copia");
   constexpr qsizetype kBloco = 1 << 20;
-  for (qsizetype i = 0; i < dados.size(); i += kBloco) a.escreve(dados.constData() + i, std::min(kBloco, dados.size() - i));
+  for (qsizetype i = 0; i < dados.size(); i += kBloco)
+    a.escreve(dados.constData() + i, std::min(kBloco, dados.size() - i));
   a.conclui();
   const double r = segundos(t);
   QFile::remove(caminho + ".copia");
@@ -122,10 +123,10 @@ int main(int argc, char **argv) {
                     c.nome, rodada, linhas, busca, exp, exp / busca, static_cast<double>(tamanho) / 1048576.0);
       }
       if (melhorBusca < 1e9)
-        std::printf("%s, melhores tempos: busca %.2f s, exportação %.2f s (%.2f x a busca); gravar o mesmo arquivo "
-                    "(escrita e fsync) %.2f s, busca + gravação %.2f s\n",
-                    c.nome, melhorBusca, melhorExp, melhorExp / melhorBusca, melhorGravacao,
-                    melhorBusca + melhorGravacao);
+        std::printf(
+            "%s, melhores tempos: busca %.2f s, exportação %.2f s (%.2f x a busca); gravar o mesmo arquivo "
+            "(escrita e fsync) %.2f s, busca + gravação %.2f s\n",
+            c.nome, melhorBusca, melhorExp, melhorExp / melhorBusca, melhorGravacao, melhorBusca + melhorGravacao);
     }
     dm.rollback();
     dm.DesconectaBanco();

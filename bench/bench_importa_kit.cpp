@@ -15,11 +15,10 @@
 // page cache it asks for. Each step and each run print the pages the database wrote:
 // with forced writes, each of them is one wait for the disk. --escrita-assincrona turns
 // forced writes off on the bench's own copies (gfix) to show the cost of the work and
-// the round trips alone (--escrita-forcada off is the same, on the default); --cache-paginas N keeps a cache of N pages in the header of
-// both copies (gfix -buffers), as a site's administrator would for its server, whose
-// cache the program does not choose; --so-importacao skips the raw loop.
-// Goals: embedded import >= 90% of the raw loop; through the server >= 4 times the raw
-// loop (which there costs one round trip per row).
+// the round trips alone (--escrita-forcada off is the same, on the default); --cache-paginas N keeps a cache of N pages
+// in the header of both copies (gfix -buffers), as a site's administrator would for its server, whose cache the program
+// does not choose; --so-importacao skips the raw loop. Goals: embedded import >= 90% of the raw loop; through the
+// server >= 4 times the raw loop (which there costs one round trip per row).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -306,8 +305,8 @@ int main(int argc, char **argv) {
       QDir(bruta).removeRecursively();
     }
     if (!soImportacao && rc == 0) {
-      std::printf("\nembedded, best of %d: import %.0f rows/s, raw loop %.0f rows/s, import / raw loop %.2f\n",
-                  rodadas, melhor.importacao, melhor.bruta, melhor.importacao / melhor.bruta);
+      std::printf("\nembedded, best of %d: import %.0f rows/s, raw loop %.0f rows/s, import / raw loop %.2f\n", rodadas,
+                  melhor.importacao, melhor.bruta, melhor.importacao / melhor.bruta);
       std::printf("  goal: import >= 90%% of the raw loop: %s\n",
                   melhor.importacao >= 0.9 * melhor.bruta ? "met" : "NOT met");
     }

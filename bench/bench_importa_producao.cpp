@@ -78,9 +78,9 @@ double InsercaoBruta(TRUX_Data_Module &dm, const std::vector<std::vector<fb::Val
   QElapsedTimer t;
   t.start();
   {
-    fb::Statement ins = fb::Statement::prepare(
-        dm.attachment(), dm.transaction(),
-        QByteArray("INSERT INTO S_PRD (") + kColunas + ") VALUES (" + marcadores + ")");
+    fb::Statement ins =
+        fb::Statement::prepare(dm.attachment(), dm.transaction(),
+                               QByteArray("INSERT INTO S_PRD (") + kColunas + ") VALUES (" + marcadores + ")");
     for (const auto &r : linhas) {
       for (size_t c = 0; c < r.size(); ++c) ins.setParameter(static_cast<int>(c), r[c]);
       ins.execute(dm.transaction());

@@ -251,8 +251,8 @@ void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql) {
 }
 
 void DefineEscritaForcada(const QString &banco, bool forcada) {
-  if (QProcess::execute(QStringLiteral("gfix"),
-                        {QStringLiteral("-write"), forcada ? QStringLiteral("sync") : QStringLiteral("async"), banco}) !=
+  if (QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"),
+                                                 forcada ? QStringLiteral("sync") : QStringLiteral("async"), banco}) !=
       0)
     throw std::runtime_error("gfix -write falhou em " + banco.toStdString());
 }

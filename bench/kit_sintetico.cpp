@@ -68,9 +68,9 @@ qint64 GeraKitSintetico(const QString &pasta, double escala) {
   static const char *const kTabelas[] = {"02", "05", "06", "07", "30", "31", "44", "45", "46", "48",
                                          "49", "50", "51", "52", "54", "55", "58", "61", "99", "10"};
   total += escreve(dir, "S_CDN", linhas(escala, 20000), [&](qint64 i) {
-    return std::vector<QByteArray>{
-        kTabelas[i % 20], num(i / 20, 6),
-        kTabelas[i % 20] == QByteArray("55") ? QByteArray("202401A") : texto::cp("DESCRIÇÃO ") + num(i, 6)};
+    return std::vector<QByteArray>{kTabelas[i % 20], num(i / 20, 6),
+                                   kTabelas[i % 20] == QByteArray("55") ? QByteArray("202401A")
+                                                                        : texto::cp("DESCRIÇÃO ") + num(i, 6)};
   });
   total += escreve(dir, "S_PACID", linhas(escala, 200000), [&](qint64 i) {
     return std::vector<QByteArray>{procedimento(i / 20), "A" + num(i % 1000, 3), i % 2 ? "S" : "N", competencia(i)};

@@ -24,11 +24,12 @@ Definicao Consolidado() {
 Definicao Individualizado() {
   Definicao d;
   d.origem = "ZKI";
-  d.tipos = {{QStringLiteral("CNES"), " AND P.PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 7, 7},
-             {QStringLiteral("COMPETENCIA"), " AND P.PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 6, 6},
-             {QStringLiteral("CNS PROFISSIONAL"), " AND P.PRD_CNSMED STARTING WITH :Filtro", Caracteres::Digitos, 15, 15},
-             {QStringLiteral("CBO"), " AND P.PRD_CBO STARTING WITH :Filtro", Caracteres::LetrasDigitos, 6, 6},
-             {QStringLiteral("PROFISSIONAL"), " AND UPPER(C.CADMED_NOME) CONTAINING :Filtro", Caracteres::Nome, 25, 25}};
+  d.tipos = {
+      {QStringLiteral("CNES"), " AND P.PRD_UID STARTING WITH :Filtro", Caracteres::Digitos, 7, 7},
+      {QStringLiteral("COMPETENCIA"), " AND P.PRD_CMP STARTING WITH :Filtro", Caracteres::DigitosBarra, 6, 6},
+      {QStringLiteral("CNS PROFISSIONAL"), " AND P.PRD_CNSMED STARTING WITH :Filtro", Caracteres::Digitos, 15, 15},
+      {QStringLiteral("CBO"), " AND P.PRD_CBO STARTING WITH :Filtro", Caracteres::LetrasDigitos, 6, 6},
+      {QStringLiteral("PROFISSIONAL"), " AND UPPER(C.CADMED_NOME) CONTAINING :Filtro", Caracteres::Nome, 25, 25}};
   d.sqlFolhas =
       "SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_FLH, P.PRD_CNSMED, P.PRD_CBO, C.CADMED_NOME, "
       "CAST(P.PRD_EQP_AREA || P.PRD_EQP_SEQ || P.PRD_INE AS VARCHAR(22)) AS PRD_EQUIPE "
@@ -50,8 +51,7 @@ ConsultaFolhas::ConsultaFolhas(TRUX_Data_Module &dm, Definicao definicao, Query 
     : def_(std::move(definicao)),
       listaPropria_(lista ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryLstFolhas"))),
       detalhePropria_(detalhe ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryDetalheFolhas"))),
-      lista_(lista ? *lista : *listaPropria_),
-      detalhe_(detalhe ? *detalhe : *detalhePropria_) {
+      lista_(lista ? *lista : *listaPropria_), detalhe_(detalhe ? *detalhe : *detalhePropria_) {
   lista_.close();
   lista_.setSql(def_.sqlFolhas + def_.ordemFolhas);
   detalhe_.close();

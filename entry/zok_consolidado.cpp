@@ -145,20 +145,19 @@ qint64 SomaQuantidades(const Folha &f) {
 QByteArray CodigoProcedimento(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &campo,
                               const QByteArray &competencia) {
   if (campo.size() < 10) return "4";
-  return ValidaProcedimento(dm, Procedimento10(NumeroInteiro(campo)), " ", " ", 0, kOrigemConsolidado, competencia,
-                            {}, estado.VersaoKit, estado.CompetenciaAtual);
+  return ValidaProcedimento(dm, Procedimento10(NumeroInteiro(campo)), " ", " ", 0, kOrigemConsolidado, competencia, {},
+                            estado.VersaoKit, estado.CompetenciaAtual);
 }
 
-QByteArray CodigoCbo(TRUX_Data_Module &dm, const QByteArray &cbo, qint64 procedimento,
-                     const QByteArray &competencia) {
+QByteArray CodigoCbo(TRUX_Data_Module &dm, const QByteArray &cbo, qint64 procedimento, const QByteArray &competencia) {
   const QByteArray codigo = ValidaCBO(dm, cbo, Procedimento10(procedimento).left(9), competencia);
   return CodigoCbo201107(competencia, cbo, codigo);
 }
 
 QByteArray CodigoIdade(TRUX_Data_Module &dm, const EstadoTrabalho &estado, qint64 procedimento, qint64 idade,
                        const QByteArray &competencia) {
-  return ValidaIdade(dm, Procedimento10(procedimento).left(9), static_cast<int>(idade), kOrigemConsolidado,
-                     competencia, estado.VersaoKit);
+  return ValidaIdade(dm, Procedimento10(procedimento).left(9), static_cast<int>(idade), kOrigemConsolidado, competencia,
+                     estado.VersaoKit);
 }
 
 QByteArray CodigoQuantidade(qint64 quantidade, qint64 procedimento) {
@@ -220,8 +219,8 @@ void GravaLinha(TRUX_Data_Module &dm, const ChaveFolha &chave, int n, const Linh
   existe.close();
   Query &q = dm.consultaPreparada(achou ? kSqlAltera : kSqlInclui);
   const QByteArray vazio("");
-  for (const char *c : {"vPRD_CNSMED", "vPRD_DTATEN", "vPRD_CNSPAC", "vPRD_SEXO", "vPRD_IBGE", "vPRD_CID",
-                        "vPRD_CATEN", "vPRD_NAUT"})
+  for (const char *c :
+       {"vPRD_CNSMED", "vPRD_DTATEN", "vPRD_CNSPAC", "vPRD_SEXO", "vPRD_IBGE", "vPRD_CID", "vPRD_CATEN", "vPRD_NAUT"})
     q.setParam(c, vazio);
   q.setParam("vPRD_CBO", texto::Maiuscula(l.cbo));
   q.setParam("vPRD_PA", l.procedimento);
@@ -245,8 +244,7 @@ void GravaLinha(TRUX_Data_Module &dm, const ChaveFolha &chave, int n, const Linh
 
 void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const Folha &f, const QByteArray &competenciaAtual) {
   folha::GravaEmSavepoint(dm, kSavepoint, [&] {
-    for (int n = 1; n <= kLinhasFolha; ++n)
-      GravaLinha(dm, chave, n, f[static_cast<size_t>(n - 1)], competenciaAtual);
+    for (int n = 1; n <= kLinhasFolha; ++n) GravaLinha(dm, chave, n, f[static_cast<size_t>(n - 1)], competenciaAtual);
   });
 }
 

@@ -84,8 +84,7 @@ qint64 SomaQuantidades(const Folha &f);
 QByteArray CodigoProcedimento(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &campo,
                               const QByteArray &competencia);
 // ValidaCBO with the 201107 rule.
-QByteArray CodigoCbo(TRUX_Data_Module &dm, const QByteArray &cbo, qint64 procedimento,
-                     const QByteArray &competencia);
+QByteArray CodigoCbo(TRUX_Data_Module &dm, const QByteArray &cbo, qint64 procedimento, const QByteArray &competencia);
 QByteArray CodigoIdade(TRUX_Data_Module &dm, const EstadoTrabalho &estado, qint64 procedimento, qint64 idade,
                        const QByteArray &competencia);
 // "1" when the quantity is 0 and the procedure is not.

@@ -14,11 +14,33 @@ using regras::Par;
 
 namespace {
 
-const char *const kTitulos[kColunas] = {
-    "Seq",        "CNS Usuário",    "Nome ",         "Dt.Nasc",  "Sexo",     "Munic.Residencia", "Dt.Atendimento",
-    "Procedimento", "QTD.",         "CID",           "Car.Atend.", "Num.Autorização", "Raça/Cor", "Etnia",
-    "Nacionalidade", "Serviço",     "Classificação", "CNPJ",     "CEP",      "Cod. Logradouro", "Endereço",
-    "Complemento", "Numero",        "Bairro",        "DDD",      "Telefone", "Email"};
+const char *const kTitulos[kColunas] = {"Seq",
+                                        "CNS Usuário",
+                                        "Nome ",
+                                        "Dt.Nasc",
+                                        "Sexo",
+                                        "Munic.Residencia",
+                                        "Dt.Atendimento",
+                                        "Procedimento",
+                                        "QTD.",
+                                        "CID",
+                                        "Car.Atend.",
+                                        "Num.Autorização",
+                                        "Raça/Cor",
+                                        "Etnia",
+                                        "Nacionalidade",
+                                        "Serviço",
+                                        "Classificação",
+                                        "CNPJ",
+                                        "CEP",
+                                        "Cod. Logradouro",
+                                        "Endereço",
+                                        "Complemento",
+                                        "Numero",
+                                        "Bairro",
+                                        "DDD",
+                                        "Telefone",
+                                        "Email"};
 
 const QByteArray kOrigem = "ZKI";
 
@@ -35,19 +57,20 @@ constexpr const char *kCondicaoChave =
     "AND PRD_CNSMED = :Paremetro4 AND PRD_CBO = :Paremetro5";
 
 QByteArray SqlCarga() {
-  return QByteArray("SELECT ") + kColunasCarga + " FROM S_PRD" + kCondicaoChave + " ORDER BY PRD_SEQ FOR UPDATE WITH LOCK";
+  return QByteArray("SELECT ") + kColunasCarga + " FROM S_PRD" + kCondicaoChave +
+         " ORDER BY PRD_SEQ FOR UPDATE WITH LOCK";
 }
 
 // The 41 non-key columns of a written line.
 const char *const kColunasValores[] = {
-    "PRD_PA",         "PRD_MVM",         "PRD_CNSPAC",        "PRD_NMPAC",        "PRD_DTNASC",
-    "PRD_SEXO",       "PRD_IBGE",        "PRD_DTATEN",        "PRD_QT_P",         "PRD_CID",
-    "PRD_CATEN",      "PRD_NAUT",        "PRD_RACA",          "PRD_ETNIA",        "PRD_NAC",
-    "PRD_SERVICO",    "PRD_CLASSIFICACAO", "PRD_CNPJ",        "PRD_CEP_PCNTE",    "PRD_LOGRAD_PCNTE",
-    "PRD_END_PCNTE",  "PRD_COMPL_PCNTE", "PRD_NUM_PCNTE",     "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE",
-    "PRD_TEL_PCNTE",  "PRD_EMAIL_PCNTE", "PRD_IDADE",         "PRD_EQP_AREA",     "PRD_EQP_SEQ",
-    "PRD_INE",        "PRD_FLPA",        "PRD_FLCA",          "PRD_FLQT",         "PRD_FLER",
-    "PRD_FLMUN",      "PRD_FLCID",       "PRD_ADVQT",         "PRD_FLCBO",        "PRD_FLIDA",
+    "PRD_PA",        "PRD_MVM",           "PRD_CNSPAC",    "PRD_NMPAC",        "PRD_DTNASC",
+    "PRD_SEXO",      "PRD_IBGE",          "PRD_DTATEN",    "PRD_QT_P",         "PRD_CID",
+    "PRD_CATEN",     "PRD_NAUT",          "PRD_RACA",      "PRD_ETNIA",        "PRD_NAC",
+    "PRD_SERVICO",   "PRD_CLASSIFICACAO", "PRD_CNPJ",      "PRD_CEP_PCNTE",    "PRD_LOGRAD_PCNTE",
+    "PRD_END_PCNTE", "PRD_COMPL_PCNTE",   "PRD_NUM_PCNTE", "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE",
+    "PRD_TEL_PCNTE", "PRD_EMAIL_PCNTE",   "PRD_IDADE",     "PRD_EQP_AREA",     "PRD_EQP_SEQ",
+    "PRD_INE",       "PRD_FLPA",          "PRD_FLCA",      "PRD_FLQT",         "PRD_FLER",
+    "PRD_FLMUN",     "PRD_FLCID",         "PRD_ADVQT",     "PRD_FLCBO",        "PRD_FLIDA",
     "CHK_SUM"};
 const char *const kColunasChave[] = {"PRD_ORG", "PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_SEQ", "PRD_CNSMED", "PRD_CBO"};
 
@@ -139,9 +162,9 @@ QDate PrimeiroDia(const QByteArray &c) {
 
 QByteArray TextoRacaGravada(const QByteArray &raca) {
   const QByteArray c = PadEsquerda(texto::Trim(raca), '0', 2);
-  static const std::pair<const char *, const char *> kTextos[] = {
-      {"01", "01 Branca"}, {"02", "02 Preta"},     {"03", "03 Parda"},
-      {"04", "04 Amarela"}, {"05", "05 Indígena"}, {"99", "99 Sem informação"}};
+  static const std::pair<const char *, const char *> kTextos[] = {{"01", "01 Branca"},   {"02", "02 Preta"},
+                                                                  {"03", "03 Parda"},    {"04", "04 Amarela"},
+                                                                  {"05", "05 Indígena"}, {"99", "99 Sem informação"}};
   for (const auto &[cod, txt] : kTextos)
     if (c == cod) return texto::cp(txt);
   return c;
@@ -414,8 +437,8 @@ void RegistraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QBy
 
 }  // namespace
 
-void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const QByteArray &nomeProfissional,
-                const Equipe &equipe, const Grade &g, const QByteArray &atual) {
+void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const QByteArray &nomeProfissional, const Equipe &equipe,
+                const Grade &g, const QByteArray &atual) {
   folha::GravaEmSavepoint(dm, "ZKI_GRAVA_FOLHA", [&] {
     for (int r = 1; r <= kLinhasFolha; ++r) GravaLinha(dm, chave, r, g[r], equipe, atual);
     RegistraProfissional(dm, chave.cnsmed, nomeProfissional, chave.cbo, chave.unidade, true);
@@ -505,7 +528,8 @@ std::optional<std::pair<QByteArray, QByteArray>> BuscaServico(TRUX_Data_Module &
                                                               const QByteArray &c) {
   Query &q = dm.consultaPreparada(
       "SELECT CDN_IT, UPPER(CDN_DSCR) AS CDN_DSCR FROM S_CDN JOIN S_PASRV ON CDN_IT = PASRV_SRV WHERE CDN_TB = '05' "
-      "AND PASRV_PA = " + Par("pa") + " AND PASRV_CMP = " + Par("cmp") + " ORDER BY CDN_IT");
+      "AND PASRV_PA = " +
+      Par("pa") + " AND PASRV_CMP = " + Par("cmp") + " ORDER BY CDN_IT");
   q.setParam("pa", P9(p));
   q.setParam("cmp", c);
   q.open();
@@ -532,8 +556,7 @@ std::optional<QByteArray> BuscaClassificacao(TRUX_Data_Module &dm, const QByteAr
   return PreencheEsquerda(linhas.front().left(3), " ", 3);
 }
 
-QByteArray DescricaoServico(TRUX_Data_Module &dm, const QByteArray &servico, const QByteArray &p,
-                            const QByteArray &c) {
+QByteArray DescricaoServico(TRUX_Data_Module &dm, const QByteArray &servico, const QByteArray &p, const QByteArray &c) {
   const QByteArray d = PrimeiroTexto(
       dm,
       "SELECT UPPER(CDN_DSCR) FROM S_CDN JOIN S_PASRV ON CDN_IT = PASRV_SRV WHERE CDN_TB = '05' AND CDN_IT = " +

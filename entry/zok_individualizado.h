@@ -161,8 +161,8 @@ std::optional<int> LinhaIdadeInvalida(const Grade &g);
 // Writes rows 1..99 (a row without a procedure deletes its stored line) and the
 // professional registers inside a savepoint, and commits. On any error nothing of the
 // sheet stays pending and the error passes on.
-void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const QByteArray &nomeProfissional,
-                const Equipe &equipe, const Grade &g, const QByteArray &competenciaAtual);
+void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const QByteArray &nomeProfissional, const Equipe &equipe,
+                const Grade &g, const QByteArray &competenciaAtual);
 // Deletes every line of the sheet and commits.
 void ExcluiFolha(TRUX_Data_Module &dm, const ChaveFolha &chave);
 // The registers that "Incluir" keeps: the professional (CADMED, with a name only when

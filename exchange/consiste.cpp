@@ -135,8 +135,8 @@ const char *const kSqlGravaZKI[] = {
 };
 
 std::vector<ComandoEmLote::Parametro> parametrosZOK() {
-  return parametrosDeColunas({"PRD_FLPA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLCBO", "PRD_FLER", "PRD_UID", "PRD_CMP",
-                              "PRD_FLH", "PRD_SEQ"});
+  return parametrosDeColunas(
+      {"PRD_FLPA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLCBO", "PRD_FLER", "PRD_UID", "PRD_CMP", "PRD_FLH", "PRD_SEQ"});
 }
 
 std::vector<ComandoEmLote::Parametro> parametrosZKI() {
@@ -173,9 +173,8 @@ QByteArray junta(const char *const (&linhas)[N]) {
 
 // Column positions of CdsConsiste, found once per opening.
 struct Consistencia::Colunas {
-  int uid, cmp, cnsmed, cbo, flh, seq, pa, cnspac, dtnasc, sexo, ibge, dtaten, cid, idade, qt, caten, flpa, flcbo,
-      flca, flqt, fler, flmun, flcid, raca, servico, classificacao, etnia, nac, advqt, cnpj, lograd, cep, end, num,
-      bairro;
+  int uid, cmp, cnsmed, cbo, flh, seq, pa, cnspac, dtnasc, sexo, ibge, dtaten, cid, idade, qt, caten, flpa, flcbo, flca,
+      flqt, fler, flmun, flcid, raca, servico, classificacao, etnia, nac, advqt, cnpj, lograd, cep, end, num, bairro;
   int paId, paDoc, paIdadeMx, paIdadeMn, paSexo, paQtdMax, paCnspcn, paTpcc;
   int tCbo, tRca, tEtn, tNci, tLograd, codUf, codMunic, cCid, cSubcat, cRestrSexo, cCmpIni, cCmpFim, regRegra, coCep;
 
@@ -227,9 +226,7 @@ struct Consistencia::Memoria {
 };
 
 Consistencia::Consistencia(TRUX_Data_Module &dm, QByteArray competenciaAtual, QByteArray versaoKit)
-    : dm_(dm),
-      competenciaAtual_(std::move(competenciaAtual)),
-      versaoKit_(std::move(versaoKit)),
+    : dm_(dm), competenciaAtual_(std::move(competenciaAtual)), versaoKit_(std::move(versaoKit)),
       memo_(std::make_unique<Memoria>()) {
   ZeraIndicadores();
 }
@@ -656,8 +653,8 @@ void Consistencia::Consiste_ZKI() {
       }
     }
     if (ind_.fler == "0" && !servico.isEmpty())
-      ind_.fler = m.obtem('S', {paLinha, cmp, servico},
-                          [&] { return ValidaServico(dm_, paLinha, cmp, servico, versaoKit_); });
+      ind_.fler =
+          m.obtem('S', {paLinha, cmp, servico}, [&] { return ValidaServico(dm_, paLinha, cmp, servico, versaoKit_); });
     if (ind_.fler == "0") {
       if (Vazio(classificacao) && !Vazio(servico))
         ind_.fler = "I";
@@ -750,9 +747,9 @@ void Consistencia::mostraFalhaZKI(int linha, const std::exception &e) {
   const Colunas &c = *col_;
   auto v = [&](int coluna) { return cds_.value(linha, coluna).asText(); };
   const QByteArray r = "\r";
-  const QByteArray dados = "ZKI: UID:" + v(c.uid) + r + "CMP:" + v(c.cmp) + r + "FLH:" + v(c.flh) + r + "SEQ:" +
-                           v(c.seq) + r + "CNSMED:" + v(c.cnsmed) + r + "CBO:" + v(c.cbo) + r + "SERV:" + v(c.servico) +
-                           r + "CLASS:" + v(c.classificacao) + r;
+  const QByteArray dados = "ZKI: UID:" + v(c.uid) + r + "CMP:" + v(c.cmp) + r + "FLH:" + v(c.flh) + r +
+                           "SEQ:" + v(c.seq) + r + "CNSMED:" + v(c.cnsmed) + r + "CBO:" + v(c.cbo) + r +
+                           "SERV:" + v(c.servico) + r + "CLASS:" + v(c.classificacao) + r;
   MostraErro(u("Atenção !! ocorreu o Seguinte erro ao salvar o registro: ") + u("\r") + texto::paraQString(dados) +
              TextoDoErro(e));
 }

@@ -271,14 +271,14 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     // The reading ends here, as at the end of the file, and the file is refused.
     if (!recusa.vazia()) {
       EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
-      MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") +
-                 pedido.nomeArquivo + ".txt !");
+      MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido.nomeArquivo +
+                 ".txt !");
     }
     return false;
   };
 
   // First pass.
-  std::vector<char> marcas;  // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
+  std::vector<char> marcas;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
   bool duplicados[2] = {false, false};  // consolidated, individualized
   try {
     std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false), ChavesExistentes(dm, true)};
@@ -295,8 +295,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
           dm.rollback();
           MostraErro(u("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:") + QString::number(numero));
           return false;
-        case Situacao::QuantidadeInvalida:
-          throw QuantidadeInvalida(numero, l.valores.qtP);
+        case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero, l.valores.qtP);
         case Situacao::ForaDaJanela:
           recusa.adiciona(l.bruta);
           marcas.push_back(0);
@@ -390,8 +389,7 @@ bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const Pe
   return Carrega(dm, estado, pedido, conteudo, tela);
 }
 
-bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
-             TelaImportacao &tela) {
+bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
   dm.exec("DELETE FROM S_PRD_TEMP ");
   dm.commit();
   PedidoMensagem pergunta;
@@ -456,15 +454,13 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm) {
 }
 
 void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
-  const char *const colunas[] = {"PRD_CNSPAC",       "PRD_NMPAC",        "PRD_DTNASC",      "PRD_SEXO",
-                                 "PRD_RACA",         "PRD_IBGE",         "PRD_ETNIA",       "PRD_NAC",
-                                 "PRD_LOGRAD_PCNTE", "PRD_CEP_PCNTE",    "PRD_END_PCNTE",   "PRD_COMPL_PCNTE",
-                                 "PRD_NUM_PCNTE",    "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE", "PRD_TEL_PCNTE",
-                                 "PRD_EMAIL_PCNTE"};
-  const char *const destino[] = {"CNS",       "NOME",   "DTNASC", "SEXO",   "RACA",         "IBGE",
-                                 "ETNIA",     "NACIONALIDADE",    "CO_LOGRAD", "CEPPCN", "LOGPCN",
-                                 "CPLPCN",    "NUMPCN", "BAIRRO_PCNTE", "DDTEL_PCNTE", "TEL_PCNTE",
-                                 "EMAIL_PCNTE"};
+  const char *const colunas[] = {
+      "PRD_CNSPAC",    "PRD_NMPAC",        "PRD_DTNASC",       "PRD_SEXO",      "PRD_RACA",       "PRD_IBGE",
+      "PRD_ETNIA",     "PRD_NAC",          "PRD_LOGRAD_PCNTE", "PRD_CEP_PCNTE", "PRD_END_PCNTE",  "PRD_COMPL_PCNTE",
+      "PRD_NUM_PCNTE", "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE",  "PRD_TEL_PCNTE", "PRD_EMAIL_PCNTE"};
+  const char *const destino[] = {"CNS",    "NOME",          "DTNASC",      "SEXO",      "RACA",       "IBGE",
+                                 "ETNIA",  "NACIONALIDADE", "CO_LOGRAD",   "CEPPCN",    "LOGPCN",     "CPLPCN",
+                                 "NUMPCN", "BAIRRO_PCNTE",  "DDTEL_PCNTE", "TEL_PCNTE", "EMAIL_PCNTE"};
   QByteArray lista;
   for (const char *c : colunas) lista += (lista.isEmpty() ? "T." : ", T.") + QByteArray(c);
   try {

@@ -45,8 +45,7 @@ QString CaminhoRelatorioErro(const PedidoImportacao &pedido);
 // was refused (its message shown); true when the copy steps ran. A stop request
 // (processaEventos) rolls back what is pending and raises Cancelado. Errors of the
 // marking and copying steps reach the caller.
-bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
-             TelaImportacao &tela);
+bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela);
 
 // Reading alone (CarregaRemessa). A first pass checks every line and finds its marks,
 // writing nothing; then the lines of an origin without duplicates go straight into S_PRD

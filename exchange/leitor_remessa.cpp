@@ -12,16 +12,11 @@ QString Cancelada(const char *texto) { return u(texto) + u("\" \rImportação Ca
 
 QString Sistema(char letra) {
   switch (letra) {
-    case 'S':
-      return Cancelada("Atenção, Arquivo gerado pelo KELTOVA não deve ser importado");
-    case 'N':
-      return Cancelada("Atenção, Arquivo gerado pelo QUARVELINTO não deve ser importado");
-    case 'M':
-      return Cancelada("Atenção, Arquivo gerado pelo BRUNDEL não deve ser importado");
-    case 'C':
-      return Cancelada("Atenção, Arquivo gerado pelo DOMRAK não deve ser importado");
-    default:
-      return Cancelada("Atenção, O Cabeçalho do arquivo esta corrompido!");
+    case 'S': return Cancelada("Atenção, Arquivo gerado pelo KELTOVA não deve ser importado");
+    case 'N': return Cancelada("Atenção, Arquivo gerado pelo QUARVELINTO não deve ser importado");
+    case 'M': return Cancelada("Atenção, Arquivo gerado pelo BRUNDEL não deve ser importado");
+    case 'C': return Cancelada("Atenção, Arquivo gerado pelo DOMRAK não deve ser importado");
+    default: return Cancelada("Atenção, O Cabeçalho do arquivo esta corrompido!");
   }
 }
 
@@ -81,10 +76,8 @@ bool CompetenciaValida(const QByteArray &cmp) {
 LeitorRemessa::LeitorRemessa(const Cabecalho &cabecalho, QByteArray competenciaAtual, SeisMeses seisMeses)
     : novo_(cabecalho.layoutNovo),
       layout_(cabecalho.layoutNovo ? remessa::LayoutPara(competenciaAtual, true) : remessa::Layout::Antigo),
-      competenciaArquivo_(cabecalho.competencia),
-      inicioJanela_(SomaMeses(competenciaAtual, -4)),
-      quintoMes_(SomaMeses(competenciaAtual, -5)),
-      permiteSeisMeses_(cabecalho.competencia >= QByteArray("201107")),
+      competenciaArquivo_(cabecalho.competencia), inicioJanela_(SomaMeses(competenciaAtual, -4)),
+      quintoMes_(SomaMeses(competenciaAtual, -5)), permiteSeisMeses_(cabecalho.competencia >= QByteArray("201107")),
       seisMeses_(std::move(seisMeses)) {}
 
 bool LeitorRemessa::naJanela(const remessa::LinhaRemessa &v) const {
@@ -125,10 +118,10 @@ void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l) const {
   using L = remessa::LinhaRemessa;
   // Every field trimmed but the patient's name and four address texts, which keep their blanks.
   for (QByteArray L::*c :
-       {&L::uid,  &L::cmp,  &L::cnsmed, &L::cbo,    &L::dtaten,  &L::flh,     &L::seq,           &L::pa,
-        &L::cnspac, &L::sexo, &L::ibge,  &L::cid,    &L::idade,   &L::qtP,     &L::caten,         &L::naut,
-        &L::dtnasc, &L::raca, &L::etnia, &L::nac,    &L::servico, &L::classificacao, &L::eqpSeq, &L::eqpArea,
-        &L::cnpj,   &L::cep,  &L::num,   &L::ddtel,  &L::tel,     &L::email,   &L::ine})
+       {&L::uid,    &L::cmp,  &L::cnsmed, &L::cbo,   &L::dtaten,  &L::flh,           &L::seq,    &L::pa,
+        &L::cnspac, &L::sexo, &L::ibge,   &L::cid,   &L::idade,   &L::qtP,           &L::caten,  &L::naut,
+        &L::dtnasc, &L::raca, &L::etnia,  &L::nac,   &L::servico, &L::classificacao, &L::eqpSeq, &L::eqpArea,
+        &L::cnpj,   &L::cep,  &L::num,    &L::ddtel, &L::tel,     &L::email,         &L::ine})
     v.*c = texto::Trim(v.*c);
   if (!naJanela(v)) {
     l.situacao = Situacao::ForaDaJanela;

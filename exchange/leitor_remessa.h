@@ -69,9 +69,9 @@ class LeitorRemessa {
   bool novo_;
   remessa::Layout layout_;
   QByteArray competenciaArquivo_;
-  QByteArray inicioJanela_;    // four months before the working competence
-  QByteArray quintoMes_;       // five months before, for the procedures that allow it
-  bool permiteSeisMeses_;      // the file's competence is 201107 or later
+  QByteArray inicioJanela_;  // four months before the working competence
+  QByteArray quintoMes_;     // five months before, for the procedures that allow it
+  bool permiteSeisMeses_;    // the file's competence is 201107 or later
   SeisMeses seisMeses_;
 };
 

@@ -92,47 +92,94 @@ constexpr Campo T(const char *literal, int w) { return {nullptr, w, P::Literal, 
 
 // Record "03"; the last field (the health-team identifier) only in AtualComIne.
 const Campo k03[] = {
-    T("03", 2),          D(&L::uid, 7),           D(&L::cmp, 6),
-    D(&L::cnsmed, 15),   D(&L::cbo, 6),           D(&L::dtaten, 8),
-    Z(&L::flh, 3),       Z(&L::seq, 2),           Z(&L::pa, 10),
-    D(&L::cnspac, 15),   D(&L::sexo, 1),          D(&L::ibge, 6),
-    D(&L::cid, 4),       {&L::idade, 3, P::Idade}, {&L::qtP, 6, P::Quantidade},
-    {&L::caten, 2, P::EsquerdaBrancos},           D(&L::naut, 13),
-    T("ZOK", 3),         D(&L::nmpac, 30),        D(&L::dtnasc, 8),
-    D(&L::raca, 2),      D(&L::etnia, 4),         D(&L::nac, 3),
-    D(&L::servico, 3),   D(&L::classificacao, 3), D(&L::eqpSeq, 8),
-    D(&L::eqpArea, 4),   D(&L::cnpj, 14),         D(&L::cep, 8),
-    D(&L::lograd, 3),    D(&L::endereco, 30),     D(&L::complemento, 10),
-    D(&L::num, 5),       D(&L::bairro, 30),       D(&L::ddtel, 2),
-    D(&L::tel, 9),       D(&L::email, 40),        D(&L::ine, 10),
+    T("03", 2),
+    D(&L::uid, 7),
+    D(&L::cmp, 6),
+    D(&L::cnsmed, 15),
+    D(&L::cbo, 6),
+    D(&L::dtaten, 8),
+    Z(&L::flh, 3),
+    Z(&L::seq, 2),
+    Z(&L::pa, 10),
+    D(&L::cnspac, 15),
+    D(&L::sexo, 1),
+    D(&L::ibge, 6),
+    D(&L::cid, 4),
+    {&L::idade, 3, P::Idade},
+    {&L::qtP, 6, P::Quantidade},
+    {&L::caten, 2, P::EsquerdaBrancos},
+    D(&L::naut, 13),
+    T("ZOK", 3),
+    D(&L::nmpac, 30),
+    D(&L::dtnasc, 8),
+    D(&L::raca, 2),
+    D(&L::etnia, 4),
+    D(&L::nac, 3),
+    D(&L::servico, 3),
+    D(&L::classificacao, 3),
+    D(&L::eqpSeq, 8),
+    D(&L::eqpArea, 4),
+    D(&L::cnpj, 14),
+    D(&L::cep, 8),
+    D(&L::lograd, 3),
+    D(&L::endereco, 30),
+    D(&L::complemento, 10),
+    D(&L::num, 5),
+    D(&L::bairro, 30),
+    D(&L::ddtel, 2),
+    D(&L::tel, 9),
+    D(&L::email, 40),
+    D(&L::ine, 10),
 };
 
 // Record "02".
 const Campo k02[] = {
-    T("02", 2),    D(&L::uid, 7),  D(&L::cmp, 6),  D(&L::cbo, 6),
-    Z(&L::flh, 3), Z(&L::seq, 2),  Z(&L::pa, 10),  {&L::idade, 3, P::Idade},
-    {&L::qtP, 6, P::Quantidade},   T("ZOK", 3),
+    T("02", 2),
+    D(&L::uid, 7),
+    D(&L::cmp, 6),
+    D(&L::cbo, 6),
+    Z(&L::flh, 3),
+    Z(&L::seq, 2),
+    Z(&L::pa, 10),
+    {&L::idade, 3, P::Idade},
+    {&L::qtP, 6, P::Quantidade},
+    T("ZOK", 3),
 };
 
 // The old layout's record, for both origins.
 const Campo kAntigo[] = {
-    D(&L::uid, 7),     D(&L::cmp, 6),    D(&L::cnsmed, 15), D(&L::cbo, 6),
-    D(&L::dtaten, 8),  Z(&L::flh, 3),    Z(&L::seq, 2),     Z(&L::pa, 10),
-    D(&L::cnspac, 15), D(&L::sexo, 1),   D(&L::ibge, 6),    D(&L::cid, 4),
-    D(&L::idade, 3),   {&L::qtP, 6, P::Quantidade},         {&L::caten, 2, P::EsquerdaBrancos},
-    D(&L::naut, 13),   T("ZOK", 3),      D(&L::nmpac, 30),  D(&L::dtnasc, 8),
-    {nullptr, 1, P::Origem},             D(&L::raca, 2),    D(&L::etnia, 4),
+    D(&L::uid, 7),
+    D(&L::cmp, 6),
+    D(&L::cnsmed, 15),
+    D(&L::cbo, 6),
+    D(&L::dtaten, 8),
+    Z(&L::flh, 3),
+    Z(&L::seq, 2),
+    Z(&L::pa, 10),
+    D(&L::cnspac, 15),
+    D(&L::sexo, 1),
+    D(&L::ibge, 6),
+    D(&L::cid, 4),
+    D(&L::idade, 3),
+    {&L::qtP, 6, P::Quantidade},
+    {&L::caten, 2, P::EsquerdaBrancos},
+    D(&L::naut, 13),
+    T("ZOK", 3),
+    D(&L::nmpac, 30),
+    D(&L::dtnasc, 8),
+    {nullptr, 1, P::Origem},
+    D(&L::raca, 2),
+    D(&L::etnia, 4),
     D(&L::nac, 3),
 };
 
 // Every column of a line, for emptying those a layout lacks.
 QByteArray L::*const kColunas[] = {
-    &L::uid,     &L::cmp,     &L::cnsmed, &L::cbo,           &L::dtaten,   &L::flh,         &L::seq,
-    &L::pa,      &L::cnspac,  &L::sexo,   &L::ibge,          &L::cid,      &L::idade,       &L::qtP,
-    &L::caten,   &L::naut,    &L::nmpac,  &L::dtnasc,        &L::raca,     &L::etnia,       &L::nac,
-    &L::servico, &L::classificacao,       &L::eqpSeq,        &L::eqpArea,  &L::cnpj,        &L::cep,
-    &L::lograd,  &L::endereco, &L::complemento,              &L::num,      &L::bairro,      &L::ddtel,
-    &L::tel,     &L::email,   &L::ine,
+    &L::uid,     &L::cmp,    &L::cnsmed, &L::cbo,    &L::dtaten,   &L::flh,         &L::seq,           &L::pa,
+    &L::cnspac,  &L::sexo,   &L::ibge,   &L::cid,    &L::idade,    &L::qtP,         &L::caten,         &L::naut,
+    &L::nmpac,   &L::dtnasc, &L::raca,   &L::etnia,  &L::nac,      &L::servico,     &L::classificacao, &L::eqpSeq,
+    &L::eqpArea, &L::cnpj,   &L::cep,    &L::lograd, &L::endereco, &L::complemento, &L::num,           &L::bairro,
+    &L::ddtel,   &L::tel,    &L::email,  &L::ine,
 };
 
 // The field written in place at the end of `r` (resize grows the buffer geometrically;
@@ -182,30 +229,18 @@ void AcrescentaRegistro(QByteArray &saida, const LinhaRemessa &l, Layout layout,
   const bool individualizada = l.org == QByteArray("ZKI");
   for (const Campo &c : CamposRegistro(layout, individualizada)) {
     switch (c.preenchimento) {
-      case P::Direita:
-        Direita(saida, l.*c.coluna, c.largura);
-        break;
-      case P::EsquerdaZeros:
-        Esquerda(saida, l.*c.coluna, c.largura, '0');
-        break;
-      case P::EsquerdaBrancos:
-        Esquerda(saida, l.*c.coluna, c.largura, ' ');
-        break;
+      case P::Direita: Direita(saida, l.*c.coluna, c.largura); break;
+      case P::EsquerdaZeros: Esquerda(saida, l.*c.coluna, c.largura, '0'); break;
+      case P::EsquerdaBrancos: Esquerda(saida, l.*c.coluna, c.largura, ' '); break;
       case P::Idade:
         if (doisArquivos)
           Direita(saida, l.*c.coluna, c.largura);
         else
           Esquerda(saida, l.*c.coluna, c.largura, '0');
         break;
-      case P::Quantidade:
-        Quantidade(saida, l);
-        break;
-      case P::Literal:
-        saida.append(c.literal, c.largura);
-        break;
-      case P::Origem:
-        saida.append(individualizada ? 'I' : 'C');
-        break;
+      case P::Quantidade: Quantidade(saida, l); break;
+      case P::Literal: saida.append(c.literal, c.largura); break;
+      case P::Origem: saida.append(individualizada ? 'I' : 'C'); break;
     }
   }
 }

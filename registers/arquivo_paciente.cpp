@@ -20,12 +20,11 @@ struct Campo {
   int largura;
 };
 constexpr Campo kCampos[] = {
-    {&Paciente::CNS, 15},          {&Paciente::NOME, 30},         {&Paciente::DTNASC, 8},
-    {&Paciente::SEXO, 1},          {&Paciente::IBGE, 6},          {&Paciente::NACIONALIDADE, 3},
-    {&Paciente::RACA, 2},          {&Paciente::ETNIA, 4},         {&Paciente::CEPPCN, 8},
-    {&Paciente::CO_LOGRAD, 3},     {&Paciente::LOGPCN, 30},       {&Paciente::CPLPCN, 10},
-    {&Paciente::NUMPCN, 5},        {&Paciente::BAIRRO_PCNTE, 30}, {&Paciente::DDTEL_PCNTE, 2},
-    {&Paciente::TEL_PCNTE, 9},     {&Paciente::EMAIL_PCNTE, 40},
+    {&Paciente::CNS, 15},         {&Paciente::NOME, 30},         {&Paciente::DTNASC, 8},      {&Paciente::SEXO, 1},
+    {&Paciente::IBGE, 6},         {&Paciente::NACIONALIDADE, 3}, {&Paciente::RACA, 2},        {&Paciente::ETNIA, 4},
+    {&Paciente::CEPPCN, 8},       {&Paciente::CO_LOGRAD, 3},     {&Paciente::LOGPCN, 30},     {&Paciente::CPLPCN, 10},
+    {&Paciente::NUMPCN, 5},       {&Paciente::BAIRRO_PCNTE, 30}, {&Paciente::DDTEL_PCNTE, 2}, {&Paciente::TEL_PCNTE, 9},
+    {&Paciente::EMAIL_PCNTE, 40},
 };
 // The columns of CADCNS read for the file, in file order.
 constexpr const char *kColunasArquivo =

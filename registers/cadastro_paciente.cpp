@@ -147,9 +147,7 @@ RowSet FiltraPacientes(TRUX_Data_Module &dm, const QByteArray &texto, bool porCn
   return q.fetchAll();
 }
 
-QByteArray CodigoRaca(const QByteArray &item) {
-  return PreencheEsquerda(texto::Trim(item.left(2)), "0", 2);
-}
+QByteArray CodigoRaca(const QByteArray &item) { return PreencheEsquerda(texto::Trim(item.left(2)), "0", 2); }
 
 QByteArray DescricaoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item) {
   Query &q = dm.consultaPreparada(

@@ -19,11 +19,11 @@ namespace nubrel {
 // The service account and endpoint: ZOKMAG.cfg, section NUBREL. Texts are the
 // file's bytes (Windows-1252). The password is never logged or shown.
 struct ConfiguracaoNubrel {
-  QByteArray url;        // URL: the endpoint; must be https. Empty: no register.
-  QByteArray cnes;       // CNES: establishment code of the account
-  QByteArray usuario;    // USUARIO
-  QByteArray senha;      // SENHA
-  QByteArray host;       // NAMESPACE: host part of every namespace URI of the service
+  QByteArray url;      // URL: the endpoint; must be https. Empty: no register.
+  QByteArray cnes;     // CNES: establishment code of the account
+  QByteArray usuario;  // USUARIO
+  QByteArray senha;    // SENHA
+  QByteArray host;     // NAMESPACE: host part of every namespace URI of the service
   // CERTIFICADO: a file of the certificate authorities that verify the server, in
   // place of the system's store (a register behind a private authority). Empty: the
   // system's store.

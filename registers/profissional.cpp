@@ -50,7 +50,8 @@ bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, const std::vector<std::
   return achou;
 }
 
-constexpr const char *kInsereProfissional = "INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES (:CADMED_CNS, :CADMED_NOME)";
+constexpr const char *kInsereProfissional =
+    "INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES (:CADMED_CNS, :CADMED_NOME)";
 constexpr const char *kInserePar =
     "INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) VALUES (:MED_CNS, :MED_CBO, :MED_CNES)";
 
@@ -123,14 +124,15 @@ void AlteraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByte
                         const QByteArray &cnes) {
   ExecutaComita(dm, "UPDATE CADMED SET CADMED_NOME = :CADMED_NOME WHERE CADMED_CNS = :CADMED_CNS",
                 {{"CADMED_NOME", nome}, {"CADMED_CNS", cns}});
-  const std::uint64_t n = ExecutaComita(dm,
-                                        "UPDATE CADMED_CBO_CNES SET MED_CBO = :MED_CBO, MED_CNES = :MED_CNES "
-                                        "WHERE MED_CNS = :MED_CNS AND MED_CBO = :CBO_ANTIGO AND MED_CNES = :CNES_ANTIGO",
-                                        {{"MED_CBO", cbo},
-                                         {"MED_CNES", cnes},
-                                         {"MED_CNS", cns},
-                                         {"CBO_ANTIGO", cboOriginal},
-                                         {"CNES_ANTIGO", cnesOriginal}});
+  const std::uint64_t n =
+      ExecutaComita(dm,
+                    "UPDATE CADMED_CBO_CNES SET MED_CBO = :MED_CBO, MED_CNES = :MED_CNES "
+                    "WHERE MED_CNS = :MED_CNS AND MED_CBO = :CBO_ANTIGO AND MED_CNES = :CNES_ANTIGO",
+                    {{"MED_CBO", cbo},
+                     {"MED_CNES", cnes},
+                     {"MED_CNS", cns},
+                     {"CBO_ANTIGO", cboOriginal},
+                     {"CNES_ANTIGO", cnesOriginal}});
   // A professional without a pair: the typed pair is added rather than lost.
   if (n == 0) ExecutaComita(dm, kInserePar, {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}});
 }

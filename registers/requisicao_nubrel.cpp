@@ -15,8 +15,8 @@ const QString kXsd = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 const QString kWsse =
     QStringLiteral("http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd");
-const QString kPasswordText = QStringLiteral(
-    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText");
+const QString kPasswordText =
+    QStringLiteral("http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText");
 // The same in every request; the service does not check it.
 const QString kIdToken = QStringLiteral("Id-0001-0123456789abcdef-0123456789abc");
 

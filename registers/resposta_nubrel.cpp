@@ -20,8 +20,8 @@ constexpr int kProfundidadeMaxima = 64;
 struct No {
   QString ns;
   QString local;
-  QString tipo;            // xsi:type (prefix cut), else type, else the local name
-  QString mustUnderstand;  // the attribute's value, of any namespace
+  QString tipo;                  // xsi:type (prefix cut), else type, else the local name
+  QString mustUnderstand;        // the attribute's value, of any namespace
   std::vector<QString> trechos;  // own text pieces in order; a null string marks each child
   std::vector<std::unique_ptr<No>> filhos;
 
@@ -97,14 +97,11 @@ std::unique_ptr<No> Analisa(const QByteArray &xml) {
         pilha.push_back(ptr);
         break;
       }
-      case QXmlStreamReader::EndElement:
-        pilha.pop_back();
-        break;
+      case QXmlStreamReader::EndElement: pilha.pop_back(); break;
       case QXmlStreamReader::Characters:
         if (!pilha.empty() && !r.text().isEmpty()) pilha.back()->trechos.push_back(r.text().toString());
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (r.hasError()) {
@@ -276,9 +273,8 @@ UsuarioYUQType LeUsuario(const No &e) {
 std::optional<UsuarioYUQType> LeResposta(const QByteArray &xml) {
   const std::unique_ptr<No> envelope = Analisa(xml);
   if (envelope->local != u"Envelope")
-    throw ErroConsulta(
-        QStringLiteral("DocumentElement %1:%2 expected, %3:%4 found")
-            .arg(kSoap11, QStringLiteral("Envelope"), envelope->ns, envelope->local));
+    throw ErroConsulta(QStringLiteral("DocumentElement %1:%2 expected, %3:%4 found")
+                           .arg(kSoap11, QStringLiteral("Envelope"), envelope->ns, envelope->local));
   if (envelope->filhos.empty()) throw ErroConsulta(QStringLiteral("Invalid SOAP request"));
   const No *header = nullptr;
   const No *body = nullptr;
@@ -291,9 +287,8 @@ std::optional<UsuarioYUQType> LeResposta(const QByteArray &xml) {
   if (header) {
     for (const auto &entrada : header->filhos) {
       if (entrada->mustUnderstand == u"1" || entrada->mustUnderstand.compare(u"true", Qt::CaseInsensitive) == 0)
-        throw ErroConsulta(
-            QStringLiteral("Soap header %1 with attribute 'mustUnderstand' set to true was not handled")
-                .arg(entrada->local));
+        throw ErroConsulta(QStringLiteral("Soap header %1 with attribute 'mustUnderstand' set to true was not handled")
+                               .arg(entrada->local));
     }
   }
   // Nothing to read as the result: an error without a text of its own.

@@ -47,8 +47,8 @@ struct LiberaLista {
 
 QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requisicao) {
   if (texto::EmBranco(cfg.url))
-    throw ErroConsulta(QString::fromUtf8(
-        "O endereço da base federal não está configurado (ZOKMAG.cfg, seção NUBREL, chave URL)."));
+    throw ErroConsulta(
+        QString::fromUtf8("O endereço da base federal não está configurado (ZOKMAG.cfg, seção NUBREL, chave URL)."));
   // The password travels in the document: never over plain HTTP or another protocol.
   if (!cfg.url.trimmed().toLower().startsWith("https://"))
     Falha(QString::fromUtf8("A base federal só é consultada por https"), cfg);

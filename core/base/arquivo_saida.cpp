@@ -16,9 +16,9 @@ namespace {
 constexpr qsizetype kBuffer = 1 << 16;
 
 [[noreturn]] void Falha(const char *acao, const QString &caminho, int erro) {
-  throw std::runtime_error((QString::fromUtf8(acao) + caminho + QStringLiteral(": ") +
-                            QString::fromLocal8Bit(std::strerror(erro)))
-                               .toStdString());
+  throw std::runtime_error(
+      (QString::fromUtf8(acao) + caminho + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(erro)))
+          .toStdString());
 }
 
 // Writes all of `n` bytes, retrying short writes and interruptions; false with errno set.

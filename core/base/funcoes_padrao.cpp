@@ -15,7 +15,6 @@ namespace {
 bool ehDigito(char c) { return c >= '0' && c <= '9'; }
 int valorDigito(char c) { return c - '0'; }
 
-
 // Non-negative whole number of decimal digits; false when empty, not digits, or above `limite`.
 bool leNatural(const QByteArray &s, quint64 limite, quint64 &valor) {
   if (s.isEmpty()) return false;

@@ -19,7 +19,6 @@
 
 #include "core/base/pasta_programa.h"
 
-
 // ---------------------------------------------------------------------------
 // Money: a 64-bit fixed-point number of ten-thousandths (1234,56 is 12345600).
 using Moeda = qint64;

@@ -79,8 +79,7 @@ bool IniFile::hasKey(const QByteArray &section, const QByteArray &key) const {
   return s >= 0 && findKey(s, key) >= 0;
 }
 
-QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key,
-                               const QByteArray &fallback) const {
+QByteArray IniFile::readString(const QByteArray &section, const QByteArray &key, const QByteArray &fallback) const {
   int s = findSection(section);
   if (s < 0) return fallback;
   int k = findKey(s, key);
@@ -126,8 +125,7 @@ void IniFile::save() const {
   f.conclui();
 }
 
-void IniFile::write(const QString &path, const QByteArray &section, const QByteArray &key,
-                    const QByteArray &value) {
+void IniFile::write(const QString &path, const QByteArray &section, const QByteArray &key, const QByteArray &value) {
   IniFile ini(path);
   ini.writeString(section, key, value);
   ini.save();
@@ -135,8 +133,8 @@ void IniFile::write(const QString &path, const QByteArray &section, const QByteA
 
 QString ArquivoSemCaixa(const QString &folder, const QString &name) {
   QDir dir(folder);
-  const QStringList entries = dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot);
+  const QStringList entries =
+      dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString &e : entries)
     if (e.compare(name, Qt::CaseInsensitive) == 0 && e != name) {
       // Prefer an exact match when both spellings exist.

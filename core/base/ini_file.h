@@ -16,8 +16,7 @@ class IniFile {
   const QString &path() const { return path_; }
 
   // The value of `key` in `section`, blanks around it removed; `fallback` when absent.
-  QByteArray readString(const QByteArray &section, const QByteArray &key,
-                        const QByteArray &fallback = {}) const;
+  QByteArray readString(const QByteArray &section, const QByteArray &key, const QByteArray &fallback = {}) const;
   bool hasKey(const QByteArray &section, const QByteArray &key) const;
   // Sets the value in memory; save() writes the file.
   void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
@@ -25,8 +24,7 @@ class IniFile {
   void save() const;
 
   // Shorthand: sets a value and saves at once.
-  static void write(const QString &path, const QByteArray &section, const QByteArray &key,
-                    const QByteArray &value);
+  static void write(const QString &path, const QByteArray &section, const QByteArray &key, const QByteArray &value);
 
  private:
   struct Line {

@@ -1,6 +1,5 @@
 #include "core/base/mensagem.h"
 
-
 namespace {
 Mensageiro &mensageiro() {
   static Mensageiro m;
@@ -35,9 +34,7 @@ bool Confirma(const QString &texto) {
   return Mensagem(TipoMensagem::Confirmacao, texto, Botao::Sim | Botao::Nao, Botao::Nao) == Botao::Sim;
 }
 
-QString TextoDoErro(const std::exception &e) {
-  return QString::fromUtf8(e.what());
-}
+QString TextoDoErro(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 void MostraErroPadrao(const std::exception &e) {
   if (dynamic_cast<const Cancelado *>(&e)) return;

@@ -28,17 +28,15 @@ enum class Botao : unsigned {
   Todos = 128,
 };
 using Botoes = unsigned;
-inline constexpr Botoes operator|(Botao a, Botao b) {
-  return static_cast<unsigned>(a) | static_cast<unsigned>(b);
-}
+inline constexpr Botoes operator|(Botao a, Botao b) { return static_cast<unsigned>(a) | static_cast<unsigned>(b); }
 inline constexpr Botoes operator|(Botoes a, Botao b) { return a | static_cast<unsigned>(b); }
 
 struct PedidoMensagem {
   TipoMensagem tipo = TipoMensagem::Informacao;
-  QString texto;      // as the program wrote it; "\r" is a line break
-  QString titulo;     // empty: the application title
+  QString texto;   // as the program wrote it; "\r" is a line break
+  QString titulo;  // empty: the application title
   Botoes botoes = static_cast<unsigned>(Botao::Ok);
-  Botao padrao = Botao::Ok;   // default button (Enter)
+  Botao padrao = Botao::Ok;      // default button (Enter)
   Botao escape = Botao::Nenhum;  // answer to Esc/close; Nenhum: Cancelar/Nao/Ok as present
 };
 

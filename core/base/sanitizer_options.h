@@ -25,6 +25,4 @@ extern "C" __attribute__((visibility("default"), used)) const char *__lsan_defau
 // pointers (GLib's per-thread data, the dynamic loader's own) is then reported, and those
 // two are suppressed above; anything of ours reachable only that way would be reported
 // too, never hidden.
-extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_options() {
-  return "use_tls=0";
-}
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_options() { return "use_tls=0"; }

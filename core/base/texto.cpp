@@ -31,8 +31,7 @@ bool branco(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 QString paraQString(const QByteArray &bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
   QChar *d = out.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i)
-    d[i] = QChar(unicodeDe(static_cast<unsigned char>(bytes[i])));
+  for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = QChar(unicodeDe(static_cast<unsigned char>(bytes[i])));
   return out;
 }
 

@@ -173,8 +173,8 @@ bool Atualizacao::existeColuna(const QByteArray &tabela, const QByteArray &colun
 }
 
 bool Atualizacao::existeTabela(const QByteArray &tabela) {
-  return achou({"select RDB$Relation_Name", "from   rdb$Relation_Fields",
-                "Where  RDB$Relation_Name = " + literal(tabela)});
+  return achou(
+      {"select RDB$Relation_Name", "from   rdb$Relation_Fields", "Where  RDB$Relation_Name = " + literal(tabela)});
 }
 
 bool Atualizacao::existeRestricao(const QByteArray &nome) {
@@ -277,8 +277,7 @@ void Atualizacao::criaChavePrimaria(const QByteArray &nome, const QByteArray &ta
     executaCommit({"ALTER TABLE " + tabela + " ADD CONSTRAINT " + nome + " PRIMARY KEY (" + colunas + ")"});
 }
 
-void Atualizacao::percorre(Linhas consulta, Linhas comando,
-                           const std::function<bool(const Query &, Query &)> &linha) {
+void Atualizacao::percorre(Linhas consulta, Linhas comando, const std::function<bool(const Query &, Query &)> &linha) {
   prepara(consulta);
   q_.open();
   q2_.close();
@@ -395,8 +394,9 @@ void Atualizacao::passoBeta2() {
     executaCommit({"DROP TABLE CADCNS"});
   }
   if (!existeTabela("CADCNS"))
-    executaCommit({"CREATE TABLE CADCNS (CNS CHAR(15) NOT NULL, NOME VARCHAR(30) NOT NULL, DTNASC CHAR(8), "
-                   "SEXO CHAR(1), IBGE CHAR(6))"});
+    executaCommit(
+        {"CREATE TABLE CADCNS (CNS CHAR(15) NOT NULL, NOME VARCHAR(30) NOT NULL, DTNASC CHAR(8), "
+         "SEXO CHAR(1), IBGE CHAR(6))"});
   criaChavePrimaria("CADCNS01", "CADCNS", "CNS");
 
   if (existeTabela(guarda)) {
@@ -443,21 +443,17 @@ void Atualizacao::passo0100() {
 }
 
 void Atualizacao::passo0101() {
-  recriaTabela("S_PRD_TEMP", {{"PRD_UID", "CHAR(7)"},         {"PRD_CMP", "CHAR(6)"},
-                              {"PRD_CNSMED", "VARCHAR(15)"},  {"PRD_CBO", "CHAR(6)"},
-                              {"PRD_FLH", "CHAR(3)"},         {"PRD_SEQ", "CHAR(2)"},
-                              {"PRD_PA", "CHAR(10)"},         {"PRD_CNSPAC", "VARCHAR(15)"},
-                              {"PRD_NMPAC", "VARCHAR(30)"},   {"PRD_DTNASC", "VARCHAR(8)"},
-                              {"PRD_SEXO", "CHAR(1)"},        {"PRD_IBGE", "VARCHAR(6)"},
-                              {"PRD_DTATEN", "VARCHAR(8)"},   {"PRD_CID", "VARCHAR(4)"},
-                              {"PRD_IDADE", "VARCHAR(3)"},    {"PRD_QT_P", "DOUBLE PRECISION"},
-                              {"PRD_CATEN", "VARCHAR(2)"},    {"PRD_NAUT", "VARCHAR(13)"},
-                              {"PRD_ORG", "VARCHAR(3)"},      {"PRD_MVM", "VARCHAR(6)"},
-                              {"PRD_FLPA", "CHAR(1)"},        {"PRD_FLCBO", "CHAR(1)"},
-                              {"PRD_FLCA", "CHAR(1)"},        {"PRD_FLIDA", "CHAR(1)"},
-                              {"PRD_FLQT", "CHAR(1)"},        {"PRD_FLER", "CHAR(1)"},
-                              {"PRD_FLMUN", "CHAR(1)"},       {"PRD_FLCID", "CHAR(1)"},
-                              {"PRD_RACA", "VARCHAR(2)"}});
+  recriaTabela("S_PRD_TEMP",
+               {{"PRD_UID", "CHAR(7)"},           {"PRD_CMP", "CHAR(6)"},        {"PRD_CNSMED", "VARCHAR(15)"},
+                {"PRD_CBO", "CHAR(6)"},           {"PRD_FLH", "CHAR(3)"},        {"PRD_SEQ", "CHAR(2)"},
+                {"PRD_PA", "CHAR(10)"},           {"PRD_CNSPAC", "VARCHAR(15)"}, {"PRD_NMPAC", "VARCHAR(30)"},
+                {"PRD_DTNASC", "VARCHAR(8)"},     {"PRD_SEXO", "CHAR(1)"},       {"PRD_IBGE", "VARCHAR(6)"},
+                {"PRD_DTATEN", "VARCHAR(8)"},     {"PRD_CID", "VARCHAR(4)"},     {"PRD_IDADE", "VARCHAR(3)"},
+                {"PRD_QT_P", "DOUBLE PRECISION"}, {"PRD_CATEN", "VARCHAR(2)"},   {"PRD_NAUT", "VARCHAR(13)"},
+                {"PRD_ORG", "VARCHAR(3)"},        {"PRD_MVM", "VARCHAR(6)"},     {"PRD_FLPA", "CHAR(1)"},
+                {"PRD_FLCBO", "CHAR(1)"},         {"PRD_FLCA", "CHAR(1)"},       {"PRD_FLIDA", "CHAR(1)"},
+                {"PRD_FLQT", "CHAR(1)"},          {"PRD_FLER", "CHAR(1)"},       {"PRD_FLMUN", "CHAR(1)"},
+                {"PRD_FLCID", "CHAR(1)"},         {"PRD_RACA", "VARCHAR(2)"}});
   criaIndice("S_PRD_TEMP_01", "S_PRD_TEMP", "PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ");
   criaIndice("S_PRD_TEMP_02", "S_PRD_TEMP", "PRD_ORG, PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_FLH, PRD_SEQ");
   const Parametros chave = {{"MODULO", "IMP"}, {"ROTINA", "DUP"}, {"FUNCAO", " "}};
@@ -633,13 +629,15 @@ void Atualizacao::passo0113() {
     try {
       executaCommit({"DROP EXTERNAL FUNCTION " + QByteArray(funcao) + " "});
       executaCommit({"DECLARE EXTERNAL FUNCTION " + QByteArray(funcao) + " ", "CSTRING(255)",
-                     "RETURNS CHAR(255) FREE_IT ", "ENTRY_POINT " + literal(entrada) + " MODULE_NAME " + literal("ib_udf")});
+                     "RETURNS CHAR(255) FREE_IT ",
+                     "ENTRY_POINT " + literal(entrada) + " MODULE_NAME " + literal("ib_udf")});
     } catch (const fb::Error &) {
       desfaz();
     }
   }
   if (!existeColuna("S_PRD", "PRD_CNPJ"))
-    executaCommit({"ALTER TABLE S_PRD ADD PRD_CNPJ VARCHAR(14), ADD PRD_EQP_AREA VARCHAR(4), ADD PRD_EQP_SEQ VARCHAR(8)"});
+    executaCommit(
+        {"ALTER TABLE S_PRD ADD PRD_CNPJ VARCHAR(14), ADD PRD_EQP_AREA VARCHAR(4), ADD PRD_EQP_SEQ VARCHAR(8)"});
   divideEquipes();
   if (!existeColuna("S_PRD_TEMP", "PRD_CNPJ"))
     executaCommit(
@@ -663,7 +661,8 @@ void Atualizacao::passo0114() {
 void Atualizacao::passo0115() { numeraPacientes(true, ProximoIdPaciente(dm_)); }
 
 void Atualizacao::passo0116() {
-  criaTabela("S_PAREGR", {{"REG_CMP", "CHAR(6) NOT NULL"}, {"REG_PA", "CHAR(9) NOT NULL"}, {"REG_REGRA", "CHAR(4) NOT NULL"}});
+  criaTabela("S_PAREGR",
+             {{"REG_CMP", "CHAR(6) NOT NULL"}, {"REG_PA", "CHAR(9) NOT NULL"}, {"REG_REGRA", "CHAR(4) NOT NULL"}});
   criaIndice("S_PAREGR01", "S_PAREGR", "REG_CMP, REG_PA, REG_REGRA");
 }
 
@@ -675,8 +674,9 @@ void Atualizacao::passo0117() {
                      " ADD PRD_COMPL_PCNTE CHAR(10), ADD PRD_NUM_PCNTE CHAR(5), ADD PRD_BAIRRO_PCNTE CHAR(30),"
                      " ADD PRD_DDTEL_PCNTE CHAR(2), ADD PRD_TEL_PCNTE CHAR(9), ADD PRD_EMAIL_PCNTE CHAR(40)"});
   if (!existeColuna("CADCNS", "CO_LOGRAD"))
-    executaCommit({"ALTER TABLE CADCNS ADD CO_LOGRAD CHAR(3), ADD BAIRRO_PCNTE CHAR(30), ADD DDTEL_PCNTE CHAR(2),"
-                   " ADD TEL_PCNTE CHAR(9), ADD EMAIL_PCNTE CHAR(40)"});
+    executaCommit(
+        {"ALTER TABLE CADCNS ADD CO_LOGRAD CHAR(3), ADD BAIRRO_PCNTE CHAR(30), ADD DDTEL_PCNTE CHAR(2),"
+         " ADD TEL_PCNTE CHAR(9), ADD EMAIL_PCNTE CHAR(40)"});
   criaTabela("S_CEP", {{"CO_CEP", "CHAR(8) NOT NULL"}, {"CO_MUNICIPIO", "CHAR(6)"}});
   criaChavePrimaria("S_CEP01", "S_CEP", "CO_CEP");
   criaIndice("S_CEP02", "S_CEP", "CO_MUNICIPIO, CO_CEP");

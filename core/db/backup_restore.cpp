@@ -358,8 +358,9 @@ QString DescreveBancoIncompleto(const QByteArray &databaseName) {
   const QString copia = rota.local() ? copiaMantida(QFile::decodeName(rota.caminho)) : QString();
   const QString backup = maisRecente(PastaPrograma(), QStringLiteral("BCKZOK[0-9]{8}\\.bak"));
   QString texto = QString::fromUtf8("O banco de dados ") + banco +
-                  QString::fromUtf8(" está fora de uso ou incompleto: uma restauração ou manutenção do banco foi "
-                                    "interrompida.\rO sistema não pode trabalhar com ele. ");
+                  QString::fromUtf8(
+                      " está fora de uso ou incompleto: uma restauração ou manutenção do banco foi "
+                      "interrompida.\rO sistema não pode trabalhar com ele. ");
   if (!copia.isEmpty() && !backup.isEmpty())
     texto += QString::fromUtf8("Restaure a cópia mantida ") + copia + QString::fromUtf8(" ou o backup ") + backup;
   else if (!copia.isEmpty())

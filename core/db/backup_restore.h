@@ -71,8 +71,7 @@ int OutrasConexoes(TRUX_Data_Module &dm);
 // server elsewhere it is dropped and the backup restored over the database. A failure
 // leaves the database as it was. The connection is closed for the run and opened again in every
 // case; the error of a failed run is raised afterwards.
-void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo,
-                   const SaidaServico &saida);
+void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo, const SaidaServico &saida);
 
 // True when the database at `caminho` on `rota` opens and is not shut down (a
 // restore cut short leaves it shut down, or not a database at all).
@@ -95,11 +94,11 @@ struct ArquivosManutencao {
 ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &dia);
 
 enum class ResultadoManutencao {
-  Concluida,    // rebuilt; the old file kept under today's name
-  JaRealizada,  // today's kept copy exists: nothing done
-  FalhaEtapa1,  // the backup failed or other users were connected: nothing changed
-  FalhaEtapa2,  // the restore failed after the database was renamed or replaced (or was
-                // missing): the old file is put back and connected where it can be
+  Concluida,           // rebuilt; the old file kept under today's name
+  JaRealizada,         // today's kept copy exists: nothing done
+  FalhaEtapa1,         // the backup failed or other users were connected: nothing changed
+  FalhaEtapa2,         // the restore failed after the database was renamed or replaced (or was
+                       // missing): the old file is put back and connected where it can be
   FalhaEtapa2Intacto,  // the restore failed before the database was renamed or replaced: it
                        // is as it was, connected
 };

@@ -31,10 +31,10 @@ TRUX_Data_Module::TRUX_Data_Module()
     : RUX_IBQuery(*this, "RUX_IBQuery"), RUX_IBQuery2(*this, "RUX_IBQuery2"),
       RUX_IBQuery_Consulta(*this, "RUX_IBQuery_Consulta"), QryAux(*this, "QryAux"),
       RUX_IBQuery_Consiste(*this, "RUX_IBQuery_Consiste"), QryDetalheZKI(*this, "QryDetalheZKI"),
-      QryLstZKI(*this, "QryLstZKI"), QryConsultaAux(*this, "QryConsultaAux"),
-      QryProfissional(*this, "QryProfissional"), QryDetalheProfissional(*this, "QryDetalheProfissional") {
-  for (Query *q : {&RUX_IBQuery, &RUX_IBQuery2, &RUX_IBQuery_Consulta, &QryAux, &RUX_IBQuery_Consiste,
-                   &QryDetalheZKI, &QryLstZKI, &QryConsultaAux, &QryProfissional, &QryDetalheProfissional})
+      QryLstZKI(*this, "QryLstZKI"), QryConsultaAux(*this, "QryConsultaAux"), QryProfissional(*this, "QryProfissional"),
+      QryDetalheProfissional(*this, "QryDetalheProfissional") {
+  for (Query *q : {&RUX_IBQuery, &RUX_IBQuery2, &RUX_IBQuery_Consulta, &QryAux, &RUX_IBQuery_Consiste, &QryDetalheZKI,
+                   &QryLstZKI, &QryConsultaAux, &QryProfissional, &QryDetalheProfissional})
     q->beforeClose = [this] { RUX_IBQueryBeforeClose(); };
   ready_ = true;
 }
@@ -116,8 +116,8 @@ bool TRUX_Data_Module::ConectaBanco() {
   }
   bancoIncompleto_ = false;
   try {
-    fb::Attachment att = fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(),
-                                                configuracao::SenhaBanco(), kPaginasCache);
+    fb::Attachment att =
+        fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco(), kPaginasCache);
     // A restore cut short leaves the database shut down, with the administrator still
     // let in: it would look like a database with missing rows.
     if (ModoDesligamento(att) != 0) {

@@ -58,11 +58,11 @@ class Attachment {
   // of that many pages when this attachment is the one that opens the database in the
   // embedded engine; a value kept in the database header prevails, and through a
   // server the cache is the server's setting.
-  static Attachment attach(const QByteArray &database, const QByteArray &user,
-                           const QByteArray &password, int cachePages = 0);
+  static Attachment attach(const QByteArray &database, const QByteArray &user, const QByteArray &password,
+                           int cachePages = 0);
   // Creates an empty dialect-3 database, default character set NONE.
-  static Attachment create(const QByteArray &database, const QByteArray &user,
-                           const QByteArray &password, int pageSize = 4096);
+  static Attachment create(const QByteArray &database, const QByteArray &user, const QByteArray &password,
+                           int pageSize = 4096);
 
   bool isOpen() const { return att_ != nullptr; }
   // Asks the server whether the attachment still answers; throws fb::Error otherwise.
@@ -169,10 +169,10 @@ class Statement {
   Firebird::IStatement *stmt_ = nullptr;
   Firebird::IAttachment *att_ = nullptr;  // not owned; for blobs of the result
   Firebird::IMessageMetadata *outMeta_ = nullptr;
-  std::vector<QByteArray> names_;      // distinct names
-  std::vector<int> positionToName_;    // index into names_ for each "?" in order
-  std::vector<Value> values_;          // one per distinct name
-  std::vector<unsigned> textLength_;   // for each "?": the length the statement declares for a text, else 0
+  std::vector<QByteArray> names_;     // distinct names
+  std::vector<int> positionToName_;   // index into names_ for each "?" in order
+  std::vector<Value> values_;         // one per distinct name
+  std::vector<unsigned> textLength_;  // for each "?": the length the statement declares for a text, else 0
   // The layout of the last input message, kept while the next one has the same types and
   // lengths (a loop that changes only values builds it once).
   mutable std::shared_ptr<InputShape> shape_;
@@ -242,7 +242,6 @@ class Service {
 };
 
 // Translates ":name" parameters to "?"; exposed for tests.
-QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *names,
-                            std::vector<int> *positions);
+QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *names, std::vector<int> *positions);
 
 }  // namespace fb

@@ -35,15 +35,12 @@ ConexaoPasta ConectaPasta(TRUX_Data_Module &dm, const QString &pasta) {
   configuracao::GravaIni("BANCO", texto::deQString(p));
   const ConexaoPasta r = conecta(dm, p);
   switch (r) {
-    case ConexaoPasta::Direta:
-      MostraInformacao(QString::fromUtf8("Conexão correta!"));
-      break;
-    case ConexaoPasta::Servidor:
-      MostraInformacao(QString::fromUtf8("Conexão correta"));
-      break;
+    case ConexaoPasta::Direta: MostraInformacao(QString::fromUtf8("Conexão correta!")); break;
+    case ConexaoPasta::Servidor: MostraInformacao(QString::fromUtf8("Conexão correta")); break;
     case ConexaoPasta::Falhou:
-      MostraErro(QString::fromUtf8("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
-                                   "veja se o Firebird esta sendo executado!"));
+      MostraErro(
+          QString::fromUtf8("ERRO ao conectar com o arquivo, tenha certeza de informar a pasta correta! "
+                            "veja se o Firebird esta sendo executado!"));
       break;
   }
   return r;

@@ -43,7 +43,8 @@ void Query::setParam(const QByteArray &name, const fb::Value &v) {
       paramValues_[i] = v;
       return;
     }
-  throw std::logic_error(QStringLiteral("%1: Parameter %2 not found").arg(name_, texto::paraQString(name)).toStdString());
+  throw std::logic_error(
+      QStringLiteral("%1: Parameter %2 not found").arg(name_, texto::paraQString(name)).toStdString());
 }
 
 void Query::clearParams() {
@@ -123,7 +124,8 @@ int Query::fieldIndex(const QByteArray &name) const {
 fb::Value Query::field(const QByteArray &name) const {
   int i = fieldIndex(name);
   if (i < 0)
-    throw std::logic_error(QStringLiteral("%1: Field '%2' not found").arg(name_, texto::paraQString(name)).toStdString());
+    throw std::logic_error(
+        QStringLiteral("%1: Field '%2' not found").arg(name_, texto::paraQString(name)).toStdString());
   return field(i);
 }
 

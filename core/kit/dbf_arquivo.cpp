@@ -125,8 +125,8 @@ void AbreDbf(TDbfArquivo &f, const QString &caminho) {
     // final end-of-file byte or a partial record aside).
     const qint64 corpo = f.arquivo->size() - f.tamanhoCabecalho;
     if (f.registros < 0 || corpo < 0 || corpo / f.tamanhoRegistro != f.registros)
-      falhaLeitura(f, QStringLiteral("número de registros do cabeçalho (%1) não confere com o arquivo.")
-                          .arg(f.registros));
+      falhaLeitura(f,
+                   QStringLiteral("número de registros do cabeçalho (%1) não confere com o arquivo.").arg(f.registros));
   } catch (...) {
     libera(f);
     throw;
@@ -135,8 +135,8 @@ void AbreDbf(TDbfArquivo &f, const QString &caminho) {
 
 void LeRegistroDbf(TDbfArquivo &f, qint32 n) {
   if (!f.aberto)
-    throw ErroFatalDbf(
-        3, QStringLiteral("Read:Arquivo ") + f.caminho + QString::fromUtf8(" não Aberto! O sistema será encerrado!"));
+    throw ErroFatalDbf(3, QStringLiteral("Read:Arquivo ") + f.caminho +
+                              QString::fromUtf8(" não Aberto! O sistema será encerrado!"));
   if (n < 1 || n > f.registros)
     throw ErroFatalDbf(4, QStringLiteral("Read:Arquivo ") + f.caminho + QString::fromUtf8(" número de reg.inválido ") +
                               QString::number(n) + QString::fromUtf8("! O sistema será encerrado!"));
@@ -179,7 +179,7 @@ QByteArray LeCampoDbf(const TDbfArquivo &f, int indice) {
 
 void FechaDbf(TDbfArquivo &f) {
   if (!f.aberto)
-    throw ErroFatalDbf(
-        5, QStringLiteral("CLOSE:Arquivo ") + f.caminho + QString::fromUtf8(" não aberto! O sistema será encerrado!"));
+    throw ErroFatalDbf(5, QStringLiteral("CLOSE:Arquivo ") + f.caminho +
+                              QString::fromUtf8(" não aberto! O sistema será encerrado!"));
   libera(f);
 }

@@ -10,11 +10,11 @@
 #include <vector>
 
 struct CodigoConsulta {
-  const char *palavra;   // the code word, e.g. "CADMUN"
-  QString titulo;        // window caption
-  QStringList colunas;   // column titles
+  const char *palavra;        // the code word, e.g. "CADMUN"
+  QString titulo;             // window caption
+  QStringList colunas;        // column titles
   std::vector<int> larguras;  // column widths in pixels, one per title
-  QByteArray sql;        // the SELECT the grid lists
+  QByteArray sql;             // the SELECT the grid lists
 };
 
 // The nine code words, in table order.

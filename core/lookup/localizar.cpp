@@ -18,10 +18,10 @@ QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 // Sources shared by both screens
 
 // A table of S_CDN listed as code and description.
-#define ZOK_FONTE_CDN(tabela)                                                                        \
-  Fonte {                                                                                            \
-    "CDN_IT AS CODIGO, UPPER(CDN_DSCR) AS NOME", "S_CDN", "CDN_TB = '" tabela "'", "CDN_IT", "CDN_DSCR", \
-        nullptr, "CDN_IT, CDN_DSCR", "2", nullptr, nullptr                                             \
+#define ZOK_FONTE_CDN(tabela)                                                                                     \
+  Fonte {                                                                                                         \
+    "CDN_IT AS CODIGO, UPPER(CDN_DSCR) AS NOME", "S_CDN", "CDN_TB = '" tabela "'", "CDN_IT", "CDN_DSCR", nullptr, \
+        "CDN_IT, CDN_DSCR", "2", nullptr, nullptr                                                                 \
   }
 
 const Fonte kCdnEtnia = ZOK_FONTE_CDN("58");
@@ -31,18 +31,50 @@ const Fonte kCdnComplexidade = ZOK_FONTE_CDN("45");
 const Fonte kCdnFinanciamento = ZOK_FONTE_CDN("46");
 #undef ZOK_FONTE_CDN
 
-const Fonte kMunicipio{"CODUF || CODMUNIC AS CODIGO, UPPER(NOME) AS NOME", "CADMUN", nullptr, "CODUF || CODMUNIC",
-                       "NOME", nullptr, "CODUF, CODMUNIC", "2", nullptr, nullptr};
-const Fonte kProfissional{"CADMED_CNS AS CODIGO, UPPER(CADMED_NOME) AS NOME", "CADMED", nullptr, "CADMED_CNS",
-                          "CADMED_NOME", nullptr, "CADMED_CNS, CADMED_NOME", "2", nullptr, nullptr};
-const Fonte kUsuario{"CNS AS CODIGO, UPPER(NOME) AS NOME", "CADCNS", nullptr, "CNS", "NOME", nullptr, "CNS, NOME",
-                     "2", nullptr, nullptr};
+const Fonte kMunicipio{"CODUF || CODMUNIC AS CODIGO, UPPER(NOME) AS NOME",
+                       "CADMUN",
+                       nullptr,
+                       "CODUF || CODMUNIC",
+                       "NOME",
+                       nullptr,
+                       "CODUF, CODMUNIC",
+                       "2",
+                       nullptr,
+                       nullptr};
+const Fonte kProfissional{"CADMED_CNS AS CODIGO, UPPER(CADMED_NOME) AS NOME",
+                          "CADMED",
+                          nullptr,
+                          "CADMED_CNS",
+                          "CADMED_NOME",
+                          nullptr,
+                          "CADMED_CNS, CADMED_NOME",
+                          "2",
+                          nullptr,
+                          nullptr};
+const Fonte kUsuario{"CNS AS CODIGO, UPPER(NOME) AS NOME",
+                     "CADCNS",
+                     nullptr,
+                     "CNS",
+                     "NOME",
+                     nullptr,
+                     "CNS, NOME",
+                     "2",
+                     nullptr,
+                     nullptr};
 
 // ---------------------------------------------------------------------------
 // F1 sources
 
-const Fonte kLocCid{"CD_COD, UPPER(CD_DESCR) AS CD_DESCR", "S_CID", nullptr, "CD_COD", "CD_DESCR", nullptr,
-                    "CD_COD", "2", nullptr, nullptr};
+const Fonte kLocCid{"CD_COD, UPPER(CD_DESCR) AS CD_DESCR",
+                    "S_CID",
+                    nullptr,
+                    "CD_COD",
+                    "CD_DESCR",
+                    nullptr,
+                    "CD_COD",
+                    "2",
+                    nullptr,
+                    nullptr};
 
 const Fonte kLocCbo{"DISTINCT C.CDN_IT, UPPER(C.CDN_DSCR) AS CDN_DSCR, C.CDN_AUX",
                     "S_PACBO P LEFT JOIN S_CDN C ON C.CDN_TB = '50' AND C.CDN_IT = P.PACBO_CBO",
@@ -55,12 +87,12 @@ const Fonte kLocCbo{"DISTINCT C.CDN_IT, UPPER(C.CDN_DSCR) AS CDN_DSCR, C.CDN_AUX
                     nullptr,
                     nullptr};
 
-#define ZOK_FONTE_PA(filtro)                                                                              \
-  Fonte {                                                                                                 \
-    "P.PA_ID || '-' || P.PA_DV AS CODIGO, UPPER(P.PA_DC) AS PA_DC, C.CDN_DSCR AS MODALIDADE, "            \
-    "P.PA_ID || P.PA_DV AS RETORNO",                                                                      \
-        "S_PA P LEFT JOIN S_CDN C ON C.CDN_TB = '51' AND C.CDN_IT = P.PA_DOC", "P.PA_CMP = :CMP" filtro, \
-        "P.PA_ID", "P.PA_DC", "C.CDN_DSCR", "P.PA_ID, P.PA_DV", "2", "3", nullptr                           \
+#define ZOK_FONTE_PA(filtro)                                                                                        \
+  Fonte {                                                                                                           \
+    "P.PA_ID || '-' || P.PA_DV AS CODIGO, UPPER(P.PA_DC) AS PA_DC, C.CDN_DSCR AS MODALIDADE, "                      \
+    "P.PA_ID || P.PA_DV AS RETORNO",                                                                                \
+        "S_PA P LEFT JOIN S_CDN C ON C.CDN_TB = '51' AND C.CDN_IT = P.PA_DOC", "P.PA_CMP = :CMP" filtro, "P.PA_ID", \
+        "P.PA_DC", "C.CDN_DSCR", "P.PA_ID, P.PA_DV", "2", "3", nullptr                                              \
   }
 // The instruments a consolidated (1) or an individualized (0) bulletin may carry.
 const Fonte kLocPaConsolidado = ZOK_FONTE_PA(" AND P.PA_DOC IN ('0', '4', '6', 'B', 'C', 'D', 'E')");
@@ -107,10 +139,26 @@ const Fonte kLocServico{"DISTINCT SUBSTRING(C.CDN_IT FROM 1 FOR 3) AS CODIGO, UP
 // ---------------------------------------------------------------------------
 // Browse sources
 
-const Fonte kConCid{"CD_COD, UPPER(CD_DESCR) AS CD_DESCR, SUBCAT, RESTRSEXO", "S_CID", nullptr, "CD_COD", "CD_DESCR",
-                    nullptr, "CD_COD", "2", nullptr, nullptr};
-const Fonte kConCbo{"CDN_IT, UPPER(CDN_DSCR) AS CDN_DSCR, CDN_AUX", "S_CDN", "CDN_TB = '50'", "CDN_IT", "CDN_DSCR",
-                    nullptr, "CDN_IT", "2", nullptr, nullptr};
+const Fonte kConCid{"CD_COD, UPPER(CD_DESCR) AS CD_DESCR, SUBCAT, RESTRSEXO",
+                    "S_CID",
+                    nullptr,
+                    "CD_COD",
+                    "CD_DESCR",
+                    nullptr,
+                    "CD_COD",
+                    "2",
+                    nullptr,
+                    nullptr};
+const Fonte kConCbo{"CDN_IT, UPPER(CDN_DSCR) AS CDN_DSCR, CDN_AUX",
+                    "S_CDN",
+                    "CDN_TB = '50'",
+                    "CDN_IT",
+                    "CDN_DSCR",
+                    nullptr,
+                    "CDN_IT",
+                    "2",
+                    nullptr,
+                    nullptr};
 const Fonte kConPa{"P.PA_ID || '-' || P.PA_DV AS CODIGO, UPPER(P.PA_DC) AS PA_DC, P.PA_TOTAL, C.CDN_DSCR AS MODALIDADE",
                    "S_PA P LEFT JOIN S_CDN C ON C.CDN_TB = '51' AND C.CDN_IT = P.PA_DOC",
                    "P.PA_CMP = :CMP",
@@ -145,11 +193,13 @@ std::vector<Coluna> colunas(const char *codigo, const char *descricao, const QSt
 const std::vector<ModoLocalizarDef> &modosLocalizar() {
   static const std::vector<ModoLocalizarDef> modos = {
       {u("Localizar CID."), kEscolhas, colunas("CD_COD", "CD_DESCR"), "CD_COD", {}},
-      {u("Localizar Carater de Atendimento."), kEscolhas, colunas("ID_CODIGO", "DS_DESCRICAO"), "ID_CODIGO", {},
-       false},
+      {u("Localizar Carater de Atendimento."), kEscolhas, colunas("ID_CODIGO", "DS_DESCRICAO"), "ID_CODIGO", {}, false},
       {u("Localizar CBO."), kEscolhas, colunas("CDN_IT", "CDN_DSCR"), "CDN_IT", {}},
-      {u("Localizar Procedimento."), kEscolhasModalidade,
-       {{"CODIGO", u("Código")}, {"PA_DC", u("Descrição")}, {"MODALIDADE", u("Modalidade")}}, "RETORNO", {}},
+      {u("Localizar Procedimento."),
+       kEscolhasModalidade,
+       {{"CODIGO", u("Código")}, {"PA_DC", u("Descrição")}, {"MODALIDADE", u("Modalidade")}},
+       "RETORNO",
+       {}},
       {u("Localizar Municipio."), kEscolhas, colunas("CODIGO", "NOME"), "CODIGO", {}},
       {u("Localizar Etnia."), kEscolhas, colunas("CODIGO", "NOME"), "CODIGO", {}},
       {u("Localizar Nacionalidade."), kEscolhas, colunas("CODIGO", "NOME"), "CODIGO", {}},
@@ -168,7 +218,10 @@ const std::vector<ModoConsultaDef> &modosConsulta() {
   static const std::vector<ModoConsultaDef> modos = {
       {u("Localizar CID."),
        kEscolhas,
-       {{"CD_COD", u("Código")}, {"CD_DESCR", u("Descrição")}, {"SUBCAT", u("Sub Categoria")}, {"RESTRSEXO", u("Sexo")}},
+       {{"CD_COD", u("Código")},
+        {"CD_DESCR", u("Descrição")},
+        {"SUBCAT", u("Sub Categoria")},
+        {"RESTRSEXO", u("Sexo")}},
        &kConCid},
       {u("Localizar Carater de Atendimento."), kEscolhas, colunas("ID_CODIGO", "DS_DESCRICAO"), nullptr},
       {u("Localizar CBO."), kEscolhas, colunas("CDN_IT", "CDN_DSCR"), &kConCbo},
@@ -275,9 +328,7 @@ RowSet CaraterAtendimento() {
 
 // ---------------------------------------------------------------------------
 
-const ModoLocalizarDef &DefinicaoLocalizar(int modo) {
-  return modosLocalizar().at(static_cast<size_t>(modo));
-}
+const ModoLocalizarDef &DefinicaoLocalizar(int modo) { return modosLocalizar().at(static_cast<size_t>(modo)); }
 
 const Fonte *FonteLocalizar(int modo, const FiltrosLocalizar &f) {
   switch (modo) {

@@ -33,10 +33,10 @@ Escolha EscolhaDoItem(int item);
 struct Fonte {
   const char *selecao;
   const char *origem;
-  const char *condicao;        // nullptr: no fixed condition
-  const char *codigo;          // the code expression searched
-  const char *descricao;       // the description expression searched
-  const char *modalidade;      // nullptr: no modality search
+  const char *condicao;    // nullptr: no fixed condition
+  const char *codigo;      // the code expression searched
+  const char *descricao;   // the description expression searched
+  const char *modalidade;  // nullptr: no modality search
   const char *ordemCodigo;
   const char *ordemDescricao;
   const char *ordemModalidade;  // nullptr when there is no modality search
@@ -104,12 +104,12 @@ struct FiltrosLocalizar {
 
 struct ModoLocalizarDef {
   QString titulo;
-  QStringList escolhas;           // items of the choice box
-  std::vector<Coluna> colunas;    // code, description[, modality]
-  QByteArray campoRetorno;        // CodigoRetorno
+  QStringList escolhas;              // items of the choice box
+  std::vector<Coluna> colunas;       // code, description[, modality]
+  QByteArray campoRetorno;           // CodigoRetorno
   QByteArray campoDescricaoRetorno;  // DescricaoRetorno; empty when the mode gives none
-  bool pesquisa = true;           // false: choice and search text are disabled
-  bool filtraTexto = true;        // false: the typed text does not narrow the list
+  bool pesquisa = true;              // false: choice and search text are disabled
+  bool filtraTexto = true;           // false: the typed text does not narrow the list
 };
 
 // The definition of a mode; raises std::out_of_range outside 0..12.

@@ -81,14 +81,11 @@ bool ValidaNumeroCNS(const QByteArray &cns) {
     case '3':
     case '4':
     case '5':
-    case '6':
-      return false;
+    case '6': return false;
     case '7':
     case '8':
-    case '9':
-      return somaPonderada(c, 15) % 11 == 0;
-    default:
-      return ValidaCNSDefinitivo(c);
+    case '9': return somaPonderada(c, 15) % 11 == 0;
+    default: return ValidaCNSDefinitivo(c);
   }
 }
 

@@ -22,9 +22,7 @@ QByteArray semBrancosFinais(const QByteArray &s) {
 
 }  // namespace
 
-MemoriaDeLeituras::MemoriaDeLeituras(TRUX_Data_Module &dm) : dm_(dm), anterior_(memoriaAtiva) {
-  memoriaAtiva = this;
-}
+MemoriaDeLeituras::MemoriaDeLeituras(TRUX_Data_Module &dm) : dm_(dm), anterior_(memoriaAtiva) { memoriaAtiva = this; }
 
 MemoriaDeLeituras::~MemoriaDeLeituras() { memoriaAtiva = anterior_; }
 

@@ -77,7 +77,7 @@ class Leitura {
  private:
   fb::Value valor(const char *coluna) const;
 
-  Query *q_ = nullptr;                      // reading the database
+  Query *q_ = nullptr;                       // reading the database
   std::shared_ptr<const RowSet> guardadas_;  // or the kept rows
   int linha_ = 0;
 };

@@ -64,9 +64,8 @@ std::optional<Recusa<Campo>> longo(Campo campo, const char *nome, const QByteArr
 // ---------------------------------------------------------------------------
 
 const QStringList &Meses() {
-  static const QStringList m{u("Janeiro"), u("Fevereiro"), u("Março"),    u("Abril"),
-                             u("Maio"),    u("Junho"),     u("Julho"),    u("Agosto"),
-                             u("Setembro"), u("Outubro"),  u("Novembro"), u("Dezembro")};
+  static const QStringList m{u("Janeiro"), u("Fevereiro"), u("Março"),    u("Abril"),   u("Maio"),     u("Junho"),
+                             u("Julho"),   u("Agosto"),    u("Setembro"), u("Outubro"), u("Novembro"), u("Dezembro")};
   return m;
 }
 
@@ -127,14 +126,13 @@ std::optional<Recusa<CampoCompetencia>> AlteraCompetencia(TRUX_Data_Module &dm, 
 // ---------------------------------------------------------------------------
 
 const QStringList &Estados() {
-  static const QStringList e{
-      "AC,ACRE",         "AL,ALAGOAS",        "AM,AMAZONAS",          "AP,AMAPA",
-      "BA,BAHIA",        "CE,CEARA",          "DF,DISTRITO FEDERAL",  "ES,ESPIRITO SANTO",
-      "GO,GOIAS",        "MA,MARANHAO",       "MG,MINAS GERAIS",      "MS,MATO GROSSO DO SUL",
-      "MT,MATO GROSSO",  "PA,PARA",           "PB,PARAIBA",           "PE,PERNAMBUCO",
-      "PI,PIAUI",        "PR,PARANA",         "RJ,RIO DE JANEIRO",    "RN,RIO GRANDE DO NORTE",
-      "RO,RONDONIA",     "RR,RORAIMA",        "RS,RIO GRANDE DO SUL", "SC,SANTA CATARINA",
-      "SE,SERGIPE",      "SP,SAO PAULO",      "TO,TOCANTINS"};
+  static const QStringList e{"AC,ACRE",        "AL,ALAGOAS",   "AM,AMAZONAS",          "AP,AMAPA",
+                             "BA,BAHIA",       "CE,CEARA",     "DF,DISTRITO FEDERAL",  "ES,ESPIRITO SANTO",
+                             "GO,GOIAS",       "MA,MARANHAO",  "MG,MINAS GERAIS",      "MS,MATO GROSSO DO SUL",
+                             "MT,MATO GROSSO", "PA,PARA",      "PB,PARAIBA",           "PE,PERNAMBUCO",
+                             "PI,PIAUI",       "PR,PARANA",    "RJ,RIO DE JANEIRO",    "RN,RIO GRANDE DO NORTE",
+                             "RO,RONDONIA",    "RR,RORAIMA",   "RS,RIO GRANDE DO SUL", "SC,SANTA CATARINA",
+                             "SE,SERGIPE",     "SP,SAO PAULO", "TO,TOCANTINS"};
   return e;
 }
 
@@ -180,8 +178,9 @@ std::optional<Recusa<CampoLocais>> GravaDadosLocais(TRUX_Data_Module &dm, const 
       w.setParam("param00", " ");
       w.execSql();
     }
-    sql(w, "UPDATE S_CTR SET CTR_NOME = :CTR_NOME, CTR_SIGL = :CTR_SIGL, CTR_CGC = :CTR_CGC, CTR_NMSS = :CTR_NMSS, "
-           "CTR_TIPO = :CTR_TIPO, CTR_UF = :CTR_UF");
+    sql(w,
+        "UPDATE S_CTR SET CTR_NOME = :CTR_NOME, CTR_SIGL = :CTR_SIGL, CTR_CGC = :CTR_CGC, CTR_NMSS = :CTR_NMSS, "
+        "CTR_TIPO = :CTR_TIPO, CTR_UF = :CTR_UF");
     w.setParam("CTR_NOME", RemoveAcentos(d.nome));
     w.setParam("CTR_SIGL", RemoveAcentos(d.sigla));
     w.setParam("CTR_CGC", d.cnpj);
@@ -271,8 +270,9 @@ std::optional<Recusa<CampoGestor>> GravaDadosGestor(TRUX_Data_Module &dm, const 
       sql(w, "INSERT INTO S_CTR (CTR_TIPO,CTR_CODUNI,CTR_NOME,CTR_MN,CTR_CNS_ONLINE,CTR_DIR_CNS)");
       w.addSql("VALUES (:CTR_TIPO, :CTR_CODUNI, :CTR_NOME, :CTR_MN, :CTR_CNS_ONLINE, :CTR_DIR_CNS)");
     } else {
-      sql(w, "UPDATE S_CTR SET CTR_TIPO = :CTR_TIPO, CTR_CODUNI = :CTR_CODUNI, CTR_NOME = :CTR_NOME, "
-             "CTR_MN = :CTR_MN, CTR_CNS_ONLINE = :CTR_CNS_ONLINE, CTR_DIR_CNS = :CTR_DIR_CNS");
+      sql(w,
+          "UPDATE S_CTR SET CTR_TIPO = :CTR_TIPO, CTR_CODUNI = :CTR_CODUNI, CTR_NOME = :CTR_NOME, "
+          "CTR_MN = :CTR_MN, CTR_CNS_ONLINE = :CTR_CNS_ONLINE, CTR_DIR_CNS = :CTR_DIR_CNS");
     }
     w.setParam("CTR_TIPO", CodigoTipoGestor(d.tipo));
     w.setParam("CTR_CODUNI", limpo(d.cnes));

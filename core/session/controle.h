@@ -83,13 +83,13 @@ std::optional<Recusa<CampoLocais>> GravaDadosLocais(TRUX_Data_Module &dm, const 
 // the label above the fields shows.
 inline constexpr int kTiposGestor = 5;
 inline constexpr int kGestorEstabelecimento = 4;
-const char *CodigoTipoGestor(int tipo);  // "E", "M", "R", "D", "C"
+const char *CodigoTipoGestor(int tipo);            // "E", "M", "R", "D", "C"
 int TipoGestorDoCodigo(const QByteArray &codigo);  // -1 for any other code
 const QStringList &ItensTipoGestor();
 const QStringList &TitulosTipoGestor();
 
 struct DadosGestor {
-  int tipo = -1;  // -1: none chosen
+  int tipo = -1;         // -1: none chosen
   QByteArray cnes;       // 7
   QByteArray nome;       // at most 30
   QByteArray municipio;  // 6

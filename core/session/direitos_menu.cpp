@@ -103,8 +103,7 @@ void AplicaDireitos(std::vector<EstadoItem> &estado, const std::vector<LinhaAces
     const QByteArray codigo = modulo + Trim(l.rotina) + Trim(l.funcao);
     for (std::size_t i = 0; i < kItens.size() && i < estado.size(); ++i) {
       const ItemMenu &item = kItens[i];
-      if ((modulo == "TUDO" && item.tag == 0) || codigo == item.nome)
-        estado[i] = {true, true};
+      if ((modulo == "TUDO" && item.tag == 0) || codigo == item.nome) estado[i] = {true, true};
     }
   }
 }

@@ -45,8 +45,7 @@ std::vector<LinhaAcesso> LeAcessos(TRUX_Data_Module &dm, const QByteArray &usuar
 // trimmed user name equals `usuario`; for each, every item is enabled and shown when
 // the trimmed MODULO is "TUDO" and the item's tag is 0, or when its name equals the
 // trimmed MODULO, ROTINA and FUNCAO joined (a module's own row has blank ROTINA).
-void AplicaDireitos(std::vector<EstadoItem> &estado, const std::vector<LinhaAcesso> &linhas,
-                    const QByteArray &usuario);
+void AplicaDireitos(std::vector<EstadoItem> &estado, const std::vector<LinhaAcesso> &linhas, const QByteArray &usuario);
 
 // True when the item named `nome` and every submenu above it are enabled and visible
 // in `estado`; false for a name that is not in the menu.

@@ -42,8 +42,7 @@ void TFALT_CMP::Gravar() {
   std::optional<controle::Recusa<controle::CampoCompetencia>> recusa;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = Protegido([&] {
-    recusa = controle::AlteraCompetencia(dm_, texto::deQString(ui->Ano_Edit->text()),
-                                         ui->Mes_ComboBox->currentIndex());
+    recusa = controle::AlteraCompetencia(dm_, texto::deQString(ui->Ano_Edit->text()), ui->Mes_ComboBox->currentIndex());
   });
   QApplication::restoreOverrideCursor();
   if (!ok || !recusa) return;

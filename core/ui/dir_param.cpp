@@ -27,8 +27,7 @@ QString pastaExistente(const QString &folder) {
 }
 }  // namespace
 
-TDir_param::TDir_param(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent), dm_(dm), ui(new Ui::TDir_param) {
+TDir_param::TDir_param(TRUX_Data_Module &dm, QWidget *parent) : QDialog(parent), dm_(dm), ui(new Ui::TDir_param) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->DriveComboBox2, ui->DirectoryListBox2, this);
   seletor_->aoMudar = [this] { atualizaArquivos(); };
@@ -45,8 +44,7 @@ void TDir_param::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (ativado_) return;
   ativado_ = true;
-  const QString banco =
-      texto::paraQString(configuracao::LeIni("BANCO", texto::deQString(PastaPrograma())));
+  const QString banco = texto::paraQString(configuracao::LeIni("BANCO", texto::deQString(PastaPrograma())));
   QString p = pastaExistente(banco);
   if (p.isEmpty()) p = PastaPrograma();
   mostraPasta(p);

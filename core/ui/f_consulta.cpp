@@ -107,12 +107,8 @@ bool TF_Consulta::eventFilter(QObject *obj, QEvent *event) {
     const auto *k = static_cast<QKeyEvent *>(event);
     switch (k->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter:
-        accept();
-        return true;
-      case Qt::Key_Escape:
-        reject();
-        return true;
+      case Qt::Key_Enter: accept(); return true;
+      case Qt::Key_Escape: reject(); return true;
       case Qt::Key_Backspace:
         digitos_.chop(1);
         ProcuraDigitos();

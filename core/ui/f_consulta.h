@@ -58,5 +58,4 @@ class TF_Consulta : public QDialog {
 // current row when it is 0 or more; empty when the dialog was cancelled or the word
 // is unknown (no dialog is shown then). A database error is shown in the default
 // error box and the grid stays empty.
-QByteArray ConsultaTabela(TRUX_Data_Module &dm, const QByteArray &codeWord, QWidget *parent = nullptr,
-                          int coluna = -1);
+QByteArray ConsultaTabela(TRUX_Data_Module &dm, const QByteArray &codeWord, QWidget *parent = nullptr, int coluna = -1);

@@ -68,8 +68,8 @@ void TFrmAtualizarSoftware::reject() {
 }
 
 bool TFrmAtualizarSoftware::progresso(qint64 recebidos, qint64 total) {
-  const int maximo = total > 0 && total <= std::numeric_limits<int>::max() ? static_cast<int>(total)
-                                                                           : kTamanhoDesconhecido;
+  const int maximo =
+      total > 0 && total <= std::numeric_limits<int>::max() ? static_cast<int>(total) : kTamanhoDesconhecido;
   ui->ProgressBar1->setRange(0, maximo);
   ui->ProgressBar1->setValue(static_cast<int>(std::min<qint64>(recebidos, maximo)));
   ui->Label4->setText(conexaoAtual_ + QStringLiteral(" (Transferido: ") + QString::number(recebidos / 1024) +

@@ -31,11 +31,11 @@ class TFrmAtualizarSoftware : public QDialog {
   ~TFrmAtualizarSoftware() override;
 
   // Inputs, set before exec().
-  QByteArray VersaoPrograma;    // without dots: "0290"
-  QByteArray VersaoKit;         // the text of the kit label
-  QByteArray ArquivoPrograma;   // the newer setup found, or empty
-  QByteArray ArquivoKit;        // the newer kit installer found, or empty
-  QString Conexao;              // the connection type text
+  QByteArray VersaoPrograma;   // without dots: "0290"
+  QByteArray VersaoKit;        // the text of the kit label
+  QByteArray ArquivoPrograma;  // the newer setup found, or empty
+  QByteArray ArquivoKit;       // the newer kit installer found, or empty
+  QString Conexao;             // the connection type text
   // Set when Install was started: the program must end.
   bool InstaladorIniciado = false;
 

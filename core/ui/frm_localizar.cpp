@@ -96,8 +96,7 @@ void TFrm_Localizar::Seleciona() {
 bool TFrm_Localizar::eventFilter(QObject *obj, QEvent *event) {
   if (event->type() == QEvent::KeyPress) {
     const int tecla = static_cast<QKeyEvent *>(event)->key();
-    if (tecla == Qt::Key_F2 ||
-        (obj == ui->Dbg_Procurar && (tecla == Qt::Key_Return || tecla == Qt::Key_Enter))) {
+    if (tecla == Qt::Key_F2 || (obj == ui->Dbg_Procurar && (tecla == Qt::Key_Return || tecla == Qt::Key_Enter))) {
       Seleciona();
       return true;
     }

@@ -74,4 +74,5 @@ class TFrm_Localizar : public QDialog {
 // the first row current. A row set without columns (the query failed) is replaced by an
 // empty one with those columns, so that the grid keeps its titles. The second column,
 // the description, takes the width the others leave.
-void MostraLinhas(QTableView *grade, RowSetModel *modelo, RowSet &linhas, const std::vector<localizar::Coluna> &colunas);
+void MostraLinhas(QTableView *grade, RowSetModel *modelo, RowSet &linhas,
+                  const std::vector<localizar::Coluna> &colunas);

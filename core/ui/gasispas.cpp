@@ -9,10 +9,7 @@
 #include "ui_gasispas.h"
 
 TF_GASISPAS::TF_GASISPAS(TRUX_Data_Module &dm, const QByteArray &usuario, QWidget *parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::TF_GASISPAS>()),
-      cadastro_(dm),
-      usuario_(usuario) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_GASISPAS>()), cadastro_(dm), usuario_(usuario) {
   ui->setupUi(this);
   ui->USERNAME_LABEL->setText(texto::paraQString(usuario_));
   for (QLineEdit *e : {ui->oldpass_edt, ui->newpass_edt, ui->verificpass_edt}) PreparaCampoUsuario(e, 6, true);
@@ -42,9 +39,9 @@ void TF_GASISPAS::Sair() {
 
 void TF_GASISPAS::Gravar() {
   Protegido([this] {
-    const auto r = cadastro_.TrocaSenha(usuario_, texto::deQString(ui->oldpass_edt->text()),
-                                        texto::deQString(ui->newpass_edt->text()),
-                                        texto::deQString(ui->verificpass_edt->text()));
+    const auto r =
+        cadastro_.TrocaSenha(usuario_, texto::deQString(ui->oldpass_edt->text()),
+                             texto::deQString(ui->newpass_edt->text()), texto::deQString(ui->verificpass_edt->text()));
     if (r != usuarios::ResultadoTroca::Alterada) {
       MostraAviso(usuarios::TextoResultado(r));
       return;

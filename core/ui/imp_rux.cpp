@@ -64,11 +64,8 @@ class TFImp_RUX::Acompanhamento : public AcompanhaImportacao {
 };
 
 TFImp_RUX::TFImp_RUX(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoDeExecucao(parent, AoFechar::Para),
-      ui(std::make_unique<Ui::TFImp_RUX>()),
-      dm_(dm),
-      acompanha_(std::make_unique<Acompanhamento>(*this)),
-      kit_(dm, *acompanha_) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFImp_RUX>()), dm_(dm),
+      acompanha_(std::make_unique<Acompanhamento>(*this)), kit_(dm, *acompanha_) {
   ui->setupUi(this);
   EncerraPrograma = [] { QCoreApplication::exit(1); };
 
@@ -178,18 +175,13 @@ void TFImp_RUX::Importa_BitBtnClick() {
     return;
   }
   switch (fim) {
-    case Fim::Concluido:
-      MostraInformacao(QString::fromUtf8("Importação Concluida!"));
-      break;
-    case Fim::Cancelado:
-      done(QDialog::Rejected);
-      break;
+    case Fim::Concluido: MostraInformacao(QString::fromUtf8("Importação Concluida!")); break;
+    case Fim::Cancelado: done(QDialog::Rejected); break;
     case Fim::Fatal:
       MostraErro(textoFatal);
       done(QDialog::Rejected);
       if (EncerraPrograma) EncerraPrograma();
       break;
-    case Fim::Erro:
-      break;
+    case Fim::Erro: break;
   }
 }

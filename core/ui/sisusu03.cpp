@@ -5,8 +5,7 @@
 #include "core/ui/common/teclado_entrada.h"
 #include "ui_sisusu03.h"
 
-TF_SISUSU03::TF_SISUSU03(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_SISUSU03>()) {
+TF_SISUSU03::TF_SISUSU03(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_SISUSU03>()) {
   ui->setupUi(this);
   PreparaCampoUsuario(ui->ADD_USERNAME_EDT, 15, false);
   PreparaCampoUsuario(ui->add_password_edt, 6, true);

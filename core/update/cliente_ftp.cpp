@@ -27,7 +27,8 @@ QByteArray Url(const QByteArray &host, const QByteArray &caminho, bool pasta) {
   int porta = dois > 0 ? host.mid(dois + 1).toInt(&temPorta) : 0;
   base.setHost(QString::fromLatin1(temPorta ? host.left(dois) : host), QUrl::StrictMode);
   if (temPorta) base.setPort(porta);
-  if (!base.isValid() || base.host().isEmpty()) throw ErroFtp("Servidor de atualização inválido: " + host.toStdString());
+  if (!base.isValid() || base.host().isEmpty())
+    throw ErroFtp("Servidor de atualização inválido: " + host.toStdString());
   QByteArray url = base.toEncoded() + '/';
   for (const QByteArray &parte : caminho.split('/')) {
     if (parte.isEmpty()) continue;

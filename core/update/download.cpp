@@ -30,9 +30,7 @@ bool Numero(const QByteArray &s, qulonglong *n) {
   return ok;
 }
 
-bool TerminaEmDigesto(const QByteArray &nome) {
-  return nome.toLower().endsWith(QByteArray(kExtensaoDigesto));
-}
+bool TerminaEmDigesto(const QByteArray &nome) { return nome.toLower().endsWith(QByteArray(kExtensaoDigesto)); }
 
 }  // namespace
 

@@ -216,11 +216,8 @@ bool TFCad_MOLQ::CNES_EditExit(QLineEdit *e) {
 
 bool TFCad_MOLQ::DTINIVAL_MaskEditExit() {
   switch (molq::ConfereInicioValidade(textoDe(ui->DTINIVAL_MaskEdit), estado_.CompetenciaAtual)) {
-    case molq::Validade::Aceita:
-      return true;
-    case molq::Validade::AntesDoInicio:
-      MostraInformacao(u8("Data deve ser maior que 31/09/2007!"));
-      break;
+    case molq::Validade::Aceita: return true;
+    case molq::Validade::AntesDoInicio: MostraInformacao(u8("Data deve ser maior que 31/09/2007!")); break;
     case molq::Validade::AposCompetencia:
       MostraInformacao(u8("A Data NÃO deve ser maior que a competência atual!"));
       break;

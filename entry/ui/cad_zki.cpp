@@ -74,13 +74,20 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
     if (pulam.isEmpty()) pulam = {ui->BtnSair, ui->btnNovo, ui->btnGravar};
     saida_->defineVerificacao(campo, std::move(f), {pulam, false});
   };
-  verifica(ui->Unidade_Edit, [this] { return Unidade_EditExit(); }, soSair);
-  verifica(ui->Mes_Edit, [this] { return Mes_EditExit(); }, soSair);
-  verifica(ui->Ano_Edit, [this] { return Ano_EditExit(); }, soSair);
-  verifica(ui->CNS_Edit, [this] { return CNS_EditExit(); }, soSair);
-  verifica(ui->Nome_Prof_Edit, [this] { return Nome_Prof_EditExit(); }, soSair);
-  verifica(ui->CBO_Edit, [this] { return CBO_EditExit(); }, soSair);
-  verifica(ui->EdtCodigoIne, [this] { return EdtCodigoIneExit(); }, soSair);
+  verifica(
+      ui->Unidade_Edit, [this] { return Unidade_EditExit(); }, soSair);
+  verifica(
+      ui->Mes_Edit, [this] { return Mes_EditExit(); }, soSair);
+  verifica(
+      ui->Ano_Edit, [this] { return Ano_EditExit(); }, soSair);
+  verifica(
+      ui->CNS_Edit, [this] { return CNS_EditExit(); }, soSair);
+  verifica(
+      ui->Nome_Prof_Edit, [this] { return Nome_Prof_EditExit(); }, soSair);
+  verifica(
+      ui->CBO_Edit, [this] { return CBO_EditExit(); }, soSair);
+  verifica(
+      ui->EdtCodigoIne, [this] { return EdtCodigoIneExit(); }, soSair);
   verifica(ui->Folha_Edit, [this] { return Folha_EditExit(); },
            {ui->BtnSair, ui->CNS_Edit, ui->Nome_Prof_Edit, ui->CBO_Edit, ui->Unidade_Edit, ui->Mes_Edit, ui->Ano_Edit});
   const QList<QWidget *> b{ui->BtnSair, ui->btnNovo, ui->btnGravar};
@@ -90,14 +97,21 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
     return r;
   };
   verifica(ui->CNS_Edit_paciente, [this] { return CNS_Edit_pacienteExit(); });
-  verifica(ui->Nome_Edit, [this] { return Nome_EditExit(); }, mais({ui->CNS_Edit_paciente, ui->ZKI_StringGrid}));
-  verifica(ui->DT_NASC_MaskEdit, [this] { return DT_NASC_MaskEditExit(); },
-           mais({ui->CNS_Edit_paciente, ui->Nome_Edit, ui->Sexo_Edit}));
-  verifica(ui->Sexo_Edit, [this] { return Sexo_EditExit(); }, mais({ui->Nome_Edit}));
-  verifica(ui->Municipio_Edit, [this] { return Municipio_EditExit(); }, mais({ui->DT_NASC_MaskEdit}));
-  verifica(ui->Nacionalidade_Edit, [this] { return Nacionalidade_EditExit(); }, mais({ui->Municipio_Edit}));
-  verifica(ui->RacaCor_ComboBox, [this] { return RacaCor_ComboBoxExit(); }, mais({ui->Nacionalidade_Edit}));
-  verifica(ui->Etnia_Edit, [this] { return Etnia_EditExit(); }, mais({ui->RacaCor_ComboBox}));
+  verifica(
+      ui->Nome_Edit, [this] { return Nome_EditExit(); }, mais({ui->CNS_Edit_paciente, ui->ZKI_StringGrid}));
+  verifica(
+      ui->DT_NASC_MaskEdit, [this] { return DT_NASC_MaskEditExit(); },
+      mais({ui->CNS_Edit_paciente, ui->Nome_Edit, ui->Sexo_Edit}));
+  verifica(
+      ui->Sexo_Edit, [this] { return Sexo_EditExit(); }, mais({ui->Nome_Edit}));
+  verifica(
+      ui->Municipio_Edit, [this] { return Municipio_EditExit(); }, mais({ui->DT_NASC_MaskEdit}));
+  verifica(
+      ui->Nacionalidade_Edit, [this] { return Nacionalidade_EditExit(); }, mais({ui->Municipio_Edit}));
+  verifica(
+      ui->RacaCor_ComboBox, [this] { return RacaCor_ComboBoxExit(); }, mais({ui->Nacionalidade_Edit}));
+  verifica(
+      ui->Etnia_Edit, [this] { return Etnia_EditExit(); }, mais({ui->RacaCor_ComboBox}));
   verifica(ui->EDT_CEP_PCNTE, [this] { return EDT_CEP_PCNTEExit(); });
   verifica(ui->EDT_LOGRAD_PCNTE, [this] { return EDT_LOGRAD_PCNTEExit(); });
   verifica(ui->EDT_END_PCNTE, [this] { return EnderecoExit(ui->EDT_END_PCNTE, "N"); });
@@ -108,14 +122,19 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
     QList<QWidget *> pulaEmail = mais({ui->PA_Edit});
     for (QWidget *w : ui->GroupBox1->findChildren<QWidget *>())
       if (w != ui->EDT_EMAIL_PCNTE && (w->focusPolicy() & Qt::TabFocus)) pulaEmail << w;
-    verifica(ui->EDT_EMAIL_PCNTE, [this] { return EDT_EMAIL_PCNTEExit(); }, pulaEmail);
+    verifica(
+        ui->EDT_EMAIL_PCNTE, [this] { return EDT_EMAIL_PCNTEExit(); }, pulaEmail);
   }
-  verifica(ui->DT_ATEND_MaskEdit, [this] { return DT_ATEND_MaskEditExit(); }, mais({ui->Etnia_Edit}));
+  verifica(
+      ui->DT_ATEND_MaskEdit, [this] { return DT_ATEND_MaskEditExit(); }, mais({ui->Etnia_Edit}));
   verifica(ui->PA_Edit, [this] { return PA_EditExit(); });
-  verifica(ui->QTD_Edit, [this] { return QTD_EditExit(); }, mais({ui->PA_Edit}));
-  verifica(ui->CID_Edit, [this] { return CID_EditExit(); }, mais({ui->QTD_Edit}));
+  verifica(
+      ui->QTD_Edit, [this] { return QTD_EditExit(); }, mais({ui->PA_Edit}));
+  verifica(
+      ui->CID_Edit, [this] { return CID_EditExit(); }, mais({ui->QTD_Edit}));
   verifica(ui->CmbCaraterAtendimento, [this] { return CmbCaraterAtendimentoExit(); });
-  verifica(ui->EdtServico, [this] { return EdtServicoExit(); }, mais({ui->QTD_Edit}));
+  verifica(
+      ui->EdtServico, [this] { return EdtServicoExit(); }, mais({ui->QTD_Edit}));
   verifica(ui->EdtClassificacao, [this] { return EdtClassificacaoExit(); });
   verifica(ui->EdtCNPJ, [this] { return EdtCNPJExit(); });
 
@@ -135,7 +154,8 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
         Protegido([&] { check(); });
       });
     };
-    if (campo == ui->Municipio_Edit) comCheck(ui->Municipio_Edit, 4, ui->MUNDSCR_Label, [this] { return Municipio_EditExit(); });
+    if (campo == ui->Municipio_Edit)
+      comCheck(ui->Municipio_Edit, 4, ui->MUNDSCR_Label, [this] { return Municipio_EditExit(); });
     if (campo == ui->Nacionalidade_Edit)
       comCheck(ui->Nacionalidade_Edit, 6, ui->NacionalidadeDesc_Label, [this] { return Nacionalidade_EditExit(); });
     if (campo == ui->Etnia_Edit) comCheck(ui->Etnia_Edit, 5, ui->Etniadesc_Label, [this] { return Etnia_EditExit(); });
@@ -214,9 +234,7 @@ void TFCad_ZKI::HabilitaPaineis() {
   ui->GroupBox2->setEnabled(true);
 }
 
-QByteArray TFCad_ZKI::Competencia() const {
-  return folha::CompetenciaCabecalho(T(ui->Ano_Edit), T(ui->Mes_Edit));
-}
+QByteArray TFCad_ZKI::Competencia() const { return folha::CompetenciaCabecalho(T(ui->Ano_Edit), T(ui->Mes_Edit)); }
 
 void TFCad_ZKI::Status(const char *utf8) { ui->MSG_Panel0->setText(QString::fromUtf8(utf8)); }
 
@@ -231,8 +249,8 @@ void TFCad_ZKI::showEvent(QShowEvent *event) {
 void TFCad_ZKI::FormShow() {
   grade_ = zki::Grade{};
   for (int r = 1; r <= zki::kLinhasFolha; ++r) MostraLinha(r);
-  const bool armazenada = !Vazio(T(ui->Unidade_Edit)) && !Vazio(T(ui->Mes_Edit)) && !Vazio(T(ui->Ano_Edit)) &&
-                          !Vazio(T(ui->Folha_Edit));
+  const bool armazenada =
+      !Vazio(T(ui->Unidade_Edit)) && !Vazio(T(ui->Mes_Edit)) && !Vazio(T(ui->Ano_Edit)) && !Vazio(T(ui->Folha_Edit));
   if (armazenada) {
     for (QLineEdit *e : {ui->Unidade_Edit, ui->CNS_Edit, ui->CBO_Edit, ui->Mes_Edit, ui->Ano_Edit, ui->Folha_Edit})
       e->setEnabled(false);
@@ -296,7 +314,10 @@ void TFCad_ZKI::Sair() {
   }
   const Botao b = Mensagem(PedidoMensagem{TipoMensagem::Confirmacao,
                                           QString::fromUtf8("Atenção! Deseja realmente sair sem salvar alterações?"),
-                                          {}, Botao::Ok | Botao::Cancelar, Botao::Cancelar, Botao::Cancelar});
+                                          {},
+                                          Botao::Ok | Botao::Cancelar,
+                                          Botao::Cancelar,
+                                          Botao::Cancelar});
   if (b == Botao::Ok) reject();
 }
 
@@ -373,8 +394,8 @@ void TFCad_ZKI::EnterNaGrade() {
     PacienteAnterior.nacionalidade = "010";
   } else {
     const zki::LinhaGrade &a = grade_[r - 1];
-    PacienteAnterior = {a[zki::ColCns],      a[zki::ColNome], a[zki::ColDtNasc], a[zki::ColSexo],
-                        a[zki::ColMunicipio], a[zki::ColRaca], a[zki::ColEtnia], a[zki::ColNacionalidade]};
+    PacienteAnterior = {a[zki::ColCns],       a[zki::ColNome], a[zki::ColDtNasc], a[zki::ColSexo],
+                        a[zki::ColMunicipio], a[zki::ColRaca], a[zki::ColEtnia],  a[zki::ColNacionalidade]};
   }
   MostraPaciente(ui->CNS_Edit_paciente);
 }
@@ -601,7 +622,10 @@ void TFCad_ZKI::Carrega_Folha(const zki::ChaveFolha &chave) {
         QString::fromUtf8("ATENÇÃO :O ZOK limita em até 99 linhas a produção de ZOK-I\r\rapenas as 99 primeiras "
                           "linhas foram lidas, o restante sera excluido.\r\ro RUX aceita mais de as 99 linhas do "
                           "formulario, apenas o ZOK não aceita"),
-        {}, static_cast<unsigned>(Botao::Ok), Botao::Ok, Botao::Ok});
+        {},
+        static_cast<unsigned>(Botao::Ok),
+        Botao::Ok,
+        Botao::Ok});
   chave_.aceita(chave, f.linhas.empty());
   ui->ZKI_StringGrid->setEnabled(true);
   HabilitaPaineis();
@@ -634,12 +658,11 @@ void TFCad_ZKI::Grava_ZKI() {
   const QByteArray c = Competencia();
   QByteArray codigoCbo = "0";
   if (ativo(ui->CBO_Edit) && !Protegido([&] { codigoCbo = ValidaCBO(dm_, cbo, " ", c); })) return;
-  const std::pair<bool, QLineEdit *> checagens[] = {
-      {f < 1 || f > folha::kFolhaMaxima, ui->Folha_Edit},
-      {v == "0000000" || !ValidaCNES(v), ui->Unidade_Edit},
-      {cns == "000000000000000" || ValidaCNS(cns) != "0", ui->CNS_Edit},
-      {m < 1 || m > 12, ui->Mes_Edit},
-      {cbo == "000000" || codigoCbo != "0", ui->CBO_Edit}};
+  const std::pair<bool, QLineEdit *> checagens[] = {{f < 1 || f > folha::kFolhaMaxima, ui->Folha_Edit},
+                                                    {v == "0000000" || !ValidaCNES(v), ui->Unidade_Edit},
+                                                    {cns == "000000000000000" || ValidaCNS(cns) != "0", ui->CNS_Edit},
+                                                    {m < 1 || m > 12, ui->Mes_Edit},
+                                                    {cbo == "000000" || codigoCbo != "0", ui->CBO_Edit}};
   for (const auto &[erro, campo] : checagens) {
     if (!erro || !ativo(campo)) continue;
     falha(campo);

@@ -42,8 +42,8 @@ class TFCad_ZKI : public QDialog {
   QByteArray EquipeInicial;
 
   // The six header edits, with the checks suspended.
-  void DefineCabecalho(const QByteArray &unidade, const QByteArray &mes, const QByteArray &ano,
-                       const QByteArray &folha, const QByteArray &cns, const QByteArray &cbo);
+  void DefineCabecalho(const QByteArray &unidade, const QByteArray &mes, const QByteArray &ano, const QByteArray &folha,
+                       const QByteArray &cns, const QByteArray &cbo);
   // The professional-card check (fills the professional's name); true when accepted.
   bool CNS_EditExit();
   // Enables the patient and procedure panels.

@@ -6,9 +6,9 @@
 
 namespace cad_zki {
 
-inline const QColor kVermelho(178, 34, 34);          // 0x002222B2
-inline const QColor kAmareloAlerta(238, 232, 170);   // 0x00AAE8EE, a procedure warning
-inline const QColor kVerdeDinheiro(192, 220, 192);   // 0x00C0DCC0, above the patient's maximum
+inline const QColor kVermelho(178, 34, 34);         // 0x002222B2
+inline const QColor kAmareloAlerta(238, 232, 170);  // 0x00AAE8EE, a procedure warning
+inline const QColor kVerdeDinheiro(192, 220, 192);  // 0x00C0DCC0, above the patient's maximum
 
 inline constexpr int kModoCid = 0;
 inline constexpr int kModoOcupacao = 2;

@@ -35,9 +35,9 @@ void TFCad_ZKI::Zera_Paciente_Anterior() {
 
 void TFCad_ZKI::Habilita_Paciente(bool h) {
   ui->PgcCadastro->setCurrentWidget(ui->TbsPaciente);
-  for (QWidget *w : std::initializer_list<QWidget *>{ui->CNS_Edit_paciente, ui->Nome_Edit, ui->DT_NASC_MaskEdit,
-                                                     ui->Sexo_Edit, ui->Nacionalidade_Edit, ui->RacaCor_ComboBox,
-                                                     ui->Etnia_Edit})
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{ui->CNS_Edit_paciente, ui->Nome_Edit, ui->DT_NASC_MaskEdit, ui->Sexo_Edit,
+                                        ui->Nacionalidade_Edit, ui->RacaCor_ComboBox, ui->Etnia_Edit})
     w->setEnabled(h);
 }
 
@@ -172,9 +172,9 @@ void TFCad_ZKI::RepetePaciente() {
 bool TFCad_ZKI::CNS_Edit_pacienteExit() {
   CampoFoco = 7;
   QWidget *agora = QApplication::focusWidget();
-  if (agora == ui->ZKI_StringGrid || agora == ui->PgcCadastro || (agora && ui->PgcCadastro->isAncestorOf(agora) &&
-                                                                  !ui->GroupBox1->isAncestorOf(agora) &&
-                                                                  !ui->GroupBox2->isAncestorOf(agora))) {
+  if (agora == ui->ZKI_StringGrid || agora == ui->PgcCadastro ||
+      (agora && ui->PgcCadastro->isAncestorOf(agora) && !ui->GroupBox1->isAncestorOf(agora) &&
+       !ui->GroupBox2->isAncestorOf(agora))) {
     const QByteArray marca = T(ui->EdtChkSumPaciente);
     if (!Vazio(marca) && marca != "0") {
       ChkSumAtual = zki::MarcaDoPaciente(PacienteDoPainel());
@@ -416,10 +416,10 @@ void TFCad_ZKI::CNS_Edit_pacienteF1() {
       }))
     return;
   if (Vazio(codigo) && Vazio(descricao)) return;
-  for (QLineEdit *e : {ui->CNS_Edit_paciente, ui->Nome_Edit, ui->DT_NASC_MaskEdit, ui->Sexo_Edit, ui->Municipio_Edit,
-                       ui->Etnia_Edit, ui->Nacionalidade_Edit, ui->EDT_CEP_PCNTE, ui->EDT_LOGRAD_PCNTE,
-                       ui->EDT_END_PCNTE, ui->EDT_NUM_PCNTE, ui->EDT_COMPL_PCNTE, ui->EDT_BAIRRO_PCNTE,
-                       ui->EDT_DDTEL_PCNTE, ui->EDT_TEL_PCNTE, ui->EDT_EMAIL_PCNTE})
+  for (QLineEdit *e :
+       {ui->CNS_Edit_paciente, ui->Nome_Edit, ui->DT_NASC_MaskEdit, ui->Sexo_Edit, ui->Municipio_Edit, ui->Etnia_Edit,
+        ui->Nacionalidade_Edit, ui->EDT_CEP_PCNTE, ui->EDT_LOGRAD_PCNTE, ui->EDT_END_PCNTE, ui->EDT_NUM_PCNTE,
+        ui->EDT_COMPL_PCNTE, ui->EDT_BAIRRO_PCNTE, ui->EDT_DDTEL_PCNTE, ui->EDT_TEL_PCNTE, ui->EDT_EMAIL_PCNTE})
     Def(e, {});
   ui->RacaCor_ComboBox->setCurrentIndex(-1);
   if (!Vazio(codigo)) {
@@ -554,13 +554,19 @@ void TFCad_ZKI::ZKI_StringGridClick() {
   Def(ui->CID_Edit, l[zki::ColCid]);
   if (!Vazio(l[zki::ColCarater])) {
     const qint64 n = NumeroInteiro(l[zki::ColCarater]);
-    if (n >= 0 && n < ui->CmbCaraterAtendimento->count()) ui->CmbCaraterAtendimento->setCurrentIndex(static_cast<int>(n));
+    if (n >= 0 && n < ui->CmbCaraterAtendimento->count())
+      ui->CmbCaraterAtendimento->setCurrentIndex(static_cast<int>(n));
   }
   Def(ui->NumAuto_Edit, l[zki::ColAutorizacao]);
   setTag(0);
-  PacientePesquisado = {texto::Trim(l[zki::ColCns]), texto::Trim(l[zki::ColNome]), l[zki::ColDtNasc],
-                        l[zki::ColSexo],             l[zki::ColMunicipio],         l[zki::ColRaca],
-                        l[zki::ColEtnia],            l[zki::ColNacionalidade]};
+  PacientePesquisado = {texto::Trim(l[zki::ColCns]),
+                        texto::Trim(l[zki::ColNome]),
+                        l[zki::ColDtNasc],
+                        l[zki::ColSexo],
+                        l[zki::ColMunicipio],
+                        l[zki::ColRaca],
+                        l[zki::ColEtnia],
+                        l[zki::ColNacionalidade]};
   linhaCarregada_ = r;
   if (ui->CNS_Edit_paciente->isEnabled())
     MostraPaciente(ui->CNS_Edit_paciente);

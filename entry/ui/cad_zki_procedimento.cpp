@@ -35,8 +35,8 @@ QByteArray TFCad_ZKI::CompetenciaCapada(bool umMes) const {
 
 void TFCad_ZKI::Limpa_Procedimento() {
   ui->PgcCadastro->setCurrentWidget(ui->TbsProcedimento);
-  for (QLineEdit *e : {ui->DT_ATEND_MaskEdit, ui->PA_Edit, ui->QTD_Edit, ui->CID_Edit, ui->NumAuto_Edit,
-                       ui->EdtServico, ui->EdtClassificacao, ui->EdtCNPJ}) {
+  for (QLineEdit *e : {ui->DT_ATEND_MaskEdit, ui->PA_Edit, ui->QTD_Edit, ui->CID_Edit, ui->NumAuto_Edit, ui->EdtServico,
+                       ui->EdtClassificacao, ui->EdtCNPJ}) {
     Def(e, {});
     e->setPalette(QPalette());
     e->setToolTip(e == ui->PA_Edit || e == ui->CID_Edit || e == ui->EdtServico || e == ui->EdtClassificacao
@@ -104,8 +104,9 @@ bool TFCad_ZKI::PA_EditExit() {
   const QByteArray at = TM(ui->DT_ATEND_MaskEdit);
   const bool semData = p.startsWith("0302") || p.startsWith("080301");
   if (!semData && DiaEmBranco(at)) {
-    MostraInformacao(u8("Data de Atendimento Inválida! apenas procedimentos de Fisioterapia/Acomp.Fisio.TFD "
-                        "podem ficar em branco."));
+    MostraInformacao(
+        u8("Data de Atendimento Inválida! apenas procedimentos de Fisioterapia/Acomp.Fisio.TFD "
+           "podem ficar em branco."));
     ui->DT_ATEND_MaskEdit->setFocus(Qt::TabFocusReason);
     return false;
   }
@@ -160,8 +161,7 @@ bool TFCad_ZKI::PA_EditExit() {
       ui->LblDescricaoServico->setText(texto::paraQString(s->second));
       if (const auto cl = zki::BuscaClassificacao(dm_, s->first, p, CompetenciaCapada(true))) {
         Def(ui->EdtClassificacao, *cl);
-        ui->LblDescricaoClassificacao->setText(
-            texto::paraQString(zki::DescricaoClassificacao(dm_, s->first, *cl)));
+        ui->LblDescricaoClassificacao->setText(texto::paraQString(zki::DescricaoClassificacao(dm_, s->first, *cl)));
       }
       ui->EdtClassificacao->setEnabled(true);
     }
@@ -179,8 +179,7 @@ bool TFCad_ZKI::PA_EditExit() {
 }
 
 bool TFCad_ZKI::QTD_EditExit() {
-  if (NumeroInteiro(T(ui->QTD_Edit)) == 0 && !texto::SoAlgarismos(texto::Trim(T(ui->QTD_Edit))))
-    Def(ui->QTD_Edit, "0");
+  if (NumeroInteiro(T(ui->QTD_Edit)) == 0 && !texto::SoAlgarismos(texto::Trim(T(ui->QTD_Edit)))) Def(ui->QTD_Edit, "0");
   const qint64 q = NumeroInteiro(T(ui->QTD_Edit));
   const QByteArray c = Competencia();
   const QByteArray p = Procedimento10();
@@ -197,7 +196,10 @@ bool TFCad_ZKI::QTD_EditExit() {
     const Botao b = Mensagem(PedidoMensagem{TipoMensagem::Erro,
                                             u8("Erro: 018-EXCEDE QUANTIDADE MAXIMA DO PROCEDIMENTO,\rPARA O MESMO "
                                                "PACIENTE!\rCONTINUA(C/ERRO)"),
-                                            {}, Botao::Nao | Botao::Ok, Botao::Nao, Botao::Nao});
+                                            {},
+                                            Botao::Nao | Botao::Ok,
+                                            Botao::Nao,
+                                            Botao::Nao});
     if (b == Botao::Nao) return false;
   }
   return true;
@@ -268,8 +270,8 @@ bool TFCad_ZKI::EdtClassificacaoExit() {
     cl = PreencheEsquerda(cl, "0", 3);
     Def(ui->EdtClassificacao, cl);
   }
-  valoresAtuais_.FLER = ValidaServicoClassificacao(dm_, s, cl, Procedimento10().left(9), CompetenciaCapada(false),
-                                                   estado_.VersaoKit);
+  valoresAtuais_.FLER =
+      ValidaServicoClassificacao(dm_, s, cl, Procedimento10().left(9), CompetenciaCapada(false), estado_.VersaoKit);
   if (valoresAtuais_.FLER == "0")
     ui->LblDescricaoClassificacao->setText(texto::paraQString(zki::DescricaoClassificacao(dm_, s, cl)));
   ui->EdtClassificacao->setPalette(QPalette());
@@ -338,18 +340,20 @@ void TFCad_ZKI::btnOKClick() {
     if (QByteArray::number(atend.year() * 100 + atend.month()) > estado_.CompetenciaAtual)
       recusa("A Data NÃO deve ser maior que a competência atual!", ui->DT_ATEND_MaskEdit, false);
   }
-  if (nasc > atend) return recusa("A data de nascimento é maior que a data de atendimento!", ui->DT_NASC_MaskEdit, true);
+  if (nasc > atend)
+    return recusa("A data de nascimento é maior que a data de atendimento!", ui->DT_NASC_MaskEdit, true);
   const QByteArray cid = PreencheDireita(texto::Trim(T(ui->CID_Edit)), " ", 4);
   QByteArray codigoCid;
   if (!Protegido([&] { codigoCid = ValidaCid(dm_, cid, "000000000", T(ui->Sexo_Edit), c); })) return;
   if (codigoCid != "0") return recusa("CID Obrigatório ou Inválido!", ui->CID_Edit, false);
   const QString car = ui->CmbCaraterAtendimento->currentText();
-  const QByteArray codCarater =
-      ui->CmbCaraterAtendimento->currentIndex() == 0 ? QByteArray("00")
-                                                     : PreencheEsquerda(texto::deQString(car.left(1)), "0", 2);
+  const QByteArray codCarater = ui->CmbCaraterAtendimento->currentIndex() == 0
+                                    ? QByteArray("00")
+                                    : PreencheEsquerda(texto::deQString(car.left(1)), "0", 2);
   bool exige = false;
   if (codCarater != "02" && !Protegido([&] { exige = zki::ExigeCnsPaciente(dm_, pa); })) return;
-  if (exige && Vazio(cns)) return recusa("Procedimento exige informação do CNS do Usuário!", ui->CNS_Edit_paciente, true);
+  if (exige && Vazio(cns))
+    return recusa("Procedimento exige informação do CNS do Usuário!", ui->CNS_Edit_paciente, true);
 
   // The row that takes the line: the one loaded into the panels, or the current one
   // when it is empty, else the first free one.

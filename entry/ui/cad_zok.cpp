@@ -21,8 +21,8 @@ using zokc::NumeroInteiro;
 
 namespace {
 
-const QColor kVermelho(178, 34, 34);           // 0x002222B2
-const QColor kVermelhoClaro(255, 128, 128);    // the warning of a procedure of another instrument
+const QColor kVermelho(178, 34, 34);         // 0x002222B2
+const QColor kVermelhoClaro(255, 128, 128);  // the warning of a procedure of another instrument
 
 QString u8(const char *t) { return QString::fromUtf8(t); }
 
@@ -62,9 +62,9 @@ TFCad_ZOK::TFCad_ZOK(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   saida_->defineVerificacao(ui->Folha_Edit, [this] { return Folha_EditExit(); });
   for (int n = 1; n <= zokc::kLinhasFolha; ++n) {
     // Leaving a procedure field makes its line the current one, even towards a button.
-    saida_->defineVerificacao(procedimento(n), [this, n] { return PROC_EditExit(n); },
-                              {{ui->Saida_Button, ui->RepeteLinha_BitBtn, ui->APG_LIN_BitBtn}, false,
-                               [this, n] { linhaAtual_ = n; }});
+    saida_->defineVerificacao(
+        procedimento(n), [this, n] { return PROC_EditExit(n); },
+        {{ui->Saida_Button, ui->RepeteLinha_BitBtn, ui->APG_LIN_BitBtn}, false, [this, n] { linhaAtual_ = n; }});
     if (n >= 2) saida_->defineEntrada(procedimento(n), [this, n] { PROC_EditEnter(n); });
     saida_->defineVerificacao(cbo(n), [this, n] { return CBO_EditExit(n); },
                               {{ui->Saida_Button, ui->APG_LIN_BitBtn}, false});
@@ -360,11 +360,14 @@ bool TFCad_ZOK::PROC_EditExit(int n) {
     }
     DefineIdade(n, zokc::ProcedimentoExigeIdade(dm_, p));
     if (competenciaAtrasada_ && !ExigeSeisMeses(dm_, t.left(9), c)) {
-      const Botao b = Mensagem(
-          PedidoMensagem{TipoMensagem::Erro,
-                         u8("Erro! Movimento selecionado, só aceita procedimentos de vigilância sanitária!\r"
-                            "Deseja continuar?"),
-                         {}, Botao::Sim | Botao::Nao, Botao::Nao, Botao::Nao});
+      const Botao b =
+          Mensagem(PedidoMensagem{TipoMensagem::Erro,
+                                  u8("Erro! Movimento selecionado, só aceita procedimentos de vigilância sanitária!\r"
+                                     "Deseja continuar?"),
+                                  {},
+                                  Botao::Sim | Botao::Nao,
+                                  Botao::Nao,
+                                  Botao::Nao});
       if (b != Botao::Sim) return;
       Pinta(e, "1");
     }
@@ -538,8 +541,9 @@ void TFCad_ZOK::Grava_ZOK() {
     folha::Reconferencia r;
     const zokc::ChaveFolha anterior = *chave_;
     if (!Protegido([&] {
-          r = folha::ReconfereFolhaNova([&] { return zokc::FolhaAindaVazia(dm_, anterior); },
-                                        [&] { return zokc::ProximaFolha(dm_, anterior.unidade, anterior.competencia); });
+          r = folha::ReconfereFolhaNova(
+              [&] { return zokc::FolhaAindaVazia(dm_, anterior); },
+              [&] { return zokc::ProximaFolha(dm_, anterior.unidade, anterior.competencia); });
         }))
       return;
     if (r.ocupada) {
@@ -574,9 +578,7 @@ void TFCad_ZOK::Grava_ZOK() {
 bool TFCad_ZOK::Proxima_Folha() {
   std::optional<qint64> proxima;
   const QByteArray unidade = textoDe(ui->Unidade_Edit);
-  if (!Protegido([&] {
-        proxima = zokc::ProximaFolha(dm_, unidade, textoDe(ui->Ano_Edit) + textoDe(ui->Mes_Edit));
-      }))
+  if (!Protegido([&] { proxima = zokc::ProximaFolha(dm_, unidade, textoDe(ui->Ano_Edit) + textoDe(ui->Mes_Edit)); }))
     return false;
   if (!proxima) return false;
   if (*proxima > zokc::kFolhaMaxima) {
@@ -642,6 +644,9 @@ void TFCad_ZOK::ApagaLinha() {
 void TFCad_ZOK::Sair() {
   const Botao b = Mensagem(PedidoMensagem{TipoMensagem::Confirmacao,
                                           u8("Atenção! Deseja realmente sair sem salvar alterações?"),
-                                          {}, Botao::Ok | Botao::Cancelar, Botao::Cancelar, Botao::Cancelar});
+                                          {},
+                                          Botao::Ok | Botao::Cancelar,
+                                          Botao::Cancelar,
+                                          Botao::Cancelar});
   if (b == Botao::Ok) reject();
 }

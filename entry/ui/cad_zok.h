@@ -78,8 +78,7 @@ class TFCad_ZOK : public QDialog {
   void Pesquisa(QLineEdit *campo, int modo);
 
   void inclui_campos(int n, const QByteArray &pa, const QByteArray &cbo, const QByteArray &idade, qint64 qt,
-                     const QByteArray &flpa, const QByteArray &flcbo, const QByteArray &flida,
-                     const QByteArray &flqt);
+                     const QByteArray &flpa, const QByteArray &flcbo, const QByteArray &flida, const QByteArray &flqt);
   void DefineIdade(int n, bool habilitada);
   void Pinta(QLineEdit *e, const QByteArray &codigo);
   bool PerguntaPadrao(const QByteArray &chave);

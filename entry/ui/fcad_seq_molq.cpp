@@ -19,13 +19,8 @@ const QColor kVermelho(178, 34, 34);  // 0x002222B2
 
 TF_cad_Seq_MOLQ::TF_cad_Seq_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &estado, std::vector<molq::Linha> linhas,
                                  int linha, QByteArray sexo, QWidget *parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::TF_cad_Seq_MOLQ>()),
-      dm_(dm),
-      estado_(estado),
-      linhas_(std::move(linhas)),
-      linha_(linha),
-      sexo_(std::move(sexo)) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_cad_Seq_MOLQ>()), dm_(dm), estado_(estado),
+      linhas_(std::move(linhas)), linha_(linha), sexo_(std::move(sexo)) {
   ui->setupUi(this);
   for (QLineEdit *e : {ui->PA_Edit, ui->QTD_Edit, ui->CNPJ_Edit}) FiltraEntrada(e, FiltroEntrada::Conjunto::Digitos);
   for (QLineEdit *e : {ui->CBO_Edit, ui->CIDPRI_Edit, ui->CIDSEC_Edit})

@@ -85,11 +85,7 @@ void InstalaEm(QObject *filtro, QWidget *w) {
 
 TFrmLstFolhas::TFrmLstFolhas(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Configuracao config,
                              lista::Definicao dados, Query *lista, Query *detalhe, QWidget *parent)
-    : QDialog(parent),
-      dm_(dm),
-      estado_(estado),
-      ui(std::make_unique<Ui::TFrmLstFolhas>()),
-      config_(std::move(config)),
+    : QDialog(parent), dm_(dm), estado_(estado), ui(std::make_unique<Ui::TFrmLstFolhas>()), config_(std::move(config)),
       consulta_(dm, std::move(dados), lista, detalhe) {
   ui->setupUi(this);
   setWindowTitle(config_.titulo);
@@ -168,7 +164,8 @@ QByteArray TFrmLstFolhas::SeqDetalheAtual() const {
 void TFrmLstFolhas::LinhaMudou() {
   Protegido([this] {
     detalhe_ = RowSet();
-    if (!Vazio(Atual("PRD_FLH"))) detalhe_ = consulta_.linhas([this](const QByteArray &p) { return Atual(p.constData()); });
+    if (!Vazio(Atual("PRD_FLH")))
+      detalhe_ = consulta_.linhas([this](const QByteArray &p) { return Atual(p.constData()); });
     if (detalhe_.columnCount() == 0) {
       modeloDetalhe_->setRowSet(nullptr);
       return;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA",
+constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA",  "PRD_FLIDA",
                                   "PRD_FLQT", "PRD_FLER",  "PRD_FLMUN", "PRD_FLCID"};
 
 QByteArray Flag(const RowSet &r, int linha, const char *f) {
@@ -25,13 +25,17 @@ TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   c.mudaTipoLimpaTexto = true;
   c.pesquisaAoEditar = true;
   c.maximizada = true;
-  c.colunasFolhas = {{"PRD_UID", "CNES"},         {"PRD_CMP", "COMPETENCIA"}, {"PRD_CNSMED", "CNS PROFISSIONAL"},
-                     {"CADMED_NOME", "PROFISSIONAL"}, {"PRD_CBO", "CBO"},     {"PRD_EQUIPE", "EQUIPE"},
+  c.colunasFolhas = {{"PRD_UID", "CNES"},
+                     {"PRD_CMP", "COMPETENCIA"},
+                     {"PRD_CNSMED", "CNS PROFISSIONAL"},
+                     {"CADMED_NOME", "PROFISSIONAL"},
+                     {"PRD_CBO", "CBO"},
+                     {"PRD_EQUIPE", "EQUIPE"},
                      {"PRD_FLH", "FOLHA"}};
-  c.colunasDetalhe = {{"PRD_SEQ", "SEQ"},        {"PRD_CNSPAC", "CNS"},      {"PRD_NMPAC", "PACIENTE"},
-                      {"DTNASC", "DT. NASCIMENTO"}, {"PRD_SEXO", "SEXO"},    {"PRD_IBGE", "MUNICIPIO"},
-                      {"DTATEN", "DT. ATENDIMENTO"}, {"PRD_PA", "PROCEDIMENTO"}, {"PRD_QT_P", "QTD"},
-                      {"PRD_CID", "CID"}};
+  c.colunasDetalhe = {
+      {"PRD_SEQ", "SEQ"},   {"PRD_CNSPAC", "CNS"},     {"PRD_NMPAC", "PACIENTE"},     {"DTNASC", "DT. NASCIMENTO"},
+      {"PRD_SEXO", "SEXO"}, {"PRD_IBGE", "MUNICIPIO"}, {"DTATEN", "DT. ATENDIMENTO"}, {"PRD_PA", "PROCEDIMENTO"},
+      {"PRD_QT_P", "QTD"},  {"PRD_CID", "CID"}};
   c.corDetalhe = [](const RowSet &r, int linha) {
     if (Flag(r, linha, "PRD_FLPA") == "2") return QColor(238, 232, 170);  // 0x00AAE8EE
     for (const char *f : kFlags)
@@ -44,7 +48,8 @@ TFrmLstFolhas::Configuracao ConfiguracaoLista() {
 }  // namespace
 
 TFrmLstZKI::TFrmLstZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), lista::Individualizado(), &dm.QryLstZKI, &dm.QryDetalheZKI, parent) {
+    : TFrmLstFolhas(dm, estado, ConfiguracaoLista(), lista::Individualizado(), &dm.QryLstZKI, &dm.QryDetalheZKI,
+                    parent) {
   setObjectName(QStringLiteral("TFrmLstZKI"));
 }
 
@@ -82,11 +87,10 @@ void TFrmLstZKI::AbreFolha() {
 void TFrmLstZKI::ExcluiFolha() {
   const zki::ChaveFolha chave{Atual("PRD_UID"), Atual("PRD_CMP"), Atual("PRD_FLH"), Atual("PRD_CNSMED"),
                               Atual("PRD_CBO")};
-  if (Vazio(chave.unidade) || Vazio(chave.competencia) || Vazio(chave.folha) || Vazio(chave.cbo) ||
-      Vazio(chave.cnsmed))
+  if (Vazio(chave.unidade) || Vazio(chave.competencia) || Vazio(chave.folha) || Vazio(chave.cbo) || Vazio(chave.cnsmed))
     return;
-  if (ConfirmaNaoPadrao("Deseja Excluir o ZOK-I do CNES " + chave.unidade + " Comp. " + chave.competencia +
-                        " Folha " + chave.folha + " Profissional " + chave.cnsmed + " CBO " + chave.cbo + " ?") != "S")
+  if (ConfirmaNaoPadrao("Deseja Excluir o ZOK-I do CNES " + chave.unidade + " Comp. " + chave.competencia + " Folha " +
+                        chave.folha + " Profissional " + chave.cnsmed + " CBO " + chave.cbo + " ?") != "S")
     return;
   Protegido([&] {
     zki::ExcluiFolha(dm_, chave);

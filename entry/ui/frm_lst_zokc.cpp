@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA",
+constexpr const char *kFlags[] = {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA",  "PRD_FLIDA",
                                   "PRD_FLQT", "PRD_FLER",  "PRD_FLMUN", "PRD_FLCID"};
 
 TFrmLstFolhas::Configuracao ConfiguracaoLista() {
@@ -17,8 +17,11 @@ TFrmLstFolhas::Configuracao ConfiguracaoLista() {
   T::Configuracao c;
   c.titulo = QStringLiteral("ZOK-C - Boletins Existentes no Movimento");
   c.colunasFolhas = {{"PRD_UID", "CNES"}, {"PRD_CMP", "COMPETENCIA"}, {"PRD_FLH", "FOLHA"}};
-  c.colunasDetalhe = {{"PRD_SEQ", "SEQ"},     {"PRD_PA", "PROCEDIMENTO"},   {"PRD_CBO", "CBO"},
-                      {"PRD_IDADE", "IDADE"}, {"PRD_QT_P", "QUANTIDADE"}};
+  c.colunasDetalhe = {{"PRD_SEQ", "SEQ"},
+                      {"PRD_PA", "PROCEDIMENTO"},
+                      {"PRD_CBO", "CBO"},
+                      {"PRD_IDADE", "IDADE"},
+                      {"PRD_QT_P", "QUANTIDADE"}};
   c.corDetalhe = [](const RowSet &r, int linha) {
     for (const char *f : kFlags) {
       const fb::Value v = r.value(linha, f);

@@ -71,7 +71,8 @@ void TPdfCanvasAttribute::SetLeading(double v) {
   Leading = v;
 }
 
-TPdfFont::TPdfFont(TPdfXref &xref, QByteArray nome) : nome_(std::move(nome)), dados_(xref.Novo<TPdfDictionary>(&xref)) {}
+TPdfFont::TPdfFont(TPdfXref &xref, QByteArray nome)
+    : nome_(std::move(nome)), dados_(xref.Novo<TPdfDictionary>(&xref)) {}
 
 TPdfDictionary *TPdfCanvas::GetPage() const {
   if (!pagina_) throw EPdfInvalidOperation("GetPage --the Page is nil");
@@ -148,9 +149,7 @@ void TPdfCanvas::SetPage(TPdfDictionary *pagina) {
 TPdfDoc::TPdfDoc() = default;
 TPdfDoc::~TPdfDoc() = default;
 
-QByteArray TPdfDoc::Data(const QDateTime &t) {
-  return "D:" + t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-}
+QByteArray TPdfDoc::Data(const QDateTime &t) { return "D:" + t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1(); }
 
 void TPdfDoc::IniciaDocumento() {
   canvas_.reset();
@@ -180,7 +179,8 @@ void TPdfDoc::IniciaDocumento() {
   canvas_ = std::make_unique<TPdfCanvas>(*this);
   spool_ = std::make_unique<QTemporaryFile>();
   if (!spool_->open())
-    throw std::runtime_error(("Não foi possível criar o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
+    throw std::runtime_error(
+        ("Não foi possível criar o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
 }
 
 void TPdfDoc::AddPage() {
@@ -242,7 +242,8 @@ void TPdfDoc::SaveToStream(TPdfSaida &s) {
   s.escreve("xref" + kCrLf + "0 " + QByteArray::number(xref_->ItemCount()) + kCrLf);
   for (int i = 0; i < xref_->ItemCount(); ++i) {
     const TPdfXrefEntry &e = xref_->Items(i);
-    const QByteArray pos = e.ByteOffset < 0 ? QByteArray(10, '0') : QByteArray::number(e.ByteOffset).rightJustified(10, '0');
+    const QByteArray pos =
+        e.ByteOffset < 0 ? QByteArray(10, '0') : QByteArray::number(e.ByteOffset).rightJustified(10, '0');
     s.escreve(pos + ' ' + QByteArray::number(e.GenerationNumber).rightJustified(5, '0') + ' ' + e.EntryType + kCrLf);
   }
   trailer_->PdfNumberByName("Size")->Value = xref_->ItemCount();

@@ -55,9 +55,7 @@ void TPdfArray::WriteValueToStream(TPdfSaida &s) const {
   s.escreve("]");
 }
 
-void TPdfArray::AddItem(std::unique_ptr<TPdfObject> v) {
-  itens_.push_back(Guardado(std::move(v)));
-}
+void TPdfArray::AddItem(std::unique_ptr<TPdfObject> v) { itens_.push_back(Guardado(std::move(v))); }
 
 void TPdfArray::AddItem(TPdfObject *indireto) {
   auto ref = Referencia(indireto);
@@ -130,7 +128,8 @@ void TPdfStream::Guarda(QIODevice &spool) {
   if (spool_) return;
   inicioSpool_ = spool.size();
   if (!spool.seek(inicioSpool_) || spool.write(dados_) != dados_.size())
-    throw std::runtime_error(("Não foi possível gravar o arquivo temporário do PDF: " + spool.errorString()).toStdString());
+    throw std::runtime_error(
+        ("Não foi possível gravar o arquivo temporário do PDF: " + spool.errorString()).toStdString());
   tamanho_ = dados_.size();
   spool_ = &spool;
   dados_ = QByteArray();
@@ -146,12 +145,14 @@ void TPdfStream::WriteValueToStream(TPdfSaida &s) const {
     s.escreve(dados_);
   } else {
     if (!spool_->seek(inicioSpool_))
-      throw std::runtime_error(("Não foi possível ler o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
+      throw std::runtime_error(
+          ("Não foi possível ler o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
     qint64 falta = tamanho_;
     while (falta > 0) {
       const QByteArray bloco = spool_->read(std::min<qint64>(falta, 1 << 20));
       if (bloco.isEmpty())
-        throw std::runtime_error(("Não foi possível ler o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
+        throw std::runtime_error(
+            ("Não foi possível ler o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
       s.escreve(bloco);
       falta -= bloco.size();
     }
@@ -164,7 +165,12 @@ QByteArray EscapeText(const QByteArray &t) {
   r.reserve(t.size() + 8);
   for (const char c : t) {
     switch (c) {
-      case '(': case ')': case '\\': r += '\\'; r += c; break;
+      case '(':
+      case ')':
+      case '\\':
+        r += '\\';
+        r += c;
+        break;
       case '\r': r += "\\r"; break;
       case '\n': r += "\\n"; break;
       case '\t': r += "\\t"; break;

@@ -162,7 +162,8 @@ void Relatorio::NovaFolha() {
     if (NumeroFolha != 0) {
       Rodape();
       if (!Impressora->newPage())
-        throw std::runtime_error(QString::fromUtf8("Não foi possível iniciar uma nova página na impressora").toStdString());
+        throw std::runtime_error(
+            QString::fromUtf8("Não foi possível iniciar uma nova página na impressora").toStdString());
     }
     Linha = 5;
     NumeroFolha += 1;

@@ -50,7 +50,8 @@ namespace {
 class Pagina {
  public:
   Pagina(Tipo t, const Cabecalho &c, QPagedPaintDevice &d) : tipo_(t), cab_(c), dev_(d) {
-    if (!p_.begin(&dev_)) throw std::runtime_error(QString::fromUtf8("Não foi possível iniciar a impressão").toStdString());
+    if (!p_.begin(&dev_))
+      throw std::runtime_error(QString::fromUtf8("Não foi possível iniciar a impressão").toStdString());
     mmX_ = dev_.logicalDpiX() / 25.4;
     mmY_ = dev_.logicalDpiY() / 25.4;
     // The device's page rectangle already leaves the 6 mm margins out.
@@ -110,8 +111,9 @@ class Pagina {
     ++pagina_;
     y_ = 0;
     const bool excl = tipo_ == Tipo::Excludente;
-    const QByteArray data = cab_.agora.date().toString(QStringLiteral("dd/MM/yyyy")).toLatin1() +
-                            (excl ? QByteArray() : " " + cab_.agora.time().toString(QStringLiteral("HH:mm:ss")).toLatin1());
+    const QByteArray data =
+        cab_.agora.date().toString(QStringLiteral("dd/MM/yyyy")).toLatin1() +
+        (excl ? QByteArray() : " " + cab_.agora.time().toString(QStringLiteral("HH:mm:ss")).toLatin1());
     Texto(0, "ZJ/VRD/KORVEXA/ZOK  RUXENAL", true);
     Texto(120, texto::cp("Versão:"));
     Texto(135, cab_.versao);
@@ -207,7 +209,8 @@ int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice 
     for (int k = 0; k < 6; ++k) pg.Texto(col[static_cast<size_t>(k)] + 1, v(i, campos[k]));
     const fb::Value quantidade = linhas.value(i, QByteArray("PRD_QT_P"));
     if (qtd) {
-      pg.TextoDireita(col[7] - 1, quantidade.isNull() ? QByteArray() : QByteArray::number(quantidade.asDouble(), 'g', 15));
+      pg.TextoDireita(col[7] - 1,
+                      quantidade.isNull() ? QByteArray() : QByteArray::number(quantidade.asDouble(), 'g', 15));
       soma += quantidade.asDouble();
     }
     pg.Avanca();
@@ -218,7 +221,9 @@ int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice 
       pg.Horizontal();
       const fb::Value maxima = linhas.value(i, QByteArray("PA_QTDMAX"));
       pg.Texto(kColunasQtd[5], "Qtd. Produzida " + QByteArray::number(soma, 'g', 15), true);
-      pg.Texto(kColunasQtd[6], " Qtd. Maxima " + (maxima.isNull() ? QByteArray() : QByteArray::number(maxima.asDouble(), 'g', 15)), true);
+      pg.Texto(kColunasQtd[6],
+               " Qtd. Maxima " + (maxima.isNull() ? QByteArray() : QByteArray::number(maxima.asDouble(), 'g', 15)),
+               true);
       pg.Avanca();
       pg.Horizontal();
     }

@@ -26,9 +26,9 @@ QByteArray SqlEstab();
 // The header data: the three labels the main window fills, the control row's fields
 // and the clock of the date (and time) shown. Windows-1252 bytes.
 struct Cabecalho {
-  QByteArray versao;       // VersaoPrograma
-  QByteArray competencia;  // the text of AnoMes_Label
-  QByteArray versaoKit;    // the text of Sigla_Label
+  QByteArray versao;                 // VersaoPrograma
+  QByteArray competencia;            // the text of AnoMes_Label
+  QByteArray versaoKit;              // the text of Sigla_Label
   QByteArray nome, uf, sigla, cnpj;  // CTR_NOME, CTR_UF, CTR_SIGL, CTR_CGC
   QDateTime agora;
 };

@@ -19,9 +19,9 @@ struct Flag {
   const char *coluna;
   const char *prefixo;
 };
-const Flag kFlagsZok[] = {{"PRD_FLPA", "PAM"}, {"PRD_FLCBO", "CBO"}, {"PRD_FLIDA", "IDA"},
-                          {"PRD_FLQT", "QTD"}, {"PRD_FLER", "ERR"}};
-const Flag kFlagsZki[] = {{"PRD_FLPA", "PAM"}, {"PRD_FLCA", "CAT"}, {"PRD_FLMUN", "MUN"},
+const Flag kFlagsZok[] = {
+    {"PRD_FLPA", "PAM"}, {"PRD_FLCBO", "CBO"}, {"PRD_FLIDA", "IDA"}, {"PRD_FLQT", "QTD"}, {"PRD_FLER", "ERR"}};
+const Flag kFlagsZki[] = {{"PRD_FLPA", "PAM"}, {"PRD_FLCA", "CAT"},  {"PRD_FLMUN", "MUN"},
                           {"PRD_FLQT", "QTD"}, {"PRD_FLCID", "CID"}, {"PRD_FLER", "ERR"}};
 
 template <class F>
@@ -66,7 +66,8 @@ QByteArray Cabecalho(Variante v, bool previa) {
   if (v == Variante::Consolidado)
     return previa ? "COMPET  FOLHA SEQ PROCEDIMENTO   CBO    IDADE    QTDE       PREVIA SITUACAO"
                   : "COMPET  FOLHA SEQ PROCEDIMENTO   CBO    IDADE    QTDE SITUACAO";
-  return previa ? "SQ CNS PACIENTE/NOME  DT.NASC SEXO RACA MUNIC. DT.ATEND.  PROCEDIMENTO   QTD. CID. CA.       PREVIA SITUACAO"
+  return previa ? "SQ CNS PACIENTE/NOME  DT.NASC SEXO RACA MUNIC. DT.ATEND.  PROCEDIMENTO   QTD. CID. CA.       PREVIA "
+                  "SITUACAO"
                 : "SQ CNS PACIENTE/NOME  DT.NASC SEXO RACA MUNIC. DT.ATEND.  PROCEDIMENTO   QTD. CID. CA. SITUACAO";
 }
 
@@ -88,7 +89,8 @@ QList<QByteArray> Estabelecimentos(TRUX_Data_Module &dm, Variante v) {
 }
 
 void ConfiguraRelatorio(Relatorio &r, const OpcoesRelatorio &o) {
-  r.Titulo = o.variante == Variante::Consolidado ? "RELATORIO DE PRODUCAO AMBULATORIAL" : "RELATORIO DE ZOK INDIVIDUALIZADO";
+  r.Titulo =
+      o.variante == Variante::Consolidado ? "RELATORIO DE PRODUCAO AMBULATORIAL" : "RELATORIO DE ZOK INDIVIDUALIZADO";
   r.Linha = 0;
   r.NumeroFolha = 0;
   r.Margem = 4;
@@ -171,8 +173,8 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
   bool temGrupo = false;
   Moeda total = 0;
   auto linhaFolha = [&](const QByteArray &cmp, const QByteArray &flh) {
-    return "COMPETENCIA : " + CompletaEsquerda(FormataCompetencia(cmp), 7, " ") + " FOLHA : " +
-           CompletaEsquerda(flh, 3, " ");
+    return "COMPETENCIA : " + CompletaEsquerda(FormataCompetencia(cmp), 7, " ") +
+           " FOLHA : " + CompletaEsquerda(flh, 3, " ");
   };
   auto escreveTotal = [&] {
     r.ImprimeLinha({});
@@ -186,8 +188,8 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
     const QByteArray flh = campo("PRD_FLH");
     const QByteArray med = zok ? QByteArray() : campo("PRD_CNSMED");
     const QByteArray cbo = campo("PRD_CBO");
-    const bool novoGrupo = !temGrupo || uid != uidAtual || cmp != cmpAtual ||
-                           (!zok && (med != medAtual || cbo != cboAtual));
+    const bool novoGrupo =
+        !temGrupo || uid != uidAtual || cmp != cmpAtual || (!zok && (med != medAtual || cbo != cboAtual));
     if (novoGrupo) {
       if (zok) {
         if (total != 0) escreveTotal();
@@ -249,11 +251,11 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
                      PreencheEsquerda(qt, " ", 7) + " " + previa + situacao[0]);
       for (qsizetype i = 1; i < situacao.size(); ++i) r.ImprimeLinha(Espacos(o.previa ? 67 : 54) + situacao[i]);
     } else {
-      r.ImprimeLinha(R(campo("PRD_SEQ"), 2) + " " + L(campo("PRD_CNSPAC"), 15) + " " + R(Data(campo("PRD_DTNASC")), 10) +
-                     " " + R(campo("PRD_SEXO"), 1) + "    " + R(campo("PRD_RACA"), 2) + "  " + R(campo("PRD_IBGE"), 6) +
-                     " " + R(Data(campo("PRD_DTATEN")), 10) + " " + R(Procedimento(pa), 14) +
-                     PreencheEsquerda(qt, " ", 6) + " " + R(campo("PRD_CID"), 4) + " " + R(campo("PRD_CATEN"), 2) +
-                     "  " + previa + situacao[0]);
+      r.ImprimeLinha(R(campo("PRD_SEQ"), 2) + " " + L(campo("PRD_CNSPAC"), 15) + " " +
+                     R(Data(campo("PRD_DTNASC")), 10) + " " + R(campo("PRD_SEXO"), 1) + "    " +
+                     R(campo("PRD_RACA"), 2) + "  " + R(campo("PRD_IBGE"), 6) + " " + R(Data(campo("PRD_DTATEN")), 10) +
+                     " " + R(Procedimento(pa), 14) + PreencheEsquerda(qt, " ", 6) + " " + R(campo("PRD_CID"), 4) + " " +
+                     R(campo("PRD_CATEN"), 2) + "  " + previa + situacao[0]);
       QByteArray nome = L(campo("PRD_NMPAC"), 30) + "   ";
       if (situacao.size() > 1) nome += Espacos(o.previa ? 67 : 54) + situacao[1];
       r.ImprimeLinha(nome);

@@ -5,8 +5,7 @@
 
 TFConsiste::TFConsiste(TRUX_Data_Module &dm, const QByteArray &competenciaAtual, const QByteArray &versaoKit,
                        QWidget *parent)
-    : DialogoDeExecucao(parent),
-      ui(std::make_unique<Ui::TFConsiste>()),
+    : DialogoDeExecucao(parent), ui(std::make_unique<Ui::TFConsiste>()),
       consistencia_(dm, competenciaAtual, versaoKit) {
   ui->setupUi(this);
   connect(ui->btnIncluir, &QPushButton::clicked, this, &TFConsiste::btnIncluirClick);

@@ -44,10 +44,7 @@ class TFExp_RUX::Tela : public exporta::TelaExportacao {
 
 TFExp_RUX::TFExp_RUX(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &versaoKitRotulo,
                      QWidget *parent)
-    : DialogoDeExecucao(parent),
-      dm_(dm),
-      estado_(estado),
-      versaoKitRotulo_(versaoKitRotulo),
+    : DialogoDeExecucao(parent), dm_(dm), estado_(estado), versaoKitRotulo_(versaoKitRotulo),
       ui(std::make_unique<Ui::TFExp_RUX>()) {
   ui->setupUi(this);
   seletor_ = new SeletorPasta(ui->Drive_DriveComboBox, ui->Pasta_DirectoryListBox, this);

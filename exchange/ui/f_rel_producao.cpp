@@ -22,11 +22,7 @@ struct Ampulheta {
 
 TF_REL_Producao::TF_REL_Producao(TRUX_Data_Module &dm, relprod::Variante variante, const QByteArray &versao,
                                  const QByteArray &competencia, QWidget *parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::TF_REL_Producao>()),
-      dm_(dm),
-      variante_(variante),
-      versao_(versao),
+    : QDialog(parent), ui(std::make_unique<Ui::TF_REL_Producao>()), dm_(dm), variante_(variante), versao_(versao),
       competencia_(competencia) {
   ui->setupUi(this);
   const bool zok = variante == relprod::Variante::Consolidado;

@@ -49,9 +49,7 @@ TFrmImportacao::TFrmImportacao(TRUX_Data_Module &dm, const EstadoTrabalho &estad
   arquivos_->setNameFilterDisables(false);
   ui->FileListBox1->setModel(arquivos_);
   // Drive_DriveComboBoxChange and the folder list: the file list follows the folder.
-  seletor_->aoMudar = [this] {
-    ui->FileListBox1->setRootIndex(arquivos_->setRootPath(seletor_->pasta()));
-  };
+  seletor_->aoMudar = [this] { ui->FileListBox1->setRootIndex(arquivos_->setRootPath(seletor_->pasta())); };
   edtArquivoExit();
   connect(ui->FileListBox1, &QListView::clicked, this, &TFrmImportacao::FileListBox1Click);
   connect(ui->FileListBox1, &QListView::doubleClicked, this, &TFrmImportacao::FileListBox1Click);

@@ -23,11 +23,8 @@ RowSet Abre(Query &q, const char *origem) {
 }  // namespace
 
 TFrmIportacaoDuplicada::TFrmIportacaoDuplicada(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent),
-      dm_(dm),
-      ui(std::make_unique<Ui::TFrmIportacaoDuplicada>()),
-      QryS_Prd_Temp(dm, QStringLiteral("QryS_Prd_Temp")),
-      QryS_Prd_Temp_ZKI(dm, QStringLiteral("QryS_Prd_Temp_ZKI")) {
+    : QDialog(parent), dm_(dm), ui(std::make_unique<Ui::TFrmIportacaoDuplicada>()),
+      QryS_Prd_Temp(dm, QStringLiteral("QryS_Prd_Temp")), QryS_Prd_Temp_ZKI(dm, QStringLiteral("QryS_Prd_Temp_ZKI")) {
   ui->setupUi(this);
   modeloZok_ = new RowSetModel(this);
   modeloZki_ = new RowSetModel(this);

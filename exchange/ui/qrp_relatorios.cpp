@@ -65,8 +65,8 @@ bandas::Cabecalho TQrpRelQuantidadeMaxima::cabecalho() const {
   return c;
 }
 
-void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao,
-                         const QByteArray &competencia, const QByteArray &kit, QWidget *parent) {
+void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao, const QByteArray &competencia,
+                         const QByteArray &kit, QWidget *parent) {
   std::unique_ptr<TQrpRelatorio> r;
   if (t == bandas::Tipo::Excludente)
     r = std::make_unique<TQrpExcludente>(dm);

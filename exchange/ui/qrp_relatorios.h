@@ -37,9 +37,9 @@ class TQrpExcludente : public TQrpRelatorio {
   Q_OBJECT
  public:
   explicit TQrpExcludente(TRUX_Data_Module &dm, QObject *parent = nullptr);
-  QByteArray QRLabel9;                // program version
-  QByteArray QRLabel15 = "CMP/ANO";   // working competence
-  QByteArray QRLabel18 = "BDANO";     // table-kit version
+  QByteArray QRLabel9;               // program version
+  QByteArray QRLabel15 = "CMP/ANO";  // working competence
+  QByteArray QRLabel18 = "BDANO";    // table-kit version
   void DefineRotulos(const QByteArray &versao, const QByteArray &competencia, const QByteArray &kit) override {
     QRLabel9 = versao;
     QRLabel15 = competencia;
@@ -71,5 +71,5 @@ class TQrpRelQuantidadeMaxima : public TQrpRelatorio {
 // that is empty asks the Yes/No box of the report (whose answer is not used);
 // otherwise opens the control-row query, fills the three labels and shows the preview.
 // The report is freed whatever happens; errors are raised to the caller's error box.
-void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao,
-                         const QByteArray &competencia, const QByteArray &kit, QWidget *parent);
+void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao, const QByteArray &competencia,
+                         const QByteArray &kit, QWidget *parent);

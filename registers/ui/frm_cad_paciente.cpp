@@ -285,8 +285,7 @@ bool TFrmCadPaciente::EdtEtniaExit() {
   const QByteArray codigo = PreencheEsquerda(textoDe(ui->EdtEtnia), "0", 4);
   poe(ui->EdtEtnia, codigo);
   QByteArray resultado = "X";
-  if (texto::Trim(codigo).size() > 3 &&
-      !Protegido([&] {
+  if (texto::Trim(codigo).size() > 3 && !Protegido([&] {
         resultado = ValidaEtnia(dm_, codigo, kCompetenciaRegras, CodigoRacaAtual(), textoDe(ui->EdtNacionalidade));
       }))
     return false;

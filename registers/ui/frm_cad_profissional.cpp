@@ -74,8 +74,7 @@ bool TFrmCadProfissional::EdtCnsProfissionalExit() {
     return false;
   }
   std::optional<QByteArray> nome;
-  if (!Protegido([&] { nome = profissional::NomeDoProfissional(dm_, textoDe(ui->EdtCnsProfissional)); }))
-    return false;
+  if (!Protegido([&] { nome = profissional::NomeDoProfissional(dm_, textoDe(ui->EdtCnsProfissional)); })) return false;
   if (nome) defineTexto(ui->EdtNome, *nome);
   return true;
 }

@@ -16,8 +16,8 @@ namespace {
 
 QString u8(const char *t) { return QString::fromUtf8(t); }
 
-Botao Caixa(TipoMensagem tipo, const char *titulo, const char *textoUtf8, Botoes botoes = static_cast<unsigned>(Botao::Ok),
-            Botao padrao = Botao::Ok) {
+Botao Caixa(TipoMensagem tipo, const char *titulo, const char *textoUtf8,
+            Botoes botoes = static_cast<unsigned>(Botao::Ok), Botao padrao = Botao::Ok) {
   PedidoMensagem p;
   p.tipo = tipo;
   p.titulo = u8(titulo);
@@ -34,8 +34,9 @@ enum class Resultado { Sucesso, Cancelado, ErroPadrao, ErroExtracao, ErroEsvazia
 TFrmImportaEquipe::TFrmImportaEquipe(TRUX_Data_Module &dm, QWidget *parent)
     : DialogoDeExecucao(parent), ui(std::make_unique<Ui::TFrmImportaEquipe>()), dm_(dm) {
   ui->setupUi(this);
-  ui->Label1->setText(u8("O arquivo EQUIPESESFBRASILAAAAMM.zip pode ser encontrado no site do RUX: "
-                         "http://rux.yuq.example"));
+  ui->Label1->setText(
+      u8("O arquivo EQUIPESESFBRASILAAAAMM.zip pode ser encontrado no site do RUX: "
+         "http://rux.yuq.example"));
   ui->Label3->hide();
   ui->Gauge1->setRange(0, 1);
   ui->Gauge1->setValue(0);
@@ -123,12 +124,8 @@ void TFrmImportaEquipe::btnGravarClick() {
       QApplication::processEvents();
       return;
     case Resultado::Cancelado: return;
-    case Resultado::ErroImportacao:
-      Caixa(TipoMensagem::Erro, "ERRO", "NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!");
-      return;
-    case Resultado::ErroExtracao:
-      Caixa(TipoMensagem::Erro, "ERRO", "ERRO AO TENTAR EXTRAIR O ARQUIVO!");
-      break;
+    case Resultado::ErroImportacao: Caixa(TipoMensagem::Erro, "ERRO", "NÃO FOI POSSÍVEL IMPORTAR O ARQUIVO!"); return;
+    case Resultado::ErroExtracao: Caixa(TipoMensagem::Erro, "ERRO", "ERRO AO TENTAR EXTRAIR O ARQUIVO!"); break;
     case Resultado::ErroEsvaziamento:
       Caixa(TipoMensagem::Erro, "ERRO", "PROCESSO DE IMPORTAÇÃO DO ARQUIVO INTERROMPIDO!");
       break;

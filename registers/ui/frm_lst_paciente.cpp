@@ -24,14 +24,22 @@ struct ColunaGrade {
   const char *titulo;
 };
 constexpr ColunaGrade kColunas[] = {
-    {"CNS", "CNS"},           {"NOME", "Nome"},
-    {"SEXO", "Sexo"},         {"DT_NASC", "Dt. Nascimento"},
-    {"NACIONALIDADE", "Nacionalidade"}, {"IBGE", "Municipio"},
-    {"RACA", "Raça"},         {"ETNIA", "Etnia"},
-    {"CEPPCN", "CEP"},        {"CO_LOGRAD", "Cod. Logradouro"},
-    {"LOGPCN", "Endereço"},   {"NUMPCN", "Número"},
-    {"CPLPCN", "Complemento"}, {"BAIRRO_PCNTE", "Bairro"},
-    {"DDTEL_PCNTE", "DD - TEL"}, {"TEL_PCNTE", "Telefone"},
+    {"CNS", "CNS"},
+    {"NOME", "Nome"},
+    {"SEXO", "Sexo"},
+    {"DT_NASC", "Dt. Nascimento"},
+    {"NACIONALIDADE", "Nacionalidade"},
+    {"IBGE", "Municipio"},
+    {"RACA", "Raça"},
+    {"ETNIA", "Etnia"},
+    {"CEPPCN", "CEP"},
+    {"CO_LOGRAD", "Cod. Logradouro"},
+    {"LOGPCN", "Endereço"},
+    {"NUMPCN", "Número"},
+    {"CPLPCN", "Complemento"},
+    {"BAIRRO_PCNTE", "Bairro"},
+    {"DDTEL_PCNTE", "DD - TEL"},
+    {"TEL_PCNTE", "Telefone"},
     {"EMAIL_PCNTE", "E-mail"},
 };
 

@@ -37,8 +37,7 @@ TFrmLstProfissional::TFrmLstProfissional(TRUX_Data_Module &dm, const EstadoTraba
   connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmLstProfissional::BitBtn1Click);
   connect(ui->btnSair, &QPushButton::clicked, this, &QDialog::reject);
   connect(ui->GrdProfissional, &QTableView::doubleClicked, this, &TFrmLstProfissional::GrdProfissionalDblClick);
-  connect(ui->GrdDetalheProfissional, &QTableView::doubleClicked, this,
-          &TFrmLstProfissional::GrdProfissionalDblClick);
+  connect(ui->GrdDetalheProfissional, &QTableView::doubleClicked, this, &TFrmLstProfissional::GrdProfissionalDblClick);
   connect(ui->GrdProfissional->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TFrmLstProfissional::LinhaMudou);
   // The screen sees the keys first, the filter edit's included.
@@ -55,8 +54,7 @@ void TFrmLstProfissional::EdtDescricaoChange() {
   Protegido([this] {
     pares_ = RowSet();
     modeloPares_->setRowSet(&pares_);
-    profissional::DefineLista(dm_.QryProfissional,
-                              static_cast<profissional::Filtro>(ui->CmbFiltro->currentIndex()),
+    profissional::DefineLista(dm_.QryProfissional, static_cast<profissional::Filtro>(ui->CmbFiltro->currentIndex()),
                               texto::deQString(ui->EdtDescricao->text()));
     dm_.QryProfissional.open();
     CdsProfissional = dm_.QryProfissional.fetchAll();

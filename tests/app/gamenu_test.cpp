@@ -80,8 +80,7 @@ bool aberto(TF_GAMENU &w, const char *nome) {
 
 // The menu tree: each menu's items in order, "-" for a separator.
 const std::pair<const char *, QStringList> kArvore[] = {
-    {"MainMenu1",
-     {"PRD", "Cadastros1", "REL", "EXP", "IMP", "OPE", "SobreoSistema1", "LEIAME1", "HLPCONTAB", "Sair"}},
+    {"MainMenu1", {"PRD", "Cadastros1", "REL", "EXP", "IMP", "OPE", "SobreoSistema1", "LEIAME1", "HLPCONTAB", "Sair"}},
     {"PRD", {"PRDCON", "PRDIND"}},
     {"Cadastros1", {"Profissional1", "Paciente1", "-", "ImportaodeProfissional2", "ImportaodePaciente2"}},
     {"REL", {"RELCON", "RELIND", "-", "Rel1"}},
@@ -92,8 +91,8 @@ const std::pair<const char *, QStringList> kArvore[] = {
      {"OPERUX", "ImportarEquipe1", "OPECMP", "OPECON", "OPEGES", "-", "OPEPER", "OPEUSU", "OPESEN", "-",
       "ConfigurarDonwload1", "BaixarVersesdoZOK1", "-", "OPEBKP", "RestaurarBase1", "OPEBCO", "-", "OPCONV"}},
     {"HLPCONTAB",
-     {"ATUALIZAODATABELADESCRITIVA1", "ATIVIDADEAMBULATORIAL1", "MUNICIPIOS2", "COMPLEXIDADE1",
-      "TIPODEFINANCIAMENTO1", "CID1", "ETNIA1", "Carater1"}},
+     {"ATUALIZAODATABELADESCRITIVA1", "ATIVIDADEAMBULATORIAL1", "MUNICIPIOS2", "COMPLEXIDADE1", "TIPODEFINANCIAMENTO1",
+      "CID1", "ETNIA1", "Carater1"}},
 };
 
 const std::pair<const char *, const char *> kLegendas[] = {
@@ -185,8 +184,8 @@ TEST(Gamenu, MestreLogsInAndTheWholeMenuOfTudoShows) {
     EXPECT_EQ(aberto(w, nome), QByteArray(nome) != "OPEPER") << nome;
   }
   for (const auto &[menu, itens] : kArvore) {
-    const QWidget *m = QByteArray(menu) == "MainMenu1" ? static_cast<QWidget *>(w.menuBar())
-                                                     : w.findChild<QMenu *>(menu);
+    const QWidget *m =
+        QByteArray(menu) == "MainMenu1" ? static_cast<QWidget *>(w.menuBar()) : w.findChild<QMenu *>(menu);
     ASSERT_TRUE(m) << menu;
     EXPECT_EQ(itensDe(m), itens) << menu;
     if (auto *qm = qobject_cast<const QMenu *>(m)) {
@@ -195,10 +194,12 @@ TEST(Gamenu, MestreLogsInAndTheWholeMenuOfTudoShows) {
   }
 
   // The status panel's hints and the status bar's fixed first text.
-  const std::pair<const char *, const char *> dicas[] = {
-      {"Sigla_Label", "Versão do KIT de tabelas DBF importada."}, {"Condic_Label", "Gestão"},
-      {"AnoMes_Label", "Competencia"}, {"Estado_Sistema_Label", "Estado do Sistema"},
-      {"Versao_Label", "Versão"}, {"LM_USERNAME", "Usuário"}};
+  const std::pair<const char *, const char *> dicas[] = {{"Sigla_Label", "Versão do KIT de tabelas DBF importada."},
+                                                         {"Condic_Label", "Gestão"},
+                                                         {"AnoMes_Label", "Competencia"},
+                                                         {"Estado_Sistema_Label", "Estado do Sistema"},
+                                                         {"Versao_Label", "Versão"},
+                                                         {"LM_USERNAME", "Usuário"}};
   for (const auto &[nome, dica] : dicas)
     EXPECT_EQ(w.findChild<QLabel *>(nome)->toolTip(), QString::fromUtf8(dica)) << nome;
   EXPECT_EQ(rotulo(w, "RAINHA_LABEL"), QString("KORVEXA"));
@@ -498,9 +499,10 @@ TEST(Gamenu, ItensDeRelatorio) {
   b.mensagens.limpa();
   w.itemMenu("ProcedimentoExcludente1")->trigger();
   w.itemMenu("ProcedimentoexcedeQtdMxima1")->trigger();
-  EXPECT_EQ(b.mensagens.textos(),
-            (QStringList{QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"),
-                         QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento que Exceda qtd. maxima/comp")}));
+  EXPECT_EQ(
+      b.mensagens.textos(),
+      (QStringList{QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"),
+                   QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento que Exceda qtd. maxima/comp")}));
 
   // Without the table the report reads, the error reaches the error box.
   b.mensagens.limpa();

@@ -110,57 +110,65 @@ class BancoBeta {
     pasta.copiaModelo();
     dm.ApontaBanco(pasta.path());
     if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-    executa(dm, {
-        "CREATE TABLE S_CTR (CTR_MVM VARCHAR(6), CTR_TAB VARCHAR(10), CTR_TIPO CHAR(1), CTR_CODUNI VARCHAR(7), "
-        "CTR_NOME VARCHAR(30), CTR_SIGL VARCHAR(6), CTR_CGC VARCHAR(14), CTR_NMSS VARCHAR(40), CTR_UF VARCHAR(2), "
-        "CTR_MN VARCHAR(6))",
-        "CREATE TABLE S_PRD (PRD_UID VARCHAR(7), PRD_CMP VARCHAR(6), PRD_CNSMED VARCHAR(15), PRD_CBO VARCHAR(6), "
-        "PRD_FLH VARCHAR(3), PRD_SEQ VARCHAR(2), PRD_PA VARCHAR(10), PRD_CNSPAC VARCHAR(15), PRD_NMPAC VARCHAR(30), "
-        "PRD_DTNASC VARCHAR(8), PRD_SEXO VARCHAR(1), PRD_IBGE VARCHAR(6), PRD_DTATEN VARCHAR(8), PRD_CID VARCHAR(4), "
-        "PRD_IDADE VARCHAR(3), PRD_QT_P DOUBLE PRECISION, PRD_CATEN VARCHAR(2), PRD_NAUT VARCHAR(13), "
-        "PRD_ORG VARCHAR(3), PRD_MVM VARCHAR(6), PRD_FLPA VARCHAR(1), PRD_FLCBO VARCHAR(1), PRD_FLCA VARCHAR(1), "
-        "PRD_FLIDA VARCHAR(1), PRD_FLQT VARCHAR(1), PRD_FLER VARCHAR(1), PRD_FLMUN VARCHAR(1), PRD_FLCID VARCHAR(1), "
-        "PRD_RACA VARCHAR(1))",
-        "CREATE INDEX S_PRD01 ON S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ)",
-        "CREATE INDEX S_PRD02 ON S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_FLH, PRD_SEQ)",
-        "CREATE TABLE SYSUAF (USERNAME CHAR(15) NOT NULL, SENHA VARCHAR(45) NOT NULL)",
-        "ALTER TABLE SYSUAF ADD CONSTRAINT SYSUAF01 PRIMARY KEY (USERNAME)",
-        "CREATE TABLE ACESSO (USERNAME CHAR(15) NOT NULL, MODULO CHAR(10) NOT NULL, ROTINA CHAR(10) NOT NULL, "
-        "FUNCAO CHAR(10) NOT NULL)",
-        "ALTER TABLE ACESSO ADD CONSTRAINT ACESSO01 PRIMARY KEY (USERNAME, MODULO, ROTINA, FUNCAO)",
-        "CREATE TABLE APLICAC (MODULO CHAR(10) NOT NULL, ROTINA CHAR(10) NOT NULL, FUNCAO CHAR(10) NOT NULL, "
-        "DESCRICAO VARCHAR(40))",
-        "ALTER TABLE APLICAC ADD CONSTRAINT APLICAC01 PRIMARY KEY (MODULO, ROTINA, FUNCAO)",
-        "CREATE TABLE S_PA (PA_ID CHAR(9), PA_DV CHAR(1), PA_TOTAL DOUBLE PRECISION, PA_DC VARCHAR(60), "
-        "PA_RUB VARCHAR(4), PA_TPCC CHAR(1), PA_AUX VARCHAR(20), PA_SP DOUBLE PRECISION, PA_SA DOUBLE PRECISION, "
-        "PA_CPX VARCHAR(4), PA_CTF VARCHAR(4), PA_DOC CHAR(1), PA_IDADEMX SMALLINT, PA_IDADEMN SMALLINT, "
-        "PA_SEXO CHAR(1), PA_QTDMAX DOUBLE PRECISION)",
-        "CREATE INDEX S_PA01 ON S_PA (PA_ID)",
-        "CREATE TABLE S_CDN (CDN_TB CHAR(2) NOT NULL, CDN_IT CHAR(8) NOT NULL, CDN_DSCR VARCHAR(40), CDN_AUX CHAR(1))",
-        "ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY (CDN_TB, CDN_IT)",
-        "CREATE TABLE S_PACID (PACID_PA CHAR(9) NOT NULL, PACID_CID CHAR(4) NOT NULL, PACID_AUX CHAR(1))",
-        "CREATE INDEX S_PACID01 ON S_PACID (PACID_PA, PACID_CID)",
-        "CREATE TABLE S_PACBO (PACBO_PA CHAR(9) NOT NULL, PACBO_CBO CHAR(6) NOT NULL, PACBO_AUX CHAR(1))",
-        "CREATE INDEX S_PACBO01 ON S_PACBO (PACBO_PA, PACBO_CBO)",
-        "CREATE TABLE CADMUN (CODUF CHAR(2) NOT NULL, CODMUNIC CHAR(4) NOT NULL, NOME VARCHAR(40), CONDIC CHAR(2), "
-        "DTHABIL VARCHAR(6), AUX CHAR(1))",
-        "ALTER TABLE CADMUN ADD CONSTRAINT CADMUN01 PRIMARY KEY (CODUF, CODMUNIC)",
-        "CREATE TABLE S_CID (CD_COD VARCHAR(4), OPC CHAR(1), CAT CHAR(1), SUBCAT CHAR(1), CD_DESCR VARCHAR(50), "
-        "RESTRSEXO CHAR(1), CAMPOS_RAD VARCHAR(3), ESTADIO CHAR(1), REPETE_RAD CHAR(1), AUX CHAR(1))",
-        "CREATE INDEX S_CID01 ON S_CID (CD_COD)",
-        // Older forms of tables that steps replace.
-        "CREATE TABLE S_PRD_TEMP (PRD_UID CHAR(7), PRD_VELHO VARCHAR(5))",
-        "CREATE TABLE S_PAPA (PAPA_CMP CHAR(6))",
-        cadcns,
-    });
+    executa(
+        dm,
+        {
+            "CREATE TABLE S_CTR (CTR_MVM VARCHAR(6), CTR_TAB VARCHAR(10), CTR_TIPO CHAR(1), CTR_CODUNI VARCHAR(7), "
+            "CTR_NOME VARCHAR(30), CTR_SIGL VARCHAR(6), CTR_CGC VARCHAR(14), CTR_NMSS VARCHAR(40), CTR_UF VARCHAR(2), "
+            "CTR_MN VARCHAR(6))",
+            "CREATE TABLE S_PRD (PRD_UID VARCHAR(7), PRD_CMP VARCHAR(6), PRD_CNSMED VARCHAR(15), PRD_CBO VARCHAR(6), "
+            "PRD_FLH VARCHAR(3), PRD_SEQ VARCHAR(2), PRD_PA VARCHAR(10), PRD_CNSPAC VARCHAR(15), PRD_NMPAC "
+            "VARCHAR(30), "
+            "PRD_DTNASC VARCHAR(8), PRD_SEXO VARCHAR(1), PRD_IBGE VARCHAR(6), PRD_DTATEN VARCHAR(8), PRD_CID "
+            "VARCHAR(4), "
+            "PRD_IDADE VARCHAR(3), PRD_QT_P DOUBLE PRECISION, PRD_CATEN VARCHAR(2), PRD_NAUT VARCHAR(13), "
+            "PRD_ORG VARCHAR(3), PRD_MVM VARCHAR(6), PRD_FLPA VARCHAR(1), PRD_FLCBO VARCHAR(1), PRD_FLCA VARCHAR(1), "
+            "PRD_FLIDA VARCHAR(1), PRD_FLQT VARCHAR(1), PRD_FLER VARCHAR(1), PRD_FLMUN VARCHAR(1), PRD_FLCID "
+            "VARCHAR(1), "
+            "PRD_RACA VARCHAR(1))",
+            "CREATE INDEX S_PRD01 ON S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ)",
+            "CREATE INDEX S_PRD02 ON S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_FLH, PRD_SEQ)",
+            "CREATE TABLE SYSUAF (USERNAME CHAR(15) NOT NULL, SENHA VARCHAR(45) NOT NULL)",
+            "ALTER TABLE SYSUAF ADD CONSTRAINT SYSUAF01 PRIMARY KEY (USERNAME)",
+            "CREATE TABLE ACESSO (USERNAME CHAR(15) NOT NULL, MODULO CHAR(10) NOT NULL, ROTINA CHAR(10) NOT NULL, "
+            "FUNCAO CHAR(10) NOT NULL)",
+            "ALTER TABLE ACESSO ADD CONSTRAINT ACESSO01 PRIMARY KEY (USERNAME, MODULO, ROTINA, FUNCAO)",
+            "CREATE TABLE APLICAC (MODULO CHAR(10) NOT NULL, ROTINA CHAR(10) NOT NULL, FUNCAO CHAR(10) NOT NULL, "
+            "DESCRICAO VARCHAR(40))",
+            "ALTER TABLE APLICAC ADD CONSTRAINT APLICAC01 PRIMARY KEY (MODULO, ROTINA, FUNCAO)",
+            "CREATE TABLE S_PA (PA_ID CHAR(9), PA_DV CHAR(1), PA_TOTAL DOUBLE PRECISION, PA_DC VARCHAR(60), "
+            "PA_RUB VARCHAR(4), PA_TPCC CHAR(1), PA_AUX VARCHAR(20), PA_SP DOUBLE PRECISION, PA_SA DOUBLE PRECISION, "
+            "PA_CPX VARCHAR(4), PA_CTF VARCHAR(4), PA_DOC CHAR(1), PA_IDADEMX SMALLINT, PA_IDADEMN SMALLINT, "
+            "PA_SEXO CHAR(1), PA_QTDMAX DOUBLE PRECISION)",
+            "CREATE INDEX S_PA01 ON S_PA (PA_ID)",
+            "CREATE TABLE S_CDN (CDN_TB CHAR(2) NOT NULL, CDN_IT CHAR(8) NOT NULL, CDN_DSCR VARCHAR(40), CDN_AUX "
+            "CHAR(1))",
+            "ALTER TABLE S_CDN ADD CONSTRAINT S_CDN01 PRIMARY KEY (CDN_TB, CDN_IT)",
+            "CREATE TABLE S_PACID (PACID_PA CHAR(9) NOT NULL, PACID_CID CHAR(4) NOT NULL, PACID_AUX CHAR(1))",
+            "CREATE INDEX S_PACID01 ON S_PACID (PACID_PA, PACID_CID)",
+            "CREATE TABLE S_PACBO (PACBO_PA CHAR(9) NOT NULL, PACBO_CBO CHAR(6) NOT NULL, PACBO_AUX CHAR(1))",
+            "CREATE INDEX S_PACBO01 ON S_PACBO (PACBO_PA, PACBO_CBO)",
+            "CREATE TABLE CADMUN (CODUF CHAR(2) NOT NULL, CODMUNIC CHAR(4) NOT NULL, NOME VARCHAR(40), CONDIC CHAR(2), "
+            "DTHABIL VARCHAR(6), AUX CHAR(1))",
+            "ALTER TABLE CADMUN ADD CONSTRAINT CADMUN01 PRIMARY KEY (CODUF, CODMUNIC)",
+            "CREATE TABLE S_CID (CD_COD VARCHAR(4), OPC CHAR(1), CAT CHAR(1), SUBCAT CHAR(1), CD_DESCR VARCHAR(50), "
+            "RESTRSEXO CHAR(1), CAMPOS_RAD VARCHAR(3), ESTADIO CHAR(1), REPETE_RAD CHAR(1), AUX CHAR(1))",
+            "CREATE INDEX S_CID01 ON S_CID (CD_COD)",
+            // Older forms of tables that steps replace.
+            "CREATE TABLE S_PRD_TEMP (PRD_UID CHAR(7), PRD_VELHO VARCHAR(5))",
+            "CREATE TABLE S_PAPA (PAPA_CMP CHAR(6))",
+            cadcns,
+        });
     for (int i = 0; i < 20; ++i)
       dm.exec("INSERT INTO APLICAC (MODULO, ROTINA, FUNCAO, DESCRICAO) VALUES (:m, :r, ' ', :d)",
               {{"m", kAplicacoes[i].modulo}, {"r", kAplicacoes[i].rotina}, {"d", kAplicacoes[i].descricao}});
     dm.exec("INSERT INTO S_CTR (CTR_MVM, CTR_TAB) VALUES ('202401', :m)", {{"m", inicial}});
-    dm.exec("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_RACA) "
-            "VALUES ('ZOK', '2000001', '202401', '001', '01', '1')");
-    dm.exec("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_RACA) "
-            "VALUES ('ZOK', '2000001', '202401', '001', '02', NULL)");
+    dm.exec(
+        "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_RACA) "
+        "VALUES ('ZOK', '2000001', '202401', '001', '01', '1')");
+    dm.exec(
+        "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_RACA) "
+        "VALUES ('ZOK', '2000001', '202401', '001', '02', NULL)");
     dm.exec("INSERT INTO S_PA (PA_ID, PA_DV, PA_QTDMAX) VALUES ('030101001', '0', 3)");
     dm.exec("INSERT INTO S_PA (PA_ID, PA_DV, PA_QTDMAX) VALUES ('030101002', '1', 1)");
     dm.commit();
@@ -224,8 +232,7 @@ TEST(AtualizaBanco, FromBeta2EveryStepRunsAndTheSchemaIsTheUpgradedOne) {
 }
 
 TEST(AtualizaBanco, BeforeBeta2TheOldPatientRegisterIsReplacedKeepingItsPatients) {
-  BancoBeta b("Beta1",
-              "CREATE TABLE CADCNS (CNS VARCHAR(20), NOME VARCHAR(40), SEXO CHAR(1), FONE VARCHAR(10))");
+  BancoBeta b("Beta1", "CREATE TABLE CADCNS (CNS VARCHAR(20), NOME VARCHAR(40), SEXO CHAR(1), FONE VARCHAR(10))");
   executa(b.dm, {"INSERT INTO CADCNS (CNS, NOME, SEXO) VALUES ('700000000000009', "
                  "'MARIA DA CONCEICAO DOS SANTOS PEREIRA', 'F')",
                  "INSERT INTO CADCNS (CNS, NOME, SEXO) VALUES ('700000000000009', 'OUTRA MARIA', 'F')",
@@ -266,33 +273,39 @@ TEST(AtualizaBanco, From0103EighteenStepsAndTheNextStartUpRunsNone) {
 TEST(AtualizaBanco, From0112TeamsAreSplitAndPatientsDeduplicatedAndNumbered) {
   BancoEm b("0112");
   const char *prd = "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_EQUIPE) ";
-  executa(b.dm, {
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000001', '225125', '000012340042')"),
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '02', '800000000000001', '225125', '000012340042')"),
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '03', '800000000000001', '225125', NULL)"),
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '002', '01', '800000000000001', '225125', '000000090009')"),
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '002', '02', '800000000000001', '225125', '000000010001')"),
-      prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000002', '225125', '')"),
-      prd + QByteArray("VALUES ('ZOK', '2000001', '202401', '001', '01', NULL, NULL, '000055550055')"),
-  });
+  executa(
+      b.dm,
+      {
+          prd + QByteArray(
+                    "VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000001', '225125', '000012340042')"),
+          prd + QByteArray(
+                    "VALUES ('ZKI', '2000001', '202401', '001', '02', '800000000000001', '225125', '000012340042')"),
+          prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '03', '800000000000001', '225125', NULL)"),
+          prd + QByteArray(
+                    "VALUES ('ZKI', '2000001', '202401', '002', '01', '800000000000001', '225125', '000000090009')"),
+          prd + QByteArray(
+                    "VALUES ('ZKI', '2000001', '202401', '002', '02', '800000000000001', '225125', '000000010001')"),
+          prd + QByteArray("VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000002', '225125', '')"),
+          prd + QByteArray("VALUES ('ZOK', '2000001', '202401', '001', '01', NULL, NULL, '000055550055')"),
+      });
   const char *cns = "INSERT INTO CADCNS (CNS, NOME, DTNASC, SEXO, RACA, IBGE, ETNIA, NACIONALIDADE) VALUES ";
   executa(b.dm, {
-      cns + QByteArray("('700000000000001', 'ANA', '19800101', 'F', '01', '355030', NULL, NULL)"),
-      cns + QByteArray("('700000000000001', 'ANA', '19800101', 'F', '01', '355030', NULL, NULL)"),
-      cns + QByteArray("('700000000000001', 'ANA', '19800101', 'M', '01', '355030', NULL, NULL)"),
-      cns + QByteArray("('700000000000003', 'CARLOS', NULL, 'M', '99', '355030', NULL, '010')"),
-      cns + QByteArray("('700000000000003', 'CARLOS', NULL, 'M', '99', '355030', NULL, '010')"),
-      cns + QByteArray("('700000000000002', 'BEATRIZ', '19900505', 'F', '99', NULL, NULL, NULL)"),
-      cns + QByteArray("('700000000000002', 'BEATRIZ', '19900506', 'F', '99', NULL, NULL, NULL)"),
-  });
+                    cns + QByteArray("('700000000000001', 'ANA', '19800101', 'F', '01', '355030', NULL, NULL)"),
+                    cns + QByteArray("('700000000000001', 'ANA', '19800101', 'F', '01', '355030', NULL, NULL)"),
+                    cns + QByteArray("('700000000000001', 'ANA', '19800101', 'M', '01', '355030', NULL, NULL)"),
+                    cns + QByteArray("('700000000000003', 'CARLOS', NULL, 'M', '99', '355030', NULL, '010')"),
+                    cns + QByteArray("('700000000000003', 'CARLOS', NULL, 'M', '99', '355030', NULL, '010')"),
+                    cns + QByteArray("('700000000000002', 'BEATRIZ', '19900505', 'F', '99', NULL, NULL, NULL)"),
+                    cns + QByteArray("('700000000000002', 'BEATRIZ', '19900506', 'F', '99', NULL, NULL, NULL)"),
+                });
   ASSERT_TRUE(b.atualiza());
   EXPECT_EQ(b.mensagens.textos(), sucessos(numerados(113, 121)));
 
-  EXPECT_EQ(linhas(b.dm, "SELECT PRD_ORG, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_EQP_SEQ, PRD_EQP_AREA FROM S_PRD "
-                         "ORDER BY PRD_ORG, PRD_CNSMED, PRD_FLH, PRD_SEQ"),
+  EXPECT_EQ(linhas(b.dm,
+                   "SELECT PRD_ORG, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_EQP_SEQ, PRD_EQP_AREA FROM S_PRD "
+                   "ORDER BY PRD_ORG, PRD_CNSMED, PRD_FLH, PRD_SEQ"),
             (Linhas{
-                "ZKI|001|01|800000000000001|00001234|0042",
-                "ZKI|001|02|800000000000001|00001234|0042",
+                "ZKI|001|01|800000000000001|00001234|0042", "ZKI|001|02|800000000000001|00001234|0042",
                 "ZKI|001|03|800000000000001|00001234|0042",  // same sheet, no code of its own
                 "ZKI|002|01|800000000000001|00000009|0009",  // two codes on one sheet: the highest
                 "ZKI|002|02|800000000000001|00000009|0009",
@@ -324,19 +337,23 @@ TEST(AtualizaBanco, From0113RowsWithoutIdAreNumberedAfterTheHighest) {
 
 TEST(AtualizaBanco, From0120OnlyTheLastStepAndTheClassificationOfService103) {
   BancoEm b("0120");
-  executa(b.dm, {
-      "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101001', '103', '12')",
-      "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101002', '103', '12')",
-      "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101003', '103', '012')",
-      "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101004', '104', '12')",
-      "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101005', '103', '121')",
-      "INSERT INTO S_CID (CD_COD, CD_DESCR) VALUES ('A000', 'COLERA')",
-  });
+  executa(
+      b.dm,
+      {
+          "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101001', '103', '12')",
+          "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101002', '103', '12')",
+          "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101003', '103', "
+          "'012')",
+          "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101004', '104', '12')",
+          "INSERT INTO S_PASRV (PASRV_CMP, PASRV_PA, PASRV_SRV, PASRV_CSF) VALUES ('202401', '030101005', '103', "
+          "'121')",
+          "INSERT INTO S_CID (CD_COD, CD_DESCR) VALUES ('A000', 'COLERA')",
+      });
   ASSERT_TRUE(b.atualiza());
   EXPECT_EQ(b.mensagens.textos(), sucessos({"0121"}));
-  EXPECT_EQ(linhas(b.dm, "SELECT PASRV_PA, PASRV_SRV, PASRV_CSF FROM S_PASRV ORDER BY PASRV_PA"),
-            (Linhas{"030101001|103|012", "030101002|103|012", "030101003|103|012", "030101004|104|12",
-                    "030101005|103|121"}));
+  EXPECT_EQ(
+      linhas(b.dm, "SELECT PASRV_PA, PASRV_SRV, PASRV_CSF FROM S_PASRV ORDER BY PASRV_PA"),
+      (Linhas{"030101001|103|012", "030101002|103|012", "030101003|103|012", "030101004|104|12", "030101005|103|121"}));
   EXPECT_EQ(linhas(b.dm, "SELECT CD_COD, CMP_INI, CMP_FIM FROM S_CID"), (Linhas{"A000|NULL|NULL"}));
   b.dm.rollback();  // committed: a rollback keeps it
   EXPECT_EQ(um(b.dm, "SELECT COUNT(*) FROM S_PASRV WHERE PASRV_CSF = '012'"), "3");
@@ -365,12 +382,12 @@ TEST(AtualizaBanco, AuthorizationTablesOfEarlierWidthsAreWidenedKeepingTheirRows
   BancoAtualizado b;
   b.dm.LiberaComandos();
   QByteArray mol = "CREATE TABLE S_MOL (MOL_NUM VARCHAR(13) NOT NULL";
-  for (const char *c : {"MOL_UID", "MOL_EMISSA", "MOL_DTINIC", "MOL_DTFIM", "MOL_TPATEN", "MOL_TPMOLQ", "MOL_NMPCN",
-                        "MOL_MAEPCN", "MOL_NOMERE", "MOL_UFPCN", "MOL_LOGPCN", "MOL_NUMPCN", "MOL_CPLPCN",
-                        "MOL_CEPPCN", "MOL_MUNPCN", "MOL_DTNASC", "MOL_SEXPCN", "MOL_CPFRES", "MOL_NMRES",
-                        "MOL_CNSRES", "MOL_MOTCOB", "MOL_DTOBAL", "MOL_CPFDIR", "MOL_NMDIR", "MOL_CNSDIR", "MOL_CMP",
-                        "MOL_FLER", "MOL_INERPP", "MOL_SMTRD", "MOL_PRIPAL", "MOL_CNSPCT", "MOL_CIDCA", "MOL_NPRONT",
-                        "MOL_CODSOL", "MOL_DTSOL", "MOL_DTAUT", "MOL_CODEMI", "MOL_CATEND", "MOL_MOLQAN"})
+  for (const char *c :
+       {"MOL_UID",    "MOL_EMISSA", "MOL_DTINIC", "MOL_DTFIM",  "MOL_TPATEN", "MOL_TPMOLQ", "MOL_NMPCN",  "MOL_MAEPCN",
+        "MOL_NOMERE", "MOL_UFPCN",  "MOL_LOGPCN", "MOL_NUMPCN", "MOL_CPLPCN", "MOL_CEPPCN", "MOL_MUNPCN", "MOL_DTNASC",
+        "MOL_SEXPCN", "MOL_CPFRES", "MOL_NMRES",  "MOL_CNSRES", "MOL_MOTCOB", "MOL_DTOBAL", "MOL_CPFDIR", "MOL_NMDIR",
+        "MOL_CNSDIR", "MOL_CMP",    "MOL_FLER",   "MOL_INERPP", "MOL_SMTRD",  "MOL_PRIPAL", "MOL_CNSPCT", "MOL_CIDCA",
+        "MOL_NPRONT", "MOL_CODSOL", "MOL_DTSOL",  "MOL_DTAUT",  "MOL_CODEMI", "MOL_CATEND", "MOL_MOLQAN"})
     mol += QByteArray(", ") + c + " VARCHAR(1)";
   mol += ", MOL_VARIA VARCHAR(100), CONSTRAINT S_MOL01 PRIMARY KEY (MOL_NUM))";
   executa(b.dm, {"DROP TABLE S_MOL", "DROP TABLE S_PAP", "ALTER TABLE S_PA DROP PA_LAUDO", mol,
@@ -413,31 +430,31 @@ TEST(AtualizaBanco, TheMarkerIsReadTrimmedFromTheLabel) {
 
 TEST(AtualizaBanco, HalfDoneChangesOfEarlierRunsAreBroughtForwardWithoutError) {
   BancoTeste b;
-  executa(b.dm, {
-      "ALTER TABLE S_PA ADD PA_EXIGCBO CHAR(1)",  // added, never set
-      "ALTER TABLE S_PRD ADD PRD_ETNIA CHAR(4)",
-      "CREATE TABLE CADMED (CADMED_CNS CHAR(15) NOT NULL, CADMED_NOME VARCHAR(30) NOT NULL)",
-      "CREATE INDEX CADMED02 ON CADMED (CADMED_NOME)",
-      "ALTER TABLE CADCNS DROP CONSTRAINT CADCNS01",
-      "CREATE INDEX CADCNS02 ON CADCNS (CNS)",
-      "ALTER TABLE CADCNS ADD ETNIA VARCHAR(4)",
-      "ALTER TABLE S_PACID ADD PACID_CMP CHAR(6)",  // its index not yet re-created
-      "ALTER TABLE S_PA ADD PA_CMP CHAR(6)",
-      "DROP INDEX S_PA01",
-      "CREATE TABLE S_PAREGR (REG_CMP CHAR(6) NOT NULL, REG_PA CHAR(9) NOT NULL, REG_REGRA CHAR(4) NOT NULL)",
-      "CREATE TABLE S_CEP (CO_CEP CHAR(8) NOT NULL, CO_MUNICIPIO CHAR(6))",
-      "ALTER TABLE S_CEP ADD CONSTRAINT S_CEP01 PRIMARY KEY (CO_CEP)",
-      "ALTER TABLE S_PRD ADD PRD_INE VARCHAR(10)",
-      "ALTER TABLE S_CID ADD CMP_INI VARCHAR(6)",
-      "INSERT INTO S_PA (PA_ID, PA_EXIGCBO) VALUES ('030101001', NULL)",
-      "INSERT INTO S_PA (PA_ID, PA_EXIGCBO) VALUES ('030101002', 'N')",
-  });
+  executa(b.dm,
+          {
+              "ALTER TABLE S_PA ADD PA_EXIGCBO CHAR(1)",  // added, never set
+              "ALTER TABLE S_PRD ADD PRD_ETNIA CHAR(4)",
+              "CREATE TABLE CADMED (CADMED_CNS CHAR(15) NOT NULL, CADMED_NOME VARCHAR(30) NOT NULL)",
+              "CREATE INDEX CADMED02 ON CADMED (CADMED_NOME)",
+              "ALTER TABLE CADCNS DROP CONSTRAINT CADCNS01",
+              "CREATE INDEX CADCNS02 ON CADCNS (CNS)",
+              "ALTER TABLE CADCNS ADD ETNIA VARCHAR(4)",
+              "ALTER TABLE S_PACID ADD PACID_CMP CHAR(6)",  // its index not yet re-created
+              "ALTER TABLE S_PA ADD PA_CMP CHAR(6)",
+              "DROP INDEX S_PA01",
+              "CREATE TABLE S_PAREGR (REG_CMP CHAR(6) NOT NULL, REG_PA CHAR(9) NOT NULL, REG_REGRA CHAR(4) NOT NULL)",
+              "CREATE TABLE S_CEP (CO_CEP CHAR(8) NOT NULL, CO_MUNICIPIO CHAR(6))",
+              "ALTER TABLE S_CEP ADD CONSTRAINT S_CEP01 PRIMARY KEY (CO_CEP)",
+              "ALTER TABLE S_PRD ADD PRD_INE VARCHAR(10)",
+              "ALTER TABLE S_CID ADD CMP_INI VARCHAR(6)",
+              "INSERT INTO S_PA (PA_ID, PA_EXIGCBO) VALUES ('030101001', NULL)",
+              "INSERT INTO S_PA (PA_ID, PA_EXIGCBO) VALUES ('030101002', 'N')",
+          });
   MarcadorEmMemoria m(MarcadorDoBanco(b.dm));
   ASSERT_TRUE(AtualizaVersaoBanco(b.dm, m));
   EXPECT_EQ(b.mensagens.textos(), sucessos(numerados(104, 121)));
   ComparaEsquema(LeEsquema(b.dm), EsquemaEsperado(), true);
-  EXPECT_EQ(linhas(b.dm, "SELECT PA_ID, PA_EXIGCBO FROM S_PA ORDER BY PA_ID"),
-            (Linhas{"030101001|S", "030101002|N"}));
+  EXPECT_EQ(linhas(b.dm, "SELECT PA_ID, PA_EXIGCBO FROM S_PA ORDER BY PA_ID"), (Linhas{"030101001|S", "030101002|N"}));
 }
 
 // --- failures ------------------------------------------------------------------------
@@ -445,13 +462,13 @@ TEST(AtualizaBanco, HalfDoneChangesOfEarlierRunsAreBroughtForwardWithoutError) {
 TEST(AtualizaBanco, AFailingStep0113ReportsItsMarkerAndARerunCompletesIt) {
   BancoEm b("0112");
   executa(b.dm, {
-      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_EQUIPE) "
-      "VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000001', '225125', '000012340042')",
-      "INSERT INTO CADCNS (CNS, NOME) VALUES ('700000000000001', 'ANA')",
-      "CREATE EXCEPTION E_TESTE 'falha de teste'",
-      // The team split fails after the team columns were added and committed.
-      "CREATE TRIGGER T_TESTE FOR S_PRD BEFORE UPDATE AS BEGIN EXCEPTION E_TESTE; END",
-  });
+                    "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_EQUIPE) "
+                    "VALUES ('ZKI', '2000001', '202401', '001', '01', '800000000000001', '225125', '000012340042')",
+                    "INSERT INTO CADCNS (CNS, NOME) VALUES ('700000000000001', 'ANA')",
+                    "CREATE EXCEPTION E_TESTE 'falha de teste'",
+                    // The team split fails after the team columns were added and committed.
+                    "CREATE TRIGGER T_TESTE FOR S_PRD BEFORE UPDATE AS BEGIN EXCEPTION E_TESTE; END",
+                });
   EXPECT_FALSE(b.atualiza());
   EXPECT_FALSE(b.dm.inTransaction());  // the failed step's pending work was rolled back
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
@@ -508,20 +525,20 @@ TEST(AtualizaBanco, MarcaExcessoQtdPacienteMarksPatientTotalsAboveTheMaximum) {
     const char *esperado;
   };
   const Caso casos[] = {
-      {"01", "202401", "0301010012", "700000000000001", 2, "04"},    // 2 + 2 > 3
+      {"01", "202401", "0301010012", "700000000000001", 2, "04"},  // 2 + 2 > 3
       {"02", "202401", "0301010012", "700000000000001", 2, "04"},
-      {"03", "202401", "0301010012", "700000000000002", 3, "NULL"},  // equal to the maximum
+      {"03", "202401", "0301010012", "700000000000002", 3, "NULL"},    // equal to the maximum
       {"04", "202401", "0301010099", "700000000000001", 100, "NULL"},  // no S_PA row
-      {"05", "202401", "0301010020", "700000000000001", 1, "04"},    // maximum 0
-      {"06", "202401", "0301010012", "", 10, "NULL"},                // no card
+      {"05", "202401", "0301010020", "700000000000001", 1, "04"},      // maximum 0
+      {"06", "202401", "0301010012", "", 10, "NULL"},                  // no card
       {"07", "202401", "0301010012", nullptr, 10, "NULL"},
       {"08", "202402", "0301010012", "700000000000001", 10, "NULL"},  // no S_PA row in that month
   };
   for (const Caso &c : casos)
-    b.dm.exec("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_FLH, PRD_SEQ, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_QT_P) "
-              "VALUES ('ZKI', '2000001', '001', :seq, :cmp, :pa, :cns, :qt)",
-              {{"seq", c.seq}, {"cmp", c.cmp}, {"pa", c.pa}, {"cns", c.cns ? fb::Value(c.cns) : fb::Value()},
-               {"qt", c.qt}});
+    b.dm.exec(
+        "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_FLH, PRD_SEQ, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_QT_P) "
+        "VALUES ('ZKI', '2000001', '001', :seq, :cmp, :pa, :cns, :qt)",
+        {{"seq", c.seq}, {"cmp", c.cmp}, {"pa", c.pa}, {"cns", c.cns ? fb::Value(c.cns) : fb::Value()}, {"qt", c.qt}});
   b.dm.commit();
   MarcaExcessoQtdPaciente(b.dm);
   b.dm.rollback();  // what it marked was committed
@@ -540,9 +557,10 @@ TEST(AtualizaBanco, CorrigeClassificacaoServicoRewrites12Of103) {
       {"04", "104", "12", "12"},  {"05", "103", "121", "121"}, {"06", "103", "1", "1"},
   };
   for (const Caso &c : casos)
-    b.dm.exec("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_SEQ, PRD_SERVICO, PRD_CLASSIFICACAO) "
-              "VALUES ('ZKI', '2000001', :seq, :srv, :csf)",
-              {{"seq", c.seq}, {"srv", c.srv}, {"csf", c.csf}});
+    b.dm.exec(
+        "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_SEQ, PRD_SERVICO, PRD_CLASSIFICACAO) "
+        "VALUES ('ZKI', '2000001', :seq, :srv, :csf)",
+        {{"seq", c.seq}, {"srv", c.srv}, {"csf", c.csf}});
   b.dm.commit();
   CorrigeClassificacaoServico(b.dm);
   b.dm.rollback();

@@ -171,7 +171,8 @@ TEST_F(DownloadTest, ConnectionErrorsAreShownAndTheSearchFindsNothing) {
   servidor.configura("errada");
   TDownload d(ftp);
   ASSERT_EQ(mensagens.textos().size(), 1);
-  EXPECT_TRUE(mensagens.textos()[0].startsWith(QStringLiteral("Não conectou : "))) << mensagens.textos()[0].toStdString();
+  EXPECT_TRUE(mensagens.textos()[0].startsWith(QStringLiteral("Não conectou : ")))
+      << mensagens.textos()[0].toStdString();
   EXPECT_FALSE(mensagens.textos()[0].contains(QStringLiteral("errada")));
   EXPECT_FALSE(d.ProcuraVersaoNova("ZOK", "RUXYUQ/ZOK", "02.90"));
 
@@ -281,14 +282,30 @@ TEST_F(DownloadTest, CheckTellsWhatWasFoundInTheStatusTexts) {
     bool encontrado;
   };
   const Caso casos[] = {
-      {{"ZOK0291.exe"}, {"BDRUX201401B.exe"}, "Arq. disponível para baixar, ZOK0291.exe, BDRUX201401B.exe",
-       "ZOK0291.exe", "BDRUX201401B.exe", true},
-      {{"ZOK0291.exe"}, {}, "Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: 201401A.",
-       "ZOK0291.exe", "", true},
-      {{}, {"BDRUX201401B.exe"},
-       "Versão Atual do ZOK: 02.90. Arq. disponível para baixar, BDRUX201401B.exe.", "", "BDRUX201401B.exe", true},
-      {{"ZOK0290.exe"}, {"BDRUX201402A.exe"}, "Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: 201401A.", "",
-       "", false},
+      {{"ZOK0291.exe"},
+       {"BDRUX201401B.exe"},
+       "Arq. disponível para baixar, ZOK0291.exe, BDRUX201401B.exe",
+       "ZOK0291.exe",
+       "BDRUX201401B.exe",
+       true},
+      {{"ZOK0291.exe"},
+       {},
+       "Arq. disponível para baixar, ZOK0291.exe. Versão Atual do BDRUX: 201401A.",
+       "ZOK0291.exe",
+       "",
+       true},
+      {{},
+       {"BDRUX201401B.exe"},
+       "Versão Atual do ZOK: 02.90. Arq. disponível para baixar, BDRUX201401B.exe.",
+       "",
+       "BDRUX201401B.exe",
+       true},
+      {{"ZOK0290.exe"},
+       {"BDRUX201402A.exe"},
+       "Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: 201401A.",
+       "",
+       "",
+       false},
   };
   TDownload d(ftp);
   for (const Caso &c : casos) {

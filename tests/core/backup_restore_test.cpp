@@ -17,8 +17,8 @@
 namespace {
 
 constexpr QFile::Permissions kTodos = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                                     QFile::ExeOther;
+                                      QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                      QFile::ExeOther;
 
 using linhas_uid::insereLinha;
 using linhas_uid::linhas;

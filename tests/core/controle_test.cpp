@@ -181,11 +181,13 @@ TEST_F(Controle, ManagerChecksInOrderAndSaves) {
   };
   const Caso casos[] = {
       {{-1, "", "NOME", "355030", false, ""}, CampoGestor::Tipo, "Por Favor, selecione o Tipo de Gestor"},
-      {{4, " ", "NOME", "355030", false, ""}, CampoGestor::Cnes,
+      {{4, " ", "NOME", "355030", false, ""},
+       CampoGestor::Cnes,
        "Código CNES do Estabelecimento não pode ficar em branco"},
       {{1, "", " ", "355030", false, ""}, CampoGestor::Nome, "Nome não pode ficar em branco"},
       {{1, "", "NOME", "", false, ""}, CampoGestor::Municipio, "Código do municipio não pode ficar em branco"},
-      {{1, "", "NOME", "355030", true, ""}, CampoGestor::Caminho,
+      {{1, "", "NOME", "355030", true, ""},
+       CampoGestor::Caminho,
        "Informe onde se encontra o arquivo PELDA.GDB, ou marque como acesso a txt´s gerados por este sistema!"},
       {{1, "", QByteArray(31, 'N'), "355030", false, ""}, CampoGestor::Nome, nullptr},
       {{1, "", "NOME", "355030", true, "/" + QByteArray(40, 'p')}, CampoGestor::Caminho, nullptr},

@@ -10,8 +10,7 @@ TEST(Parametros, NamesBecomePositionsOutsideQuotesAndComments) {
   std::vector<QByteArray> names;
   std::vector<int> pos;
   QByteArray sql = fb::TraduzParametros(
-      "SELECT ':x', \":y\" FROM T -- :z\nWHERE A = :Parametro0 AND B = :p01 /* :w */ OR C = :PARAMETRO0", &names,
-      &pos);
+      "SELECT ':x', \":y\" FROM T -- :z\nWHERE A = :Parametro0 AND B = :p01 /* :w */ OR C = :PARAMETRO0", &names, &pos);
   EXPECT_EQ(sql, QByteArray("SELECT ':x', \":y\" FROM T -- :z\nWHERE A = ? AND B = ? /* :w */ OR C = ?"));
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0], QByteArray("Parametro0"));
@@ -26,8 +25,7 @@ class DataModuleTest : public ::testing::Test {
 
 TEST_F(DataModuleTest, CriaBancoLeavesMarker0103AndTheStartingRows) {
   EXPECT_EQ(b.consulta("SELECT CTR_TAB FROM S_CTR").asText(), QByteArray("0103"));
-  EXPECT_EQ(b.consulta("SELECT CTR_MVM FROM S_CTR").asText(),
-            QDate::currentDate().toString("yyyyMM").toLatin1());
+  EXPECT_EQ(b.consulta("SELECT CTR_MVM FROM S_CTR").asText(), QDate::currentDate().toString("yyyyMM").toLatin1());
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_CTR").asInteger(), 1);
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM APLICAC").asInteger(), 21);
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM SYSUAF").asInteger(), 1);
@@ -258,8 +256,8 @@ TEST_F(DataModuleTest, APreparedStatementTakesValuesOfChangingTypesAndLengths) {
   fb::Statement ins = fb::Statement::prepare(b.dm.attachment(), b.dm.transaction(),
                                              "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('01', :i, :d)");
   const std::vector<std::pair<fb::Value, fb::Value>> linhas = {
-      {"a", "curta"},   {"b", QByteArray(40, 'x')}, {"c", fb::Value()}, {"d", ""},
-      {5, "numero"},    {"f", 12},                  {"g", "curta"}};
+      {"a", "curta"}, {"b", QByteArray(40, 'x')}, {"c", fb::Value()}, {"d", ""}, {5, "numero"}, {"f", 12},
+      {"g", "curta"}};
   for (const auto &[it, dscr] : linhas) {
     ins.setParameter("i", it);
     ins.setParameter("d", dscr);

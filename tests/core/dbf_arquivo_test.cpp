@@ -92,8 +92,8 @@ TEST_F(DbfArquivoTest, FieldCountComesFromTheHeaderLengthNotTheTerminator) {
   EscritorDbf w({{"A", 'C', 2}, {"B", 'C', 3}});
   w.registro({"aa", "bbb"});
   QByteArray b = w.bytes();
-  b[8] = static_cast<char>(32 + 32 + 1);  // header length for one field
-  b[10] = 3;                              // record length: mark + A
+  b[8] = static_cast<char>(32 + 32 + 1);     // header length for one field
+  b[10] = 3;                                 // record length: mark + A
   b = b.left(32 + 32 + 1) + " aa" + '\x1a';  // the one record, in that length
   TDbfArquivo f;
   AbreDbf(f, grava("x.dbf", b));

@@ -50,7 +50,7 @@ TEST(DireitosMenu, AChildWithoutItsParentStaysOutOfReach) {
   // The parent's own row opens both (module alone, or module + blank routine).
   e = comDireitos({linha("OPE", "USU"), linha("OPE")});
   EXPECT_TRUE(aberto(e, "OPEUSU"));
-  EXPECT_FALSE(aberto(e, "OPESEN"));     // design hidden, not granted
+  EXPECT_FALSE(aberto(e, "OPESEN"));          // design hidden, not granted
   EXPECT_TRUE(aberto(e, "ImportarEquipe1"));  // design enabled, its menu now shown
   e = comDireitos({linha("PRD", "CON"), linha("PRD")});
   EXPECT_TRUE(aberto(e, "PRDCON"));

@@ -315,7 +315,8 @@ TEST_F(ImportaKitTest, FailureMidRunKeepsCommittedGroupsAndRollsBackTheCurrentOn
          r.cancelaEm = "Procedimento x CID.";
          r.cancelaApos = 0;
        },
-       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), Cancelado); }, {"S_PA"}},
+       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), Cancelado); },
+       {"S_PA"}},
       // A file cut short is found while the records are counted, before any table is touched.
       {"arquivo truncado",
        [](KitTeste &k, Registro &) {
@@ -323,7 +324,8 @@ TEST_F(ImportaKitTest, FailureMidRunKeepsCommittedGroupsAndRollsBackTheCurrentOn
          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
          f.resize(f.size() - 10);
        },
-       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), ErroLeituraDbf); }, {}},
+       [](ImportaKit &imp, const QString &p) { EXPECT_THROW(imp.ExecutaImportacao(p), ErroLeituraDbf); },
+       {}},
       {"chave duplicada",
        [](KitTeste &k, Registro &) {
          k.linhas["CADMUN"].push_back(k.linhas["CADMUN"][0]);

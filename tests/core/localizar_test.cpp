@@ -62,9 +62,10 @@ TEST_F(Kit, SearchTextIsBoundAndItsPatternCharactersMatchThemselves) {
       {Escolha::Descricao, "' OR ''='", {}},
       // Longer than the compared column: nothing, not the engine's truncation error.
       {Escolha::Codigo, "A00000000000", {}},
-      {Escolha::Descricao, "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
-                           "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
-                           "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID",
+      {Escolha::Descricao,
+       "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
+       "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID "
+       "ZETA COLERA E MAIS UM TEXTO BEM MAIS LONGO QUE A COLUNA DE DESCRICAO DO CID",
        {}},
   };
   for (const Caso &c : casos) {
@@ -100,8 +101,7 @@ TEST_F(Kit, ProcedureModeFiltersInstrumentsBySubKindAndReturnsTenCharacters) {
   ASSERT_EQ(rs.rowCount(), 1);
   EXPECT_EQ(rs.value(0, "CODIGO").asText(), "0B0101007-7");
   EXPECT_EQ(rs.value(0, "RETORNO").asText(), "0B01010077");
-  EXPECT_EQ(coluna(f1(LocProcedimento, Escolha::Modalidade, "zok"), "MODALIDADE"),
-            (V{"ZOK CONSOLIDADO", "ZOK E ZKI"}));
+  EXPECT_EQ(coluna(f1(LocProcedimento, Escolha::Modalidade, "zok"), "MODALIDADE"), (V{"ZOK CONSOLIDADO", "ZOK E ZKI"}));
 }
 
 TEST_F(Kit, OccupationModeListsTheLastFiveCompetencesWithAnOuterJoin) {
@@ -118,7 +118,8 @@ TEST_F(Kit, OccupationModeListsTheLastFiveCompetencesWithAnOuterJoin) {
 }
 
 TEST_F(Kit, TeamModeUsesAreaAndSequenceUntil201507AndTheIneAfter) {
-  run({"INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
+  run(
+      {"INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
        "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_INE) VALUES ('201501', '355030', '1234567', '00000012', "
        "'0001', 'equipe azul', '01', '20150101', '20991231', '0000123456')",
        "INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
@@ -167,8 +168,10 @@ TEST_F(Kit, EveryBrowseModeListsItsTable) {
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('45', '1', 'ATENCAO BASICA')",
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('46', '01', 'PAB')",
        "INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('51', '1', 'ZKI INDIVIDUAL')",
-       "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101007', '2', 'A', '0', 10)",
-       "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101008', '0', 'B', '1', 2)",
+       "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101007', '2', 'A', '0', "
+       "10)",
+       "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC, PA_TOTAL) VALUES ('201508', '030101008', '0', 'B', '1', "
+       "2)",
        "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201507', '030101009', '9', 'C', '1')",
        "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('35', '5030', 'Sao Paulo', 'GP', '200101')",
        "INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES ('700000000000005', 'ANA')",
@@ -195,11 +198,12 @@ TEST_F(Kit, EveryBrowseModeListsItsTable) {
     SCOPED_TRACE(c.modo);
     const RowSet rs = PesquisaConsulta(b.dm.QryConsultaAux, c.modo, "201508", Escolha::Descricao, {});
     EXPECT_EQ(coluna(rs, c.campo), c.valores);
-    for (const Coluna &col : DefinicaoConsulta(c.modo).colunas) EXPECT_GE(rs.columnIndex(col.campo), 0) << col.campo.data();
+    for (const Coluna &col : DefinicaoConsulta(c.modo).colunas)
+      EXPECT_GE(rs.columnIndex(col.campo), 0) << col.campo.data();
   }
-  EXPECT_EQ(coluna(PesquisaConsulta(b.dm.QryConsultaAux, ConProcedimento, "201508", Escolha::Modalidade, "INDIV"),
-                   "CODIGO"),
-            V{"030101008-0"});
+  EXPECT_EQ(
+      coluna(PesquisaConsulta(b.dm.QryConsultaAux, ConProcedimento, "201508", Escolha::Modalidade, "INDIV"), "CODIGO"),
+      V{"030101008-0"});
   EXPECT_EQ(coluna(PesquisaConsulta(b.dm.QryConsultaAux, ConMunicipio, "201508", Escolha::Codigo, "355"), "NOME"),
             V{"SAO PAULO"});
   // A search longer than every column (and than the bound text) finds nothing.

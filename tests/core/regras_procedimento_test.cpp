@@ -205,14 +205,10 @@ TEST_F(RegrasProcedimento, SexCardAndOccupation) {
 
 TEST_F(RegrasProcedimento, KeptLookUpsAnswerAsTheTablesDid) {
   auto respostas = [&] {
-    return std::vector<QByteArray>{ValidaCBO(b.dm, "225125", c10(P1), K),
-                                   ValidaCBO(b.dm, "223505", c10(P1), K),
-                                   ValidaCBO(b.dm, "225125 ", c10(P1), K),
-                                   ValidaCBO(b.dm, "999999", P1, K),
-                                   ValidaSexo(b.dm, c10(P2), "M", K),
-                                   ValidaIdadeProcedimento(b.dm, 5, P2, K),
-                                   valida(c10(P2), "F", "", 0, "ZKI"),
-                                   RegraProcedimento(b.dm, P1, K)};
+    return std::vector<QByteArray>{ValidaCBO(b.dm, "225125", c10(P1), K),  ValidaCBO(b.dm, "223505", c10(P1), K),
+                                   ValidaCBO(b.dm, "225125 ", c10(P1), K), ValidaCBO(b.dm, "999999", P1, K),
+                                   ValidaSexo(b.dm, c10(P2), "M", K),      ValidaIdadeProcedimento(b.dm, 5, P2, K),
+                                   valida(c10(P2), "F", "", 0, "ZKI"),     RegraProcedimento(b.dm, P1, K)};
   };
   const std::vector<QByteArray> lidas = respostas();
   {

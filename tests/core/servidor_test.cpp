@@ -9,7 +9,6 @@
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
 
-
 TEST(Servidor, LocalhostRouteOpensTheDatabaseThroughTheServer) {
   ZOK_REQUIRE_SERVER();
   PastaTeste pasta;
@@ -20,8 +19,9 @@ TEST(Servidor, LocalhostRouteOpensTheDatabaseThroughTheServer) {
   EXPECT_EQ(dm.databaseName(), QFile::encodeName("localhost:" + dir + "/ZOKMAG.GDB"));
   ASSERT_TRUE(dm.ConectaBanco()) << dm.ultimoErro().toStdString();
   dm.CriaBanco();
-  dm.RUX_IBQuery.setSql("SELECT CTR_TAB, MON$REMOTE_PROTOCOL FROM S_CTR, MON$ATTACHMENTS "
-                        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  dm.RUX_IBQuery.setSql(
+      "SELECT CTR_TAB, MON$REMOTE_PROTOCOL FROM S_CTR, MON$ATTACHMENTS "
+      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
   dm.RUX_IBQuery.open();
   EXPECT_EQ(dm.RUX_IBQuery.text("CTR_TAB"), QByteArray("0103"));
   EXPECT_FALSE(dm.RUX_IBQuery.field("MON$REMOTE_PROTOCOL").isNull());  // a remote attachment

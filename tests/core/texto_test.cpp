@@ -33,9 +33,9 @@ TEST(Texto, UpperCaseKeepsOneBytePerCharacter) {
     const char *in, *out;
   } casos[] = {
       {"abc xyz", "ABC XYZ"},
-      {"\xe7\xe3o", "\xc7\xc3O"},              // ção
-      {"\xf7", "\xf7"},                         // division sign stays
-      {"\xdf\xb5", "\xdf\xb5"},                 // sharp s and micro stay
+      {"\xe7\xe3o", "\xc7\xc3O"},                // ção
+      {"\xf7", "\xf7"},                          // division sign stays
+      {"\xdf\xb5", "\xdf\xb5"},                  // sharp s and micro stay
       {"\x9a\x9c\x9e\xff", "\x8a\x8c\x8e\x9f"},  // š œ ž ÿ
   };
   for (const auto &c : casos) EXPECT_EQ(texto::Maiuscula(QByteArray(c.in)), QByteArray(c.out)) << c.in;

@@ -46,7 +46,7 @@ TEST(Usuarios, IndentFollowsTheFilledCodes) {
   struct Caso {
     const char *modulo, *rotina, *funcao;
     int recuo;
-  } casos[] = {{"OPE", "", "", 3},   {"OPE", " ", " ", 3},    {"OPE", "USU", "", 6},
+  } casos[] = {{"OPE", "", "", 3},       {"OPE", " ", " ", 3},  {"OPE", "USU", "", 6},
                {"OPE", "USU", "INC", 9}, {"OPE", "", "INC", 3}, {"", "", "", 0}};
   for (const Caso &c : casos)
     EXPECT_EQ(usuarios::Recuo(c.modulo, c.rotina, c.funcao), QByteArray(c.recuo, ' '))
@@ -154,8 +154,7 @@ TEST_F(UsuariosTest, SavingThatFailsMidwayKeepsTheFormerGrants) {
 TEST_F(UsuariosTest, SavingRefusedByAnotherWorkstationsLockChangesNothing) {
   fb::Attachment outra = fb::Attachment::attach(b.dm.databaseName(), "SYSDBA", "");
   fb::Transaction tra = fb::Transaction::start(outra);
-  fb::Statement st = fb::Statement::prepare(
-      outra, tra, "update acesso set funcao = ' ' where username = 'MESTRE'");
+  fb::Statement st = fb::Statement::prepare(outra, tra, "update acesso set funcao = ' ' where username = 'MESTRE'");
   st.execute(tra);
   std::vector<Opcao> opcoes = cad.Opcoes();
   marca(opcoes, "PRD", "CON");
@@ -177,8 +176,8 @@ TEST_F(UsuariosTest, AddingChecksNameThenPasswordThenExistence) {
     const char *nome, *senha;
     ResultadoInclusao r;
   } casos[] = {
-      {"", "", ResultadoInclusao::UsuarioInvalido},     {"   ", "A", ResultadoInclusao::UsuarioInvalido},
-      {"NOVO", "", ResultadoInclusao::SenhaInvalida},   {"NOVO", "  ", ResultadoInclusao::SenhaInvalida},
+      {"", "", ResultadoInclusao::UsuarioInvalido},      {"   ", "A", ResultadoInclusao::UsuarioInvalido},
+      {"NOVO", "", ResultadoInclusao::SenhaInvalida},    {"NOVO", "  ", ResultadoInclusao::SenhaInvalida},
       {"MESTRE", "X", ResultadoInclusao::UsuarioExiste}, {"mestre", "", ResultadoInclusao::SenhaInvalida},
       {"mestre", "x", ResultadoInclusao::UsuarioExiste},
   };

@@ -17,8 +17,7 @@ class ListaFolhas : public ::testing::Test {
     guarda("ZKI", "1234560", "201402", "001", "01", "898001160660710");
     b.executaFora("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES ('898001160660702', 'PAULO O''HARA')");
   }
-  void guarda(const char *org, const char *uid, const char *cmp, const char *flh, const char *seq,
-              const char *cnsmed) {
+  void guarda(const char *org, const char *uid, const char *cmp, const char *flh, const char *seq, const char *cnsmed) {
     b.executaFora(QByteArray("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, "
                              "PRD_PA, PRD_QT_P) VALUES ('") +
                   org + "', '" + uid + "', '" + cmp + "', '" + flh + "', '" + seq + "', '" + cnsmed +
@@ -46,13 +45,13 @@ TEST_F(ListaFolhas, ListsFiltersByKindAndReadsTheLinesOfASheet) {
     QStringList esperado;
   };
   const Caso casos[] = {
-      {0, "2000", {"2000008/201312/010"}},                          // CNES begins with
-      {1, "2014", {"1234560/201402/001"}},                          // competence begins with
-      {2, "1", {"1234560/201402/001", "2000008/201312/010"}},       // sheet contains
-      {2, "1'", {}},                                                // the text is a parameter
-      {2, "0010", {}},                                              // longer than its column
+      {0, "2000", {"2000008/201312/010"}},                     // CNES begins with
+      {1, "2014", {"1234560/201402/001"}},                     // competence begins with
+      {2, "1", {"1234560/201402/001", "2000008/201312/010"}},  // sheet contains
+      {2, "1'", {}},                                           // the text is a parameter
+      {2, "0010", {}},                                         // longer than its column
       {0, "12345600", {}},
-      {-1, "", {"1234560/201402/001", "2000008/201312/010"}},       // no kind: unfiltered
+      {-1, "", {"1234560/201402/001", "2000008/201312/010"}},  // no kind: unfiltered
   };
   for (const Caso &k : casos) {
     c.defineFiltro(k.tipo, k.texto);

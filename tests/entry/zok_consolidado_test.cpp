@@ -42,7 +42,7 @@ void guarda(BancoTeste &b, const char *flh, const char *seq, const char *mvm, co
 
 TEST(ZokConsolidadoTest, WholeNumbersAreTrimmedDigitsOnly) {
   const std::vector<std::pair<const char *, qint64>> casos{
-      {"12", 12},  {" 007 ", 7}, {"", 0},  {"-5", 0}, {"+5", 0}, {"1a", 0}, {"1 2", 0}, {"99999999999999999999", 0},
+      {"12", 12},  {" 007 ", 7}, {"", 0}, {"-5", 0}, {"+5", 0}, {"1a", 0}, {"1 2", 0}, {"99999999999999999999", 0},
       {"130", 130}};
   for (const auto &[t, v] : casos) EXPECT_EQ(NumeroInteiro(t), v) << t;
   EXPECT_EQ(CompetenciaCabecalho("2014", "1"), QByteArray("201401"));

@@ -41,15 +41,18 @@ QStringList linhasDe(BancoTeste &b, const QByteArray &onde = "PRD_CNSMED = '8980
       "PRD_CID, PRD_CATEN, PRD_NAUT, PRD_RACA, PRD_ETNIA, PRD_NAC, '[' || PRD_SERVICO || ']', "
       "'[' || PRD_CLASSIFICACAO || ']', PRD_CNPJ, PRD_IDADE, PRD_EQP_AREA, PRD_EQP_SEQ, PRD_INE, PRD_FLPA, "
       "PRD_FLCA, PRD_FLQT, PRD_FLER, PRD_FLMUN, PRD_FLCID, PRD_ADVQT, PRD_FLCBO, PRD_FLIDA, CHK_SUM "
-      "FROM S_PRD WHERE PRD_ORG = 'ZKI' AND " + onde + " ORDER BY PRD_UID, PRD_CNSMED, PRD_FLH, PRD_SEQ");
+      "FROM S_PRD WHERE PRD_ORG = 'ZKI' AND " +
+      onde + " ORDER BY PRD_UID, PRD_CNSMED, PRD_FLH, PRD_SEQ");
 }
 
 void guarda(BancoTeste &b, const char *cnsmed, const char *flh, const char *seq, const char *mvm) {
   b.executaFora(QByteArray("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, "
                            "PRD_PA, PRD_CNSPAC, PRD_NMPAC, PRD_DTNASC, PRD_DTATEN, PRD_QT_P, PRD_RACA, PRD_MVM, "
                            "PRD_FLPA, PRD_SERVICO, CHK_SUM) VALUES ('ZKI', '1234560', '201402', '") +
-                flh + "', '" + seq + "', '" + cnsmed + "', '225125', '0301010072', '700000000000005', 'ANA', "
-                "'20000510', '', 5, '3', '" + mvm + "', '2', '12', 'EUX_')");
+                flh + "', '" + seq + "', '" + cnsmed +
+                "', '225125', '0301010072', '700000000000005', 'ANA', "
+                "'20000510', '', 5, '3', '" +
+                mvm + "', '2', '12', 'EUX_')");
 }
 
 TEST(ZkiTextos, CellConversions) {
@@ -154,24 +157,23 @@ TEST_F(ZkiBanco, SaveWritesTheGridAndLoadReadsItBack) {
   g[1].valores.ADVQT = "4";
   g[1].valores.ChkSum = "ABCD";
   g[2] = linha("", "MARIA", "01/02/2000", "", "0302010017", "x");  // blank attendance date
-  g[3] = antes.linhas[0].second;                                    // saved again as loaded
+  g[3] = antes.linhas[0].second;                                   // saved again as loaded
   g[5] = linha("700000000000013", "SEM PROCEDIMENTO", "01/02/2000", "05/02/2014", "", "1");
   GravaFolha(b.dm, CHAVE, "DR PAULO", Equipe{"", "", "0001234567"}, g, MVM);
 
   EXPECT_EQ(linhasDe(b, "PRD_CNSMED = '898001160660761'").join("\n").toStdString(),
             (QStringList{
-                "01|201402|0301010072|700000000000005|JOSE|20000201|F|530010|20140205|2||01||05|0001|010|[114]|[  7]|"
-                "11222333000181|014|||0001234567|0|0|1|0|0|0|4|0|0|ABCD",
-                "02|201402|0302010017||MARIA|20000201|F|530010||0||||05||010|[   ]|[   ]||014|||0001234567|0|0|0|0|"
-                "0|0|0|0|0|0",
-                "03|201402|0301010072|700000000000005|ANA|20000510||||5||||03|||[ 12]|[   ]||013|||0001234567|2|0|0|"
-                "0|0|0|0|0|0|EUX_",
-                "4|201402|0301010072|700000000000005|ANA|20000510||||5||||3|||[12]|||||||2|||||||||EUX_"})
+                 "01|201402|0301010072|700000000000005|JOSE|20000201|F|530010|20140205|2||01||05|0001|010|[114]|[  7]|"
+                 "11222333000181|014|||0001234567|0|0|1|0|0|0|4|0|0|ABCD",
+                 "02|201402|0302010017||MARIA|20000201|F|530010||0||||05||010|[   ]|[   ]||014|||0001234567|0|0|0|0|"
+                 "0|0|0|0|0|0",
+                 "03|201402|0301010072|700000000000005|ANA|20000510||||5||||03|||[ 12]|[   ]||013|||0001234567|2|0|0|"
+                 "0|0|0|0|0|0|EUX_",
+                 "4|201402|0301010072|700000000000005|ANA|20000510||||5||||3|||[12]|||||||2|||||||||EUX_"})
                 .join("\n")
                 .toStdString());
   EXPECT_EQ(linhasDe(b, "PRD_CNSMED = '700000000000005'").size(), 1);
-  EXPECT_EQ(b.consultaFora("SELECT CADMED_CNS, CADMED_NOME FROM CADMED"),
-            QStringList{"898001160660761|DR PAULO"});
+  EXPECT_EQ(b.consultaFora("SELECT CADMED_CNS, CADMED_NOME FROM CADMED"), QStringList{"898001160660761|DR PAULO"});
   EXPECT_EQ(b.consultaFora("SELECT MED_CNS, MED_CBO, MED_CNES FROM CADMED_CBO_CNES"),
             QStringList{"898001160660761|225125|1234560"});
 
@@ -219,8 +221,9 @@ TEST_F(ZkiBanco, PatientRegisterOfTheInclusion) {
 
 TEST_F(ZkiBanco, QuantityPerPatientAndSecondaryProcedure) {
   b.dm.exec("INSERT INTO S_PA (PA_ID, PA_CMP, PA_QTDMAX) VALUES ('030101007', '201402', 5)");
-  b.dm.exec("INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES "
-            "('201402', '97', '030101008', '030101009')");
+  b.dm.exec(
+      "INSERT INTO S_PAPA (PAPA_CMP, PAPA_TRAT, PAPA_PRINC, PAPA_SECUN) VALUES "
+      "('201402', '97', '030101008', '030101009')");
   Grade g;
   g[1] = linha("700000000000005", "ANA", "", "", "0301010072", "2");
   g[2] = linha("700000000000005", "ANA", "", "", "0301010072", "2");

@@ -38,8 +38,8 @@ struct TelaTeste : importacao::TelaImportacao {
 };
 
 Linha Passa(Linha l) {
-  for (const char *f : {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLER", "PRD_FLMUN",
-                        "PRD_FLCID"})
+  for (const char *f :
+       {"PRD_FLPA", "PRD_FLCBO", "PRD_FLCA", "PRD_FLIDA", "PRD_FLQT", "PRD_FLER", "PRD_FLMUN", "PRD_FLCID"})
     l[f] = "0";
   return l;
 }
@@ -58,19 +58,44 @@ Linha Consolidada(const char *seq, const char *cmp = "201512") {
 }
 
 Linha Individualizada(const char *seq, const char *cnsmed = "123456789012345", const char *cnspac = "700000000000005") {
-  return Passa({{"PRD_UID", "7654321"},      {"PRD_CMP", "201511"},         {"PRD_CNSMED", cnsmed},
-                {"PRD_CBO", "225125"},       {"PRD_DTATEN", "20151110"},    {"PRD_FLH", "002"},
-                {"PRD_SEQ", seq},            {"PRD_PA", "0301010072"},      {"PRD_CNSPAC", cnspac},
-                {"PRD_SEXO", "M"},           {"PRD_IBGE", "355030"},        {"PRD_CID", "A001"},
-                {"PRD_IDADE", "034"},        {"PRD_QT_P", 2},               {"PRD_CATEN", "01"},
-                {"PRD_NAUT", "1234567890123"}, {"PRD_ORG", "ZKI"},          {"PRD_NMPAC", "JOSE DA SILVA"},
-                {"PRD_DTNASC", "19800115"},  {"PRD_RACA", "01"},            {"PRD_ETNIA", "X001"},
-                {"PRD_NAC", "010"},          {"PRD_SERVICO", "120"},        {"PRD_CLASSIFICACAO", "001"},
-                {"PRD_EQP_SEQ", "00000001"}, {"PRD_EQP_AREA", "0001"},      {"PRD_CNPJ", "12345678000195"},
-                {"PRD_CEP_PCNTE", "01001000"}, {"PRD_LOGRAD_PCNTE", "081"}, {"PRD_END_PCNTE", "RUA A"},
-                {"PRD_COMPL_PCNTE", "AP 1"}, {"PRD_NUM_PCNTE", "10"},       {"PRD_BAIRRO_PCNTE", "CENTRO"},
-                {"PRD_DDTEL_PCNTE", "11"},   {"PRD_TEL_PCNTE", "12345678"}, {"PRD_EMAIL_PCNTE", "a@b.c"},
-                {"PRD_INE", "0000123456"},   {"PRD_MVM", "201512"}});
+  return Passa({{"PRD_UID", "7654321"},
+                {"PRD_CMP", "201511"},
+                {"PRD_CNSMED", cnsmed},
+                {"PRD_CBO", "225125"},
+                {"PRD_DTATEN", "20151110"},
+                {"PRD_FLH", "002"},
+                {"PRD_SEQ", seq},
+                {"PRD_PA", "0301010072"},
+                {"PRD_CNSPAC", cnspac},
+                {"PRD_SEXO", "M"},
+                {"PRD_IBGE", "355030"},
+                {"PRD_CID", "A001"},
+                {"PRD_IDADE", "034"},
+                {"PRD_QT_P", 2},
+                {"PRD_CATEN", "01"},
+                {"PRD_NAUT", "1234567890123"},
+                {"PRD_ORG", "ZKI"},
+                {"PRD_NMPAC", "JOSE DA SILVA"},
+                {"PRD_DTNASC", "19800115"},
+                {"PRD_RACA", "01"},
+                {"PRD_ETNIA", "X001"},
+                {"PRD_NAC", "010"},
+                {"PRD_SERVICO", "120"},
+                {"PRD_CLASSIFICACAO", "001"},
+                {"PRD_EQP_SEQ", "00000001"},
+                {"PRD_EQP_AREA", "0001"},
+                {"PRD_CNPJ", "12345678000195"},
+                {"PRD_CEP_PCNTE", "01001000"},
+                {"PRD_LOGRAD_PCNTE", "081"},
+                {"PRD_END_PCNTE", "RUA A"},
+                {"PRD_COMPL_PCNTE", "AP 1"},
+                {"PRD_NUM_PCNTE", "10"},
+                {"PRD_BAIRRO_PCNTE", "CENTRO"},
+                {"PRD_DDTEL_PCNTE", "11"},
+                {"PRD_TEL_PCNTE", "12345678"},
+                {"PRD_EMAIL_PCNTE", "a@b.c"},
+                {"PRD_INE", "0000123456"},
+                {"PRD_MVM", "201512"}});
 }
 
 const char kColunasComparadas[] =
@@ -146,9 +171,7 @@ class ImportaTeste : public ::testing::Test {
     return remessa::RegistroLinha(r, remessa::Layout::AtualComIne, false);
   }
 
-  qint64 Conta(const char *tabela) {
-    return banco.consulta(QByteArray("SELECT COUNT(*) FROM ") + tabela).asInteger();
-  }
+  qint64 Conta(const char *tabela) { return banco.consulta(QByteArray("SELECT COUNT(*) FROM ") + tabela).asInteger(); }
 };
 
 // Export, clear, import: the same lines come back, the staging table ends empty.
@@ -187,8 +210,8 @@ TEST_F(ImportaTeste, IdaEVoltaDevolveAsMesmasLinhas) {
 }
 
 TEST_F(ImportaTeste, RepetidasNoArquivoFicamParaATelaDeDuplicados) {
-  const QString arquivo = Arquivo({Registro(Consolidada("01")), Registro(Consolidada("02")), Registro(Consolidada("01")),
-                                   Registro(Individualizada("01"))});
+  const QString arquivo = Arquivo({Registro(Consolidada("01")), Registro(Consolidada("02")),
+                                   Registro(Consolidada("01")), Registro(Individualizada("01"))});
   ASSERT_TRUE(Importa(arquivo));  // the individualized line is copied
   EXPECT_EQ(tela.duplicados, 1);
   EXPECT_EQ(Conta("S_PRD"), 1);
@@ -227,7 +250,8 @@ TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
   banco.dm.commit();
   const QByteArray bom = Registro(Consolidada("01"));
   const QByteArray cab = remessa::RegistroCabecalho(exporta::LeControle(banco.dm).ctr, 1, 1, 1111, true, "02.90");
-  const QString corrompido = QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada");
+  const QString corrompido =
+      QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada");
   const struct {
     const char *nome;
     QByteArray conteudo;
@@ -237,7 +261,8 @@ TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
       {"binario", QByteArray("\x00\x01\xfe\xff\x00\r\n\x7f", 8), corrompido},
       {"utf8", cab + "\r\n" + bom.left(40) + "\xc3\xa9" + bom.mid(41) + "\r\n",
        QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:1")},
-      {"truncado", cab + "\r\n" + bom + "\r\n" + bom.left(30), QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:2")},
+      {"truncado", cab + "\r\n" + bom + "\r\n" + bom.left(30),
+       QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:2")},
       {"em branco", cab + "\r\n" + bom + "\r\n   \r\n" + bom + "\r\n",
        QString::fromUtf8("Erro, Arquivo corrompido, possiu linha em branco\rLinha:2")},
       {"quantidade", cab + "\r\n" + bom + "\r\n" + bom.left(39) + "0-0001" + bom.mid(45) + "\r\n",
@@ -251,7 +276,8 @@ TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
     SCOPED_TRACE(c.nome);
     EXPECT_FALSE(Importa(Escreve(c.conteudo)));
     ASSERT_FALSE(banco.mensagens.textos().isEmpty());
-    EXPECT_TRUE(banco.mensagens.textos().last().startsWith(c.mensagem)) << banco.mensagens.textos().last().toStdString();
+    EXPECT_TRUE(banco.mensagens.textos().last().startsWith(c.mensagem))
+        << banco.mensagens.textos().last().toStdString();
     EXPECT_EQ(banco.consultaFora("SELECT PRD_SEQ FROM S_PRD"), QStringList{"09"});
     EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
     EXPECT_FALSE(QFile::exists(banco.pasta.arquivo("Erro_PAmanual.DEZ.txt")));
@@ -331,10 +357,12 @@ TEST_F(ImportaTeste, CadastrosDeProfissionaisEPacientes) {
             (QStringList{"111111111111111|DR X", "123456789012345|"}));
   EXPECT_EQ(banco.consultaFora("SELECT MED_CNS, MED_CBO, MED_CNES FROM CADMED_CBO_CNES ORDER BY 1"),
             (QStringList{"111111111111111|225125|7654321", "123456789012345|225125|7654321"}));
-  EXPECT_EQ(banco.consultaFora("SELECT CNS, NOME, DTNASC, SEXO, LOGPCN, CEPPCN, EMAIL_PCNTE, CASE WHEN ID_CADCNS > 7 THEN 'S' ELSE 'N' END "
-                               "FROM CADCNS ORDER BY 1"),
-            (QStringList{"700000000000005|JOSE DA SILVA|19800115|M|RUA A|01001000|a@b.c|S",
-                         "700000000000013|JA CADASTRADO||||||N"}));
+  EXPECT_EQ(
+      banco.consultaFora(
+          "SELECT CNS, NOME, DTNASC, SEXO, LOGPCN, CEPPCN, EMAIL_PCNTE, CASE WHEN ID_CADCNS > 7 THEN 'S' ELSE 'N' END "
+          "FROM CADCNS ORDER BY 1"),
+      (QStringList{"700000000000005|JOSE DA SILVA|19800115|M|RUA A|01001000|a@b.c|S",
+                   "700000000000013|JA CADASTRADO||||||N"}));
 }
 
 }  // namespace

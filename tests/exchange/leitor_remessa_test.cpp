@@ -14,7 +14,8 @@ QString Cancelada(const char *sistema) {
   return QString::fromUtf8("Atenção, Arquivo gerado pelo ") + sistema +
          QString::fromUtf8(" não deve ser importado\" \rImportação Cancelada");
 }
-const QString kCorrompido = QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada");
+const QString kCorrompido =
+    QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada");
 const QString kOutraCompetencia =
     QString::fromUtf8("Atenção, A competência do arquivo é diferente da competência atual!\rImportação Cancelada");
 
@@ -103,8 +104,8 @@ TEST(LeitorRemessa, JanelaDeCompetencias) {
     QByteArray pa;
     Situacao esperada;
   } casos[] = {
-      {"201503", "0301010072", Situacao::Aceita},     {"201411", "0301010072", Situacao::Aceita},
-      {"201410", "0301010072", Situacao::Aceita},     {"201410", "0301010080", Situacao::ForaDaJanela},
+      {"201503", "0301010072", Situacao::Aceita},       {"201411", "0301010072", Situacao::Aceita},
+      {"201410", "0301010072", Situacao::Aceita},       {"201410", "0301010080", Situacao::ForaDaJanela},
       {"201409", "0301010072", Situacao::ForaDaJanela}, {"201504", "0301010072", Situacao::ForaDaJanela},
       {"2015-3", "0301010072", Situacao::ForaDaJanela}, {"201413", "0301010072", Situacao::ForaDaJanela},
       {"20150 ", "0301010072", Situacao::ForaDaJanela}, {"      ", "0301010072", Situacao::ForaDaJanela},
@@ -117,9 +118,8 @@ TEST(LeitorRemessa, JanelaDeCompetencias) {
     EXPECT_EQ(lida.situacao, c.esperada) << c.cmp.constData() << " " << c.pa.constData();
   }
   // Before 201107 the fifth month back never fits.
-  const LeitorRemessa antigo(Aceito("201106", false), "201106", [](const QByteArray &, const QByteArray &) {
-    return true;
-  });
+  const LeitorRemessa antigo(Aceito("201106", false), "201106",
+                             [](const QByteArray &, const QByteArray &) { return true; });
   LinhaLida lida;
   antigo.le(remessa::RegistroLinha(Individualizada("201101"), remessa::Layout::Antigo, false), lida);
   EXPECT_EQ(lida.situacao, Situacao::ForaDaJanela);
@@ -134,8 +134,11 @@ TEST(LeitorRemessa, LeOQueAExportacaoEscreve) {
     QByteArray atual;
     bool novo;
     bool individualizada;
-  } casos[] = {{"201503", true, true}, {"201507", true, false}, {"201508", true, true},
-               {"201207", false, true}, {"201207", false, false}};
+  } casos[] = {{"201503", true, true},
+               {"201507", true, false},
+               {"201508", true, true},
+               {"201207", false, true},
+               {"201207", false, false}};
   for (const auto &c : casos) {
     const LeitorRemessa leitor(Aceito(c.atual, c.novo), c.atual, {});
     remessa::LinhaRemessa l = Individualizada(c.atual);
@@ -186,9 +189,9 @@ TEST(LeitorRemessa, LinhasQueRecusamOArquivo) {
       {bom, Situacao::Aceita},
       {"", Situacao::EmBranco},
       {"   \t ", Situacao::EmBranco},
-      {bom.left(200), Situacao::Corrompida},        // truncated
-      {bom + "X", Situacao::Corrompida},            // over-long
-      {comTab, Situacao::Corrompida},               // a control byte
+      {bom.left(200), Situacao::Corrompida},  // truncated
+      {bom + "X", Situacao::Corrompida},      // over-long
+      {comTab, Situacao::Corrompida},         // a control byte
       {qtdRuim, Situacao::QuantidadeInvalida},
       {qtdBrancos, Situacao::QuantidadeInvalida},
       {"04" + bom.mid(2), Situacao::ForaDaJanela},  // another record type: empty fields

@@ -66,7 +66,8 @@ TEST(MorteExporta, KilledWhileWritingLeavesTheEarlierFile) {
   filho.mata();
   EXPECT_EQ(conteudo(arquivo), anterior);
   // It was killed with part of the new file on the disk, under a temporary name.
-  const QFileInfoList temporarios = QDir(pasta.path()).entryInfoList({".PAab----.DEZ.*.tmp"}, QDir::Files | QDir::Hidden);
+  const QFileInfoList temporarios =
+      QDir(pasta.path()).entryInfoList({".PAab----.DEZ.*.tmp"}, QDir::Files | QDir::Hidden);
   ASSERT_EQ(temporarios.size(), 1);
   EXPECT_GT(temporarios.constFirst().size(), 0);
 

@@ -36,9 +36,11 @@ struct LocalBrasil {
 // One 60-line text page of the production reports (margin 4, four footers).
 QByteArray Pagina(int folha, const QByteArray &titulo, const QList<QByteArray> &corpo, bool previa) {
   QList<QByteArray> l;
-  l << "" << "    Folha: " + QByteArray::number(folha).rightJustified(3, ' ') + QByteArray(54, '*') + "Versao: 02.90"
+  l << ""
+    << "    Folha: " + QByteArray::number(folha).rightJustified(3, ' ') + QByteArray(54, '*') + "Versao: 02.90"
     << "    ZJ/VRD/KORVEXA/ZOK" + brancos(16) + "RUXENAL" + brancos(27) + "Data Comp"
-    << "    07/03/2015" + brancos(7) + Centraliza(titulo, 39, " ") + brancos(12) + "MAR/2015" << "    " + QByteArray(79, '*');
+    << "    07/03/2015" + brancos(7) + Centraliza(titulo, 39, " ") + brancos(12) + "MAR/2015"
+    << "    " + QByteArray(79, '*');
   for (const QByteArray &c : corpo) l << "    " + c;  // an empty line has its margin too
   EXPECT_LE(corpo.size(), 50);
   while (l.size() < 56) l << "";
@@ -53,18 +55,34 @@ QByteArray Pagina(int folha, const QByteArray &titulo, const QList<QByteArray> &
 struct RelatorioProducao : ::testing::Test {
   BancoAtualizado b;
   QTemporaryDir dir;
-  LinhaTeste zok = {{"PRD_ORG", "ZOK"},  {"PRD_UID", "1234567"}, {"PRD_CMP", "201503"},   {"PRD_FLH", "001"},
-                    {"PRD_SEQ", "01"},   {"PRD_PA", "0301010072"}, {"PRD_CBO", "225125"}, {"PRD_IDADE", "030"},
-                    {"PRD_QT_P", 3.0},   {"PRD_MVM", "201503"},  {"PRD_FLPA", "0"},       {"PRD_FLCBO", "0"},
-                    {"PRD_FLIDA", "0"},  {"PRD_FLQT", "0"},      {"PRD_FLER", "0"}};
-  LinhaTeste zki = {{"PRD_ORG", "ZKI"},          {"PRD_UID", "1111111"},      {"PRD_CMP", "201503"},
-                    {"PRD_CNSMED", "700000000000001"}, {"PRD_CBO", "225125"}, {"PRD_FLH", "001"},
-                    {"PRD_SEQ", "01"},           {"PRD_CNSPAC", "898000000000001"}, {"PRD_NMPAC", "MARIA DA SILVA"},
-                    {"PRD_DTNASC", "19800115"},  {"PRD_SEXO", "F"},          {"PRD_RACA", "01"},
-                    {"PRD_IBGE", "355030"},      {"PRD_DTATEN", "20150302"}, {"PRD_PA", "0301010072"},
-                    {"PRD_QT_P", 1.0},           {"PRD_CID", "A000"},        {"PRD_CATEN", "01"},
-                    {"PRD_FLPA", "0"},           {"PRD_FLCA", "0"},          {"PRD_FLMUN", "0"},
-                    {"PRD_FLQT", "0"},           {"PRD_FLCID", "0"},         {"PRD_FLER", "0"}};
+  LinhaTeste zok = {{"PRD_ORG", "ZOK"}, {"PRD_UID", "1234567"},   {"PRD_CMP", "201503"}, {"PRD_FLH", "001"},
+                    {"PRD_SEQ", "01"},  {"PRD_PA", "0301010072"}, {"PRD_CBO", "225125"}, {"PRD_IDADE", "030"},
+                    {"PRD_QT_P", 3.0},  {"PRD_MVM", "201503"},    {"PRD_FLPA", "0"},     {"PRD_FLCBO", "0"},
+                    {"PRD_FLIDA", "0"}, {"PRD_FLQT", "0"},        {"PRD_FLER", "0"}};
+  LinhaTeste zki = {{"PRD_ORG", "ZKI"},
+                    {"PRD_UID", "1111111"},
+                    {"PRD_CMP", "201503"},
+                    {"PRD_CNSMED", "700000000000001"},
+                    {"PRD_CBO", "225125"},
+                    {"PRD_FLH", "001"},
+                    {"PRD_SEQ", "01"},
+                    {"PRD_CNSPAC", "898000000000001"},
+                    {"PRD_NMPAC", "MARIA DA SILVA"},
+                    {"PRD_DTNASC", "19800115"},
+                    {"PRD_SEXO", "F"},
+                    {"PRD_RACA", "01"},
+                    {"PRD_IBGE", "355030"},
+                    {"PRD_DTATEN", "20150302"},
+                    {"PRD_PA", "0301010072"},
+                    {"PRD_QT_P", 1.0},
+                    {"PRD_CID", "A000"},
+                    {"PRD_CATEN", "01"},
+                    {"PRD_FLPA", "0"},
+                    {"PRD_FLCA", "0"},
+                    {"PRD_FLMUN", "0"},
+                    {"PRD_FLQT", "0"},
+                    {"PRD_FLCID", "0"},
+                    {"PRD_FLER", "0"}};
 
   void SetUp() override { InsereProcedimento(b, "030101007", "201503", {{"PA_TOTAL", 10.5}}); }
 
@@ -99,10 +117,12 @@ TEST(ValoresRelatorio, ArredondaEFormata) {
 TEST_F(RelatorioProducao, ConsolidadoComPreviaByteAByte) {
   LocalBrasil br;
   b.insere("S_PRD", zok);
-  b.insere("S_PRD", Com(zok, {{"PRD_SEQ", "02"}, {"PRD_IDADE", "040"}, {"PRD_QT_P", 1000.0}, {"PRD_FLPA", "1"},
-                              {"PRD_FLIDA", "1"}}));
+  b.insere(
+      "S_PRD",
+      Com(zok, {{"PRD_SEQ", "02"}, {"PRD_IDADE", "040"}, {"PRD_QT_P", 1000.0}, {"PRD_FLPA", "1"}, {"PRD_FLIDA", "1"}}));
   b.insere("S_PRD", Com(zok, {{"PRD_CMP", "201502"}, {"PRD_QT_P", 2.0}}));
-  b.insere("S_PRD", Com(zok, {{"PRD_UID", "7654321"}, {"PRD_FLH", "002"}, {"PRD_QT_P", 1.0}, {"PRD_FLQT", fb::Value::null()}}));
+  b.insere("S_PRD",
+           Com(zok, {{"PRD_UID", "7654321"}, {"PRD_FLH", "002"}, {"PRD_QT_P", 1.0}, {"PRD_FLQT", fb::Value::null()}}));
   b.insere("S_PRD", Com(zki, {{"PRD_UID", "1234567"}}));  // another bulletin
 
   relprod::OpcoesRelatorio o;
@@ -110,16 +130,22 @@ TEST_F(RelatorioProducao, ConsolidadoComPreviaByteAByte) {
   const QByteArray cab = "COMPET  FOLHA SEQ PROCEDIMENTO   CBO    IDADE    QTDE       PREVIA SITUACAO";
   const QByteArray t = "RELATORIO DE PRODUCAO AMBULATORIAL";
   const QByteArray esperado =
-      Pagina(1, t, {"", "CNES   : 1234567", "", cab,
-                    "02/2015 001    01 03.01.01.007-2 225125   030       2         0,00 Sem Erros"}, true) +
-      Pagina(2, t, {"", "CNES   : 1234567", "", cab,
-                    "03/2015 001    01 03.01.01.007-2 225125   030       3        31,50 Sem Erros",
-                    "03/2015 001    02 03.01.01.007-2 225125   040    1000    10.500,00 001-PROCEDIMENTO NAO CADASTRADO NA COMPETENCIA",
-                    brancos(67) + "016-IDADE OBRIGATORIA", "",
-                    brancos(36) + "TOTAL DO CNES : " + "     10.531,50"}, true) +
-      Pagina(3, t, {"", "CNES   : 7654321", "", cab,
-                    "03/2015 002    01 03.01.01.007-2 225125   030       1        10,50 EXECUTE A CONSISTENCIA! - QTD", "",
-                    brancos(36) + "TOTAL DO CNES : " + "         10,50"}, true);
+      Pagina(1, t,
+             {"", "CNES   : 1234567", "", cab,
+              "02/2015 001    01 03.01.01.007-2 225125   030       2         0,00 Sem Erros"},
+             true) +
+      Pagina(2, t,
+             {"", "CNES   : 1234567", "", cab,
+              "03/2015 001    01 03.01.01.007-2 225125   030       3        31,50 Sem Erros",
+              "03/2015 001    02 03.01.01.007-2 225125   040    1000    10.500,00 001-PROCEDIMENTO NAO CADASTRADO NA "
+              "COMPETENCIA",
+              brancos(67) + "016-IDADE OBRIGATORIA", "", brancos(36) + "TOTAL DO CNES : " + "     10.531,50"},
+             true) +
+      Pagina(3, t,
+             {"", "CNES   : 7654321", "", cab,
+              "03/2015 002    01 03.01.01.007-2 225125   030       1        10,50 EXECUTE A CONSISTENCIA! - QTD", "",
+              brancos(36) + "TOTAL DO CNES : " + "         10,50"},
+             true);
   EXPECT_EQ(Le(Gera(o, "zok.txt")).toStdString(), QByteArray(esperado).toStdString());
 }
 
@@ -147,8 +173,9 @@ TEST_F(RelatorioProducao, ConsolidadoApenasErrosDeUmCnes) {
 // professional on a page of its own, three status texts on three lines.
 TEST_F(RelatorioProducao, IndividualizadoByteAByte) {
   b.insere("S_PRD", zki);
-  b.insere("S_PRD", Com(zki, {{"PRD_FLH", "002"}, {"PRD_FLPA", "1"}, {"PRD_FLMUN", "1"}, {"PRD_FLCID", "1"},
-                              {"PRD_DTNASC", ""}}));
+  b.insere(
+      "S_PRD",
+      Com(zki, {{"PRD_FLH", "002"}, {"PRD_FLPA", "1"}, {"PRD_FLMUN", "1"}, {"PRD_FLCID", "1"}, {"PRD_DTNASC", ""}}));
   b.insere("S_PRD", Com(zki, {{"PRD_CBO", "322205"}, {"PRD_FLH", "003"}, {"PRD_NMPAC", "JOSE"}}));
   relprod::OpcoesRelatorio o;
   o.variante = Variante::Individualizado;
@@ -157,17 +184,22 @@ TEST_F(RelatorioProducao, IndividualizadoByteAByte) {
   const QByteArray t = "RELATORIO DE ZOK INDIVIDUALIZADO";
   const QByteArray nome = "MARIA DA SILVA" + brancos(16) + brancos(3);
   const QByteArray esperado =
-      Pagina(1, t, {"", "CNES  : 1111111", "", "CNS PROFISSIONAL 700000000000001  CBO : 225125", "",
-                    "COMPETENCIA : 03/2015 FOLHA : 001", "", cab,
-                    "01 898000000000001 15/01/1980 F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  Sem Erros",
-                    nome, "", "COMPETENCIA : 03/2015 FOLHA : 002", "",
-                    "01 898000000000001" + brancos(11) + " F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  "
-                    "001-PROCEDIMENTO NAO CADASTRADO NA COMPETENCIA",
-                    nome + brancos(54) + "024-MUNICIPIO NAO CADASTRADO", brancos(87) + "022-CID NAO CADASTRADO"}, false) +
-      Pagina(2, t, {"", "CNES  : 1111111", "", "CNS PROFISSIONAL 700000000000001  CBO : 322205", "",
-                    "COMPETENCIA : 03/2015 FOLHA : 003", "", cab,
-                    "01 898000000000001 15/01/1980 F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  Sem Erros",
-                    "JOSE" + brancos(26) + brancos(3)}, false);
+      Pagina(1, t,
+             {"", "CNES  : 1111111", "", "CNS PROFISSIONAL 700000000000001  CBO : 225125", "",
+              "COMPETENCIA : 03/2015 FOLHA : 001", "", cab,
+              "01 898000000000001 15/01/1980 F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  Sem Erros", nome,
+              "", "COMPETENCIA : 03/2015 FOLHA : 002", "",
+              "01 898000000000001" + brancos(11) +
+                  " F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  "
+                  "001-PROCEDIMENTO NAO CADASTRADO NA COMPETENCIA",
+              nome + brancos(54) + "024-MUNICIPIO NAO CADASTRADO", brancos(87) + "022-CID NAO CADASTRADO"},
+             false) +
+      Pagina(2, t,
+             {"", "CNES  : 1111111", "", "CNS PROFISSIONAL 700000000000001  CBO : 322205", "",
+              "COMPETENCIA : 03/2015 FOLHA : 003", "", cab,
+              "01 898000000000001 15/01/1980 F    01  355030 02/03/2015 03.01.01.007-2     1 A000 01  Sem Erros",
+              "JOSE" + brancos(26) + brancos(3)},
+             false);
   EXPECT_EQ(Le(Gera(o, "zki.txt")).toStdString(), QByteArray(esperado).toStdString());
 }
 
@@ -184,7 +216,8 @@ TEST_F(RelatorioProducao, IndividualizadoTotalPorEstabelecimento) {
   QList<QByteArray> totais;
   for (const QByteArray &l : linhas)
     if (l.contains("TOTAL DO CNES")) totais << l.trimmed();
-  EXPECT_EQ(totais, (QList<QByteArray>{"TOTAL DO CNES : " + brancos(9) + "31,50", "TOTAL DO CNES : " + brancos(9) + "42,00"}));
+  EXPECT_EQ(totais,
+            (QList<QByteArray>{"TOTAL DO CNES : " + brancos(9) + "31,50", "TOTAL DO CNES : " + brancos(9) + "42,00"}));
   // On the second professional's page after its two lines, under the value column.
   EXPECT_EQ(linhas[60 + 5 + 11], "    " + brancos(69) + "TOTAL DO CNES : " + brancos(9) + "31,50\r");
 }

@@ -32,8 +32,7 @@ QDateTime Relogio() { return QDateTime(QDate(2015, 3, 7), QTime(9, 5, 1)); }
 QList<QByteArray> CabecalhoTxt(int folha) {
   return {" Folha: " + QByteArray::number(folha).rightJustified(3, ' ') + x(54, '*') + "Versao: 02.90",
           " ZJ/VRD/KORVEXA/ZOK" + b(16) + "RUXENAL" + b(16) + b(11) + "Data Comp",
-          " 07/03/2015" + b(7) + b(13) + "TITULO TESTE" + b(14) + b(12) + "MAR/2015",
-          " " + x(79, '*')};
+          " 07/03/2015" + b(7) + b(13) + "TITULO TESTE" + b(14) + b(12) + "MAR/2015", " " + x(79, '*')};
 }
 
 struct Fixture : ::testing::Test {
@@ -84,12 +83,17 @@ TEST_F(RelatorioTxt, PaginasDeSessentaLinhasComRodapes) {
 
   QList<QByteArray> esperado;
   auto rodape = [&] {
-    esperado << "" << " RODAPE UM" << " RODAPE DOIS" << " RODAPE TRES" << " RODAPE QUATRO";
+    esperado << ""
+             << " RODAPE UM"
+             << " RODAPE DOIS"
+             << " RODAPE TRES"
+             << " RODAPE QUATRO";
   };
   esperado << "" << CabecalhoTxt(1);
   for (int i = 1; i <= 50; ++i) esperado << " linha " + QByteArray::number(i);
   rodape();
-  esperado << "" << CabecalhoTxt(2) << " linha 51" << " linha 52";
+  esperado << "" << CabecalhoTxt(2) << " linha 51"
+           << " linha 52";
   for (int i = 0; i < 48; ++i) esperado << "";
   rodape();
   EXPECT_EQ(esperado.size(), 120);
@@ -166,7 +170,7 @@ TEST(PdfNumeros, DuasCasasPontoDecimal) {
   EXPECT_EQ(FloatToStrR(8), "8");
   EXPECT_EQ(FloatToStrR(842 - (5 + 0.76 * 8)), "830.92");
   EXPECT_EQ(FloatToStrR(20.5), "20.5");
-  EXPECT_EQ(FloatToStrR(1.005), "1");   // 100.5 + 0.5 truncated: 1.00 (binary 1.00499...)
+  EXPECT_EQ(FloatToStrR(1.005), "1");  // 100.5 + 0.5 truncated: 1.00 (binary 1.00499...)
   EXPECT_EQ(FloatToStrR(0.004), "0");
   EXPECT_EQ(EscapeText("a(b)c\\d\r\n\t\b\f\xe9"), "a\\(b\\)c\\\\d\\r\\n\\t\\b\\f\xe9");
   EXPECT_EQ(EscapeName("A B#/(x)"), "A#20B#23#2F#28x#29");
@@ -185,18 +189,18 @@ TEST_F(RelatorioPdf, ArquivoByteAByte) {
   r.ImprimeLinha(texto::cp("Açúcar (1) \\ fim"));
   r.Finaliza();
 
-  const QByteArray cabecalho[] = {
-      "Folha:   1" + x(56, '*') + "Versao: 02.90",
-      "ZJ/VRD/KORVEXA/ZOK" + b(16) + "RUXENAL" + b(16) + b(11) + "Data Comp",
-      "07/03/2015" + b(7) + b(13) + "TITULO TESTE" + b(14) + b(12) + "MAR/2015",
-      x(79, '*')};
+  const QByteArray cabecalho[] = {"Folha:   1" + x(56, '*') + "Versao: 02.90",
+                                  "ZJ/VRD/KORVEXA/ZOK" + b(16) + "RUXENAL" + b(16) + b(11) + "Data Comp",
+                                  "07/03/2015" + b(7) + b(13) + "TITULO TESTE" + b(14) + b(12) + "MAR/2015",
+                                  x(79, '*')};
   QByteArray conteudo = "/F0 10 Tf\n/F1 8 Tf\n";
   const char *ys[] = {"830.92", "820.92", "810.92", "800.92", "790.92"};
   for (int i = 0; i < 4; ++i) conteudo += "BT\n20 " + QByteArray(ys[i]) + " Td\n(" + cabecalho[i] + ") Tj\nET\n";
-  conteudo += "BT\n20 790.92 Td\n(A\xe7\xfa" "car \\(1\\) \\\\ fim) Tj\nET\n";
+  conteudo +=
+      "BT\n20 790.92 Td\n(A\xe7\xfa"
+      "car \\(1\\) \\\\ fim) Tj\nET\n";
   // The padding blanks from 55 to 825, 10 points apart.
-  for (int y = 55; y < 832; y += 10)
-    conteudo += "BT\n20 " + FloatToStrR(842 - (y + 6.08)) + " Td\n( ) Tj\nET\n";
+  for (int y = 55; y < 832; y += 10) conteudo += "BT\n20 " + FloatToStrR(842 - (y + 6.08)) + " Td\n( ) Tj\nET\n";
 
   const QByteArray objetos[] = {
       "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n>>",
@@ -249,7 +253,8 @@ TEST_F(RelatorioPdf, LidoPeloPoppler) {
   EXPECT_TRUE(info.contains(QStringLiteral("PowerPdf version 0.9"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("PDF version:     1.2"))) << info.toStdString();
 
-  const QString txt = Roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), r.NomeArquivo, QStringLiteral("-")});
+  const QString txt =
+      Roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), r.NomeArquivo, QStringLiteral("-")});
   const QStringList paginas = txt.split(QLatin1Char('\f'));
   ASSERT_GE(paginas.size(), 3) << txt.toStdString();
   EXPECT_TRUE(paginas[0].contains(QStringLiteral("Folha:   1"))) << paginas[0].toStdString();
@@ -271,7 +276,8 @@ TEST_F(RelatorioPdf, RelatorioVazioTemUmaPaginaVazia) {
   const QByteArray pdf = Le(r.NomeArquivo);
   EXPECT_TRUE(pdf.contains("<<\r\n/Length 19\r\n/Filter []\r\n>>\r\nstream\r\n/F0 10 Tf\n/F1 8 Tf\n\nendstream"));
   EXPECT_TRUE(pdf.contains("xref\r\n0 8\r\n"));
-  EXPECT_TRUE(Roda(QStringLiteral("pdfinfo"), {r.NomeArquivo}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+  EXPECT_TRUE(
+      Roda(QStringLiteral("pdfinfo"), {r.NomeArquivo}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
 }
 
 TEST(PdfDoc, ErrosSemDocumento) {

@@ -31,8 +31,7 @@ class AtualizadorTest : public ::testing::Test {
   }
   void script(const QString &nome, const QByteArray &corpo, bool executavel = true) {
     pasta.escreve(nome, "#!/bin/sh\n" + corpo);
-    if (executavel)
-      QFile::setPermissions(pasta.arquivo(nome), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (executavel) QFile::setPermissions(pasta.arquivo(nome), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   // A setup with its digest kept beside it, as the main program leaves it.
   QString setup(const QByteArray &corpo, const QByteArray &digestoDe = {}) {
@@ -148,7 +147,7 @@ TEST_F(AtualizadorTest, MainProgramThatCannotStartIsReported) {
   const QString exec = pasta.arquivo("ZOK0299.exe");
   entrega(exec);
   ASSERT_TRUE(a.Executa());
-  EXPECT_EQ(mensagens.textos(), (QStringList{"Application 1 failed: " + exec,
-                                             "Erro ao Executar: " + pasta.arquivo("ZOKMAG")}));
+  EXPECT_EQ(mensagens.textos(),
+            (QStringList{"Application 1 failed: " + exec, "Erro ao Executar: " + pasta.arquivo("ZOKMAG")}));
   EXPECT_FALSE(existe("NewVersao.ini"));
 }

@@ -58,8 +58,13 @@ TEST(LinhaPaciente, FixedColumnsPaddedAndNeverCut) {
   maria.NACIONALIDADE = "010";
   maria.RACA = "01";
   const QByteArray linha = LinhaPaciente(maria);
-  EXPECT_EQ(linha, "700000000000001" "MARIA" + QByteArray(25, ' ') + QByteArray(15, ' ') + "010" "01" +
-                       QByteArray(141, ' '));
+  EXPECT_EQ(linha,
+            "700000000000001"
+            "MARIA" +
+                QByteArray(25, ' ') + QByteArray(15, ' ') +
+                "010"
+                "01" +
+                QByteArray(141, ' '));
   EXPECT_EQ(linha.size(), kTamanhoLinhaPaciente);
 
   // Every column but the name is padded on the left, after trimming.
@@ -89,8 +94,8 @@ TEST(LinhaPaciente, FixedColumnsPaddedAndNeverCut) {
 
 TEST_F(ArquivoPaciente, ExportWritesDistinctRowsByCardAndImportAddsOnlyTheMissing) {
   b.insere("CADCNS", {{"ID_CADCNS", 1}, {"CNS", "898000000000002"}, {"NOME", "JOAO"}});
-  b.insere("CADCNS", {{"ID_CADCNS", 2}, {"CNS", "700000000000001"}, {"NOME", "MARIA"}, {"NACIONALIDADE", "010"},
-                      {"RACA", "01"}});
+  b.insere("CADCNS",
+           {{"ID_CADCNS", 2}, {"CNS", "700000000000001"}, {"NOME", "MARIA"}, {"NACIONALIDADE", "010"}, {"RACA", "01"}});
   b.insere("CADCNS", {{"ID_CADCNS", 3}, {"CNS", "898000000000002"}, {"NOME", "JOAO"}});  // equal but the id
   b.dm.commit();
   EXPECT_EQ(ExportaPacientes(b.dm, caminho()), 2);
@@ -115,12 +120,24 @@ TEST_F(ArquivoPaciente, ExportThenImportRoundTripsTheRegisterByteForByte) {
                             Completo("", "SEM CARTAO"), Completo("123", "CURTO")}) {
     Paciente q = p;
     q.LOGPCN = "  RUA COM BRANCOS";  // leading blanks go in the file, trimmed
-    b.insere("CADCNS", {{"ID_CADCNS", id++}, {"CNS", q.CNS}, {"NOME", q.NOME}, {"DTNASC", q.DTNASC},
-                        {"SEXO", q.SEXO}, {"IBGE", q.IBGE}, {"NACIONALIDADE", q.NACIONALIDADE}, {"RACA", q.RACA},
-                        {"ETNIA", q.ETNIA}, {"CEPPCN", q.CEPPCN}, {"CO_LOGRAD", q.CO_LOGRAD},
-                        {"LOGPCN", q.LOGPCN}, {"CPLPCN", q.CPLPCN}, {"NUMPCN", q.NUMPCN},
-                        {"BAIRRO_PCNTE", q.BAIRRO_PCNTE}, {"DDTEL_PCNTE", q.DDTEL_PCNTE},
-                        {"TEL_PCNTE", q.TEL_PCNTE}, {"EMAIL_PCNTE", q.EMAIL_PCNTE}});
+    b.insere("CADCNS", {{"ID_CADCNS", id++},
+                        {"CNS", q.CNS},
+                        {"NOME", q.NOME},
+                        {"DTNASC", q.DTNASC},
+                        {"SEXO", q.SEXO},
+                        {"IBGE", q.IBGE},
+                        {"NACIONALIDADE", q.NACIONALIDADE},
+                        {"RACA", q.RACA},
+                        {"ETNIA", q.ETNIA},
+                        {"CEPPCN", q.CEPPCN},
+                        {"CO_LOGRAD", q.CO_LOGRAD},
+                        {"LOGPCN", q.LOGPCN},
+                        {"CPLPCN", q.CPLPCN},
+                        {"NUMPCN", q.NUMPCN},
+                        {"BAIRRO_PCNTE", q.BAIRRO_PCNTE},
+                        {"DDTEL_PCNTE", q.DDTEL_PCNTE},
+                        {"TEL_PCNTE", q.TEL_PCNTE},
+                        {"EMAIL_PCNTE", q.EMAIL_PCNTE}});
   }
   b.dm.commit();
   ASSERT_EQ(ExportaPacientes(b.dm, caminho()), 4);

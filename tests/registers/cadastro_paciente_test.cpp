@@ -139,7 +139,8 @@ TEST(CadastroPaciente, TwoWorkstationsNeverShareAnId) {
   EXPECT_EQ(ids.size(), 40u);
   // The file import numbers its run itself; the other workstation saves between its lines.
   QByteArray arquivo;
-  for (int i = 0; i < 20; ++i) arquivo += LinhaPaciente(Exemplo(QByteArray::number(600000000000000LL + i), "I")) + "\r\n";
+  for (int i = 0; i < 20; ++i)
+    arquivo += LinhaPaciente(Exemplo(QByteArray::number(600000000000000LL + i), "I")) + "\r\n";
   pasta.escreve("ExpPaciente.txt", arquivo);
   int n = 0;
   const ResultadoImportacao r = ImportaPacientes(a, pasta.arquivo("ExpPaciente.txt"), [&] {

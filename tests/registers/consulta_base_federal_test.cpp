@@ -217,8 +217,8 @@ TEST(RespostaNubrel, FormasDaResposta) {
   EXPECT_FALSE(u->NomeCompleto);
   EXPECT_TRUE(u->Telefones.empty());
 
-  const QByteArray varios =
-      Envelope("<!-- c --> <a/><b><UsuarioYUQ/></b><RETURN><UsuarioYUQ><NomeSocial>S</NomeSocial></UsuarioYUQ></RETURN>");
+  const QByteArray varios = Envelope(
+      "<!-- c --> <a/><b><UsuarioYUQ/></b><RETURN><UsuarioYUQ><NomeSocial>S</NomeSocial></UsuarioYUQ></RETURN>");
   const std::optional<UsuarioYUQType> v = LeResposta(varios);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->NomeSocial, "S");
@@ -267,7 +267,7 @@ TEST(RespostaNubrel, RespostasRecusadas) {
 
   // Malformed text and undeclared entities are XML errors, with the place.
   for (const QByteArray &xml : {QByteArray("<Envelope><Body>"), QByteArray("<Envelope><Body>&x;</Body></Envelope>"),
-                               QByteArray("HTTP/1.1 502 Bad Gateway"), QByteArray("\xff\xfe<a")}) {
+                                QByteArray("HTTP/1.1 502 Bad Gateway"), QByteArray("\xff\xfe<a")}) {
     const std::string erro = ErroDe([&] { LeResposta(xml); });
     EXPECT_EQ(erro.rfind("Resposta da base federal não é um XML válido (linha ", 0), 0u) << erro;
   }
@@ -284,14 +284,14 @@ TEST(RespostaNubrel, Falhas) {
     return EZJFalhaException({}, {});
   };
   // SOAP 1.1: faultstring is the message; two items, the second without messages.
-  const EZJFalhaException f11 = falha(
-      Envelope("<e:Fault><faultcode>e:Server</faultcode><FaultString>Erro interno</FaultString><detail>"
-               "<z:ZJFalha xmlns:z=\"urn:f\"><z:Identificador>7</z:Identificador>"
-               "<z:Mensagem><z:codigo>1</z:codigo><z:descricao>CNS INVALIDO</z:descricao></z:Mensagem>"
-               "<m xsi:type=\"Mensagem\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-               "<descricao>CNS NAO ENCONTRADO</descricao></m><outro><descricao>nao</descricao></outro>"
-               "</z:ZJFalha><ZJFalha><Identificador>8</Identificador></ZJFalha></detail></e:Fault>",
-               "http://schemas.xmlsoap.org/soap/envelope/"));
+  const EZJFalhaException f11 =
+      falha(Envelope("<e:Fault><faultcode>e:Server</faultcode><FaultString>Erro interno</FaultString><detail>"
+                     "<z:ZJFalha xmlns:z=\"urn:f\"><z:Identificador>7</z:Identificador>"
+                     "<z:Mensagem><z:codigo>1</z:codigo><z:descricao>CNS INVALIDO</z:descricao></z:Mensagem>"
+                     "<m xsi:type=\"Mensagem\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                     "<descricao>CNS NAO ENCONTRADO</descricao></m><outro><descricao>nao</descricao></outro>"
+                     "</z:ZJFalha><ZJFalha><Identificador>8</Identificador></ZJFalha></detail></e:Fault>",
+                     "http://schemas.xmlsoap.org/soap/envelope/"));
   EXPECT_EQ(f11.mensagem(), QStringLiteral("Erro interno"));
   ASSERT_EQ(f11.falhas().size(), 2u);
   EXPECT_EQ(f11.falhas()[0].Identificador, "7");
@@ -310,12 +310,13 @@ TEST(RespostaNubrel, Falhas) {
   MostraFalhaServico(f11);
   MostraFalhaServico(f12);
   MostraFalhaServico(falha(Envelope("<Fault><faultstring>so isto</faultstring></Fault>")));
-  MostraFalhaServico(falha(Envelope("<Fault><detail><ZJFalha><Mensagem><descricao>A</descricao></Mensagem>"
-                                    "<Mensagem><descricao/></Mensagem></ZJFalha></detail></Fault>")));
-  EXPECT_EQ(mensagens.textos(), QStringList({QStringLiteral("CNS NAO ENCONTRADO"),
-                                             QStringLiteral("USUARIO SEM PERMISSAO"),
-                                             QString::fromUtf8("ERRO AO REALIZAR A OPERAÇÃO!"),
-                                             QString::fromUtf8("ERRO AO REALIZAR A OPERAÇÃO!")}));
+  MostraFalhaServico(
+      falha(Envelope("<Fault><detail><ZJFalha><Mensagem><descricao>A</descricao></Mensagem>"
+                     "<Mensagem><descricao/></Mensagem></ZJFalha></detail></Fault>")));
+  EXPECT_EQ(mensagens.textos(),
+            QStringList({QStringLiteral("CNS NAO ENCONTRADO"), QStringLiteral("USUARIO SEM PERMISSAO"),
+                         QString::fromUtf8("ERRO AO REALIZAR A OPERAÇÃO!"),
+                         QString::fromUtf8("ERRO AO REALIZAR A OPERAÇÃO!")}));
   for (const PedidoMensagem &p : mensagens.pedidos()) {
     EXPECT_EQ(p.titulo, QStringLiteral("AVISO"));
     EXPECT_EQ(p.tipo, TipoMensagem::Aviso);
@@ -330,9 +331,10 @@ TEST(RespostaNubrel, MensagensDeErro) {
       QString::fromUtf8("O nome ou o endereço do servidor não pôde ser resolvido - URL:https://x - SOAPAction:")));
   MostraErroConsulta(ErroConsulta(QStringLiteral("Connection refused - URL:https://x - SOAPAction:")));
   MostraErroConsulta(std::runtime_error("outro"));
-  EXPECT_EQ(mensagens.textos(),
-            QStringList({QStringLiteral("Erro ao realizar consulta!"), QString::fromUtf8("Consulta ao cartão inacessível!"),
-                         QStringLiteral("Connection refused - URL:https://x - SOAPAction:"), QStringLiteral("outro")}));
+  EXPECT_EQ(
+      mensagens.textos(),
+      QStringList({QStringLiteral("Erro ao realizar consulta!"), QString::fromUtf8("Consulta ao cartão inacessível!"),
+                   QStringLiteral("Connection refused - URL:https://x - SOAPAction:"), QStringLiteral("outro")}));
 }
 
 // The whole query from the settings file, against the service.
@@ -446,7 +448,8 @@ TEST(ConsultaNubrel, FalhasDeTransporte) {
       {sem_resolver, QString::fromUtf8("Consulta ao cartão inacessível!"), {}},
       {porta_fechada, {}, QStringLiteral(" - URL:") + QString::fromLatin1(recusado) + QStringLiteral(" - SOAPAction:")},
       {sem_certificado, {}, QStringLiteral(" - URL:") + servico.url() + QStringLiteral(" - SOAPAction:")},
-      {http, QString::fromUtf8("A base federal só é consultada por https - URL:http://"), QStringLiteral(" - SOAPAction:")},
+      {http, QString::fromUtf8("A base federal só é consultada por https - URL:http://"),
+       QStringLiteral(" - SOAPAction:")},
       {vazio, QString::fromUtf8("O endereço da base federal não está configurado"), {}},
   };
   MensagensGravadas mensagens;

@@ -59,9 +59,10 @@ class ConvCbo : public ::testing::Test {
 TEST(NovoCbo, ConvertsTheListedCodesOnly) {
   const struct {
     const char *antigo, *novo;
-  } casos[] = {{"2231F6", "225121"}, {"223145", "225121"}, {"223101", "225105"}, {"225325", "225335"},
-               {"214275", "214005"}, {"514210", "514320"}, {"225121", "225121"}, {"999999", "999999"},
-               {"2231f6", "2231f6"}, {"", ""},           {"2231F6 ", "2231F6 "}};
+  } casos[] = {
+      {"2231F6", "225121"},  {"223145", "225121"}, {"223101", "225105"}, {"225325", "225335"}, {"214275", "214005"},
+      {"514210", "514320"},  {"225121", "225121"}, {"999999", "999999"}, {"2231f6", "2231f6"}, {"", ""},
+      {"2231F6 ", "2231F6 "}};
   for (const auto &c : casos) EXPECT_EQ(conv_cbo::NOVO_CBO_AGO_11(c.antigo), QByteArray(c.novo)) << c.antigo;
 }
 
@@ -117,9 +118,9 @@ TEST_F(ConvCbo, ConvertsEveryLineOfALargeMonth) {
           ZerosEsquerda(1 + i % 20, 2).constData(), i % 3 ? "223101" : "514210");
   b.dm.commit();
   conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"));
-  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_FLCBO = '7' AND PRD_CBO IN ('225105', '514320')")
-                .asInteger(),
-            250);
+  EXPECT_EQ(
+      b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_FLCBO = '7' AND PRD_CBO IN ('225105', '514320')").asInteger(),
+      250);
   const QByteArray rel = Le(b.pasta.arquivo("conv.txt"));
   EXPECT_EQ(rel.count("ALTERACAO CONCLUIDA"), 250);
 }

@@ -21,16 +21,14 @@ QByteArray Le(const QString &caminho) {
   return f.readAll();
 }
 
-const QByteArray kTexto = "201402 CABECALHO\r\n" +
-                          LinhaEquipe("355030", "1234560", "123", "1", "EQUIPE UM", "01", "20140101", "", "0001") +
-                          "\r\n" + LinhaEquipe("355030", "1234560", "00000124", "0002", "EQUIPE DOIS", "02", "", "",
-                                               "") +
-                          "\r\n   \r\n" + "355040765432400000001" + "\r\n";
+const QByteArray kTexto =
+    "201402 CABECALHO\r\n" + LinhaEquipe("355030", "1234560", "123", "1", "EQUIPE UM", "01", "20140101", "", "0001") +
+    "\r\n" + LinhaEquipe("355030", "1234560", "00000124", "0002", "EQUIPE DOIS", "02", "", "", "") + "\r\n   \r\n" +
+    "355040765432400000001" + "\r\n";
 
 TEST(LinhaEquipe, CutsTrimsAndZeroFills) {
-  const equipe::Equipe e =
-      equipe::LeLinhaEquipe(LinhaEquipe(" 35503", "1234560", "  123", "1", " NOME  ", "1", "20140101", "20141231",
-                                        "0000012345"));
+  const equipe::Equipe e = equipe::LeLinhaEquipe(
+      LinhaEquipe(" 35503", "1234560", "  123", "1", " NOME  ", "1", "20140101", "20141231", "0000012345"));
   EXPECT_EQ(e.ibge, "35503");
   EXPECT_EQ(e.cnes, "1234560");
   EXPECT_EQ(e.seq, "00000123");
@@ -83,7 +81,7 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
 
 TEST_F(ImportaEquipe, MatchesTheEntryByItsBaseNameAndNeverLeavesTheFolder) {
   for (const QByteArray &nome : {QByteArray("../EQUIPESESFBRASIL.txt"), QByteArray("pasta/sub/equipesesfbrasil.TXT"),
-                                QByteArray("/tmp/EQUIPESESFBRASIL.txt")}) {
+                                 QByteArray("/tmp/EQUIPESESFBRASIL.txt")}) {
     const QString arquivo = equipe::ExtraiArquivoEquipes(zip({{nome, "201402\r\n"}}));
     EXPECT_EQ(arquivo, extraido()) << nome.constData();
     EXPECT_EQ(Le(arquivo), "201402\r\n");

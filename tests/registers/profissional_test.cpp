@@ -110,8 +110,7 @@ TEST_F(Profissional, ImportAddsWhatIsMissingOnceAndKeepsAnExistingName) {
         << vez;
   }
   // The name keeps the blanks of its columns.
-  EXPECT_EQ(b.consulta("SELECT CHAR_LENGTH(CADMED_NOME) FROM CADMED WHERE CADMED_NOME STARTING WITH 'ANA'")
-                .asInteger(),
+  EXPECT_EQ(b.consulta("SELECT CHAR_LENGTH(CADMED_NOME) FROM CADMED WHERE CADMED_NOME STARTING WITH 'ANA'").asInteger(),
             30);
   profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("nao_existe.txt"));
   EXPECT_EQ(cadmed().size(), 2);
@@ -187,7 +186,8 @@ TEST_F(Profissional, FieldChecks) {
   EXPECT_EQ(profissional::ConfereCbo(b.dm, "999999"), QString("CBO Profissional com erro!"));
   EXPECT_FALSE(profissional::ConfereCbo(b.dm, "225125").has_value());
   const QString invalido = QString::fromUtf8("Numero inválido!");
-  for (const char *cnes : {"", "0", "ABC", "1234561", "12345600"}) EXPECT_EQ(profissional::ConfereCnes(cnes), invalido) << cnes;
+  for (const char *cnes : {"", "0", "ABC", "1234561", "12345600"})
+    EXPECT_EQ(profissional::ConfereCnes(cnes), invalido) << cnes;
   EXPECT_FALSE(profissional::ConfereCnes("1234560").has_value());
   EXPECT_FALSE(profissional::ConfereCnes("123455").has_value()) << "zero-padded to 7 for the check";
 }

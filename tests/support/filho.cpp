@@ -25,9 +25,7 @@ std::map<QByteArray, std::function<int()>> &papeis() {
 }
 }  // namespace
 
-RegistroFilho::RegistroFilho(const char *papel, std::function<int()> funcao) {
-  papeis()[papel] = std::move(funcao);
-}
+RegistroFilho::RegistroFilho(const char *papel, std::function<int()> funcao) { papeis()[papel] = std::move(funcao); }
 
 QByteArray PapelFilho() { return qgetenv("ZOK_FILHO"); }
 

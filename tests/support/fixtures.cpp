@@ -74,11 +74,10 @@ QString ModeloAtualizado() {
   static QString arquivo;
   if (!arquivo.isEmpty() && QFile::exists(arquivo)) return arquivo;
   const QString programa = QCoreApplication::applicationFilePath();
-  const QString prefixo =
-      QDir::temp().filePath(QStringLiteral("zok-modelo-") +
-                            QString::fromLatin1(
-                                QCryptographicHash::hash(programa.toUtf8(), QCryptographicHash::Sha1).toHex().left(12)) +
-                            "-");
+  const QString prefixo = QDir::temp().filePath(
+      QStringLiteral("zok-modelo-") +
+      QString::fromLatin1(QCryptographicHash::hash(programa.toUtf8(), QCryptographicHash::Sha1).toHex().left(12)) +
+      "-");
   const QString nome = prefixo + QString::number(QFileInfo(programa).lastModified().toMSecsSinceEpoch()) + "-" +
                        QDate::currentDate().toString(QStringLiteral("yyyyMM")) + ".GDB";
   if (QFile::exists(nome)) return arquivo = nome;
@@ -86,7 +85,8 @@ QString ModeloAtualizado() {
   QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zok-modelo-XXXXXX")));
   if (!dir.isValid()) throw std::runtime_error("no temporary folder");
   const QString alvo = dir.filePath("ZOKMAG.GDB");
-  if (!QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/ZOKMAG.NEW"), alvo)) throw std::runtime_error("cannot copy ZOKMAG.NEW");
+  if (!QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/ZOKMAG.NEW"), alvo))
+    throw std::runtime_error("cannot copy ZOKMAG.NEW");
   QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   {
     TRUX_Data_Module dm;

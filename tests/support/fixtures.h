@@ -96,7 +96,7 @@ QString NovaPastaServidorTeste();
 // Points the program folder's ZOKMAG.cfg at the test server's account and copies the
 // template into a new folder the server can use; returns that folder.
 QString BancoNoServidorTeste(const PastaTeste &pasta);
-#define ZOK_REQUIRE_SERVER()                                                      \
-  do {                                                                            \
-    if (SenhaServidorTeste().isEmpty()) GTEST_SKIP() << "no Firebird server";     \
+#define ZOK_REQUIRE_SERVER()                                                  \
+  do {                                                                        \
+    if (SenhaServidorTeste().isEmpty()) GTEST_SKIP() << "no Firebird server"; \
   } while (0)

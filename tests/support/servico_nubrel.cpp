@@ -105,10 +105,9 @@ ServicoNubrel::ServicoNubrel() {
   openssl.start(QStringLiteral("openssl"),
                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                 QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                 QStringLiteral("-out"), cert});
+                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                 key, QStringLiteral("-out"), cert});
   if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
     ADD_FAILURE() << "openssl failed: " << openssl.readAll().toStdString();
     return;
@@ -126,8 +125,7 @@ ServicoNubrel::ServicoNubrel() {
   }
   const QString porta = dir_.filePath(QStringLiteral("porta.txt"));
   QDeadlineTimer prazo(15000);
-  while (!QFile::exists(porta) && !prazo.hasExpired() && processo_->state() == QProcess::Running)
-    QThread::msleep(20);
+  while (!QFile::exists(porta) && !prazo.hasExpired() && processo_->state() == QProcess::Running) QThread::msleep(20);
   const QByteArray numero = LeArquivo(porta).trimmed();
   if (numero.isEmpty()) {
     ADD_FAILURE() << "the register service did not start";
@@ -154,9 +152,7 @@ QByteArray ServicoNubrel::requisicao() const { return LeArquivo(dir_.filePath(QS
 
 QByteArray ServicoNubrel::cabecalhos() const { return LeArquivo(dir_.filePath(QStringLiteral("cabecalhos.txt"))); }
 
-int ServicoNubrel::pedidos() const {
-  return LeArquivo(dir_.filePath(QStringLiteral("pedidos.txt"))).trimmed().toInt();
-}
+int ServicoNubrel::pedidos() const { return LeArquivo(dir_.filePath(QStringLiteral("pedidos.txt"))).trimmed().toInt(); }
 
 void ServicoNubrel::escreveCfg(const PastaTeste &pasta) const {
   const QString cfg = pasta.arquivo(QStringLiteral("ZOKMAG.cfg"));
@@ -171,13 +167,14 @@ void ServicoNubrel::escreveCfg(const PastaTeste &pasta) const {
 QByteArray ServicoNubrel::RespostaPessoa(const PessoaNubrel &p) {
   QString e;
   if (!p.semEndereco)
-    e = QStringLiteral("<Enderecos><Endereco><TipoLogradouro><codigoTipoLogradouro>%1</codigoTipoLogradouro>"
-                       "</TipoLogradouro><nomeLogradouro>%2</nomeLogradouro><numero>%3</numero>"
-                       "<complemento>%4</complemento><Bairro><descricaoBairro>%5</descricaoBairro></Bairro>"
-                       "<CEP><numeroCEP>%6</numeroCEP></CEP><Municipio><codigoMunicipio>%7</codigoMunicipio>"
-                       "</Municipio></Endereco></Enderecos>")
-            .arg(Escapa(p.codigoTipoLogradouro), Escapa(p.nomeLogradouro), Escapa(p.numero),
-                 Escapa(p.complemento), Escapa(p.descricaoBairro), Escapa(p.numeroCEP), Escapa(p.codigoMunicipio));
+    e = QStringLiteral(
+            "<Enderecos><Endereco><TipoLogradouro><codigoTipoLogradouro>%1</codigoTipoLogradouro>"
+            "</TipoLogradouro><nomeLogradouro>%2</nomeLogradouro><numero>%3</numero>"
+            "<complemento>%4</complemento><Bairro><descricaoBairro>%5</descricaoBairro></Bairro>"
+            "<CEP><numeroCEP>%6</numeroCEP></CEP><Municipio><codigoMunicipio>%7</codigoMunicipio>"
+            "</Municipio></Endereco></Enderecos>")
+            .arg(Escapa(p.codigoTipoLogradouro), Escapa(p.nomeLogradouro), Escapa(p.numero), Escapa(p.complemento),
+                 Escapa(p.descricaoBairro), Escapa(p.numeroCEP), Escapa(p.codigoMunicipio));
   else
     e = QStringLiteral("<Enderecos/>");
   QString t;
@@ -186,17 +183,17 @@ QByteArray ServicoNubrel::RespostaPessoa(const PessoaNubrel &p) {
             .arg(Escapa(p.DDD), Escapa(p.numeroTelefone));
   else
     t = QStringLiteral("<Telefones/>");
-  const QString pessoa =
-      QStringLiteral("<responseConsultar xmlns=\"http://servicos.nubrel.teste/nubrel/v5r0/nubrelservice\">"
-                     "<UsuarioYUQ><NomeCompleto><Nome>%1</Nome></NomeCompleto>"
-                     "<dataNascimento>%2</dataNascimento><Sexo><codigoSexo>%3</codigoSexo></Sexo>"
-                     "<RacaCor><codigoRacaCor>%4</codigoRacaCor></RacaCor>"
-                     "<EtniaIndigena><codigoEtniaIndigena>%5</codigoEtniaIndigena></EtniaIndigena>"
-                     "<DadosNacionalidade><PaisNascimento><codigoPais>%6</codigoPais></PaisNascimento>"
-                     "</DadosNacionalidade>")
-          .arg(Escapa(p.nome), Escapa(p.dataNascimento), Escapa(p.codigoSexo), Escapa(p.codigoRacaCor),
-               Escapa(p.codigoEtniaIndigena), Escapa(p.codigoPais)) +
-      e + t + QStringLiteral("</UsuarioYUQ></responseConsultar>");
+  const QString pessoa = QStringLiteral(
+                             "<responseConsultar xmlns=\"http://servicos.nubrel.teste/nubrel/v5r0/nubrelservice\">"
+                             "<UsuarioYUQ><NomeCompleto><Nome>%1</Nome></NomeCompleto>"
+                             "<dataNascimento>%2</dataNascimento><Sexo><codigoSexo>%3</codigoSexo></Sexo>"
+                             "<RacaCor><codigoRacaCor>%4</codigoRacaCor></RacaCor>"
+                             "<EtniaIndigena><codigoEtniaIndigena>%5</codigoEtniaIndigena></EtniaIndigena>"
+                             "<DadosNacionalidade><PaisNascimento><codigoPais>%6</codigoPais></PaisNascimento>"
+                             "</DadosNacionalidade>")
+                             .arg(Escapa(p.nome), Escapa(p.dataNascimento), Escapa(p.codigoSexo),
+                                  Escapa(p.codigoRacaCor), Escapa(p.codigoEtniaIndigena), Escapa(p.codigoPais)) +
+                         e + t + QStringLiteral("</UsuarioYUQ></responseConsultar>");
   return Envelope(pessoa);
 }
 

@@ -69,7 +69,7 @@ inline void respondeArquivo(QWidget *tela, const char *nome, const QString &arqu
   auto *timer = new QTimer(tela);
   auto respondido = std::make_shared<bool>(false);
   auto respondida = std::make_shared<QPointer<QFileDialog>>();  // null once destroyed
-  auto tentativas = std::make_shared<int>(3000);  // 30 s
+  auto tentativas = std::make_shared<int>(3000);                // 30 s
   QObject::connect(timer, &QTimer::timeout, tela, [=] {
     // Answered and closed: a later dialog of the name belongs to a later answer.
     if (*respondido && (respondida->isNull() || !(*respondida)->isVisible())) return timer->deleteLater();

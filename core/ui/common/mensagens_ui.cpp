@@ -13,10 +13,14 @@ struct BotaoQt {
 };
 
 const BotaoQt kBotoes[] = {
-    {Botao::Sim, QMessageBox::Yes, "&Sim"},          {Botao::Nao, QMessageBox::No, "&Não"},
-    {Botao::Ok, QMessageBox::Ok, "OK"},              {Botao::Cancelar, QMessageBox::Cancel, "Cancelar"},
-    {Botao::Abortar, QMessageBox::Abort, "&Abortar"}, {Botao::Repetir, QMessageBox::Retry, "&Repetir"},
-    {Botao::Ignorar, QMessageBox::Ignore, "&Ignorar"}, {Botao::Todos, QMessageBox::YesToAll, "&Todos"},
+    {Botao::Sim, QMessageBox::Yes, "&Sim"},
+    {Botao::Nao, QMessageBox::No, "&Não"},
+    {Botao::Ok, QMessageBox::Ok, "OK"},
+    {Botao::Cancelar, QMessageBox::Cancel, "Cancelar"},
+    {Botao::Abortar, QMessageBox::Abort, "&Abortar"},
+    {Botao::Repetir, QMessageBox::Retry, "&Repetir"},
+    {Botao::Ignorar, QMessageBox::Ignore, "&Ignorar"},
+    {Botao::Todos, QMessageBox::YesToAll, "&Todos"},
 };
 
 QMessageBox::Icon icone(TipoMensagem t) {

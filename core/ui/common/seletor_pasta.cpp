@@ -21,10 +21,7 @@ QStringList UnidadesDisponiveis() {
 }
 
 SeletorPasta::SeletorPasta(QComboBox *drive, QTreeView *pastas, QObject *parent)
-    : QObject(parent),
-      drive_(drive),
-      lista_(pastas),
-      modelo_(new QFileSystemModel(this)),
+    : QObject(parent), drive_(drive), lista_(pastas), modelo_(new QFileSystemModel(this)),
       seguimento_(new QTimer(this)) {
   modelo_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   modelo_->setReadOnly(true);

@@ -199,11 +199,8 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
       if (!semCtrlAlt) break;
       Q_EMIT teclaF4();
       return true;
-    case Qt::Key_Escape:
-      Q_EMIT teclaEsc();
-      return true;
-    default:
-      break;
+    case Qt::Key_Escape: Q_EMIT teclaEsc(); return true;
+    default: break;
   }
 
   // The keys below act only on the focused control itself, not on a key that a
@@ -222,8 +219,7 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
       if (!setasMovem(controle)) return false;
       proximoCampo(controle, k->key() == Qt::Key_Down);
       return true;
-    default:
-      break;
+    default: break;
   }
   auto *le = qobject_cast<QLineEdit *>(controle);
   if (le && !le->isReadOnly() && avancoDe(le) == Avanco::TeclaAposCheio && digitaCaractere(k) &&

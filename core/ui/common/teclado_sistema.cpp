@@ -22,16 +22,11 @@ constexpr std::array<Modificador, 3> kModificadores = {{
 QString textoDaTecla(int key, Qt::KeyboardModifiers mods) {
   switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return QStringLiteral("\r");
-    case Qt::Key_Tab:
-      return QStringLiteral("\t");
-    case Qt::Key_Backspace:
-      return QStringLiteral("\b");
-    case Qt::Key_Escape:
-      return QStringLiteral("\x1b");
-    default:
-      break;
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    case Qt::Key_Backspace: return QStringLiteral("\b");
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    default: break;
   }
   if (key < 0x20 || key > 0x7e || (mods & (Qt::ControlModifier | Qt::AltModifier))) return {};
   const QChar c(key);
@@ -71,20 +66,11 @@ void SimulaTecla(int key, Qt::KeyboardModifiers shift, bool extended) {
 qint16 EstadoTecla(int key) {
   Qt::KeyboardModifier flag = Qt::NoModifier;
   switch (key) {
-    case Qt::Key_Shift:
-      flag = Qt::ShiftModifier;
-      break;
-    case Qt::Key_Control:
-      flag = Qt::ControlModifier;
-      break;
-    case Qt::Key_Alt:
-      flag = Qt::AltModifier;
-      break;
-    case Qt::Key_Meta:
-      flag = Qt::MetaModifier;
-      break;
-    default:
-      return 0;
+    case Qt::Key_Shift: flag = Qt::ShiftModifier; break;
+    case Qt::Key_Control: flag = Qt::ControlModifier; break;
+    case Qt::Key_Alt: flag = Qt::AltModifier; break;
+    case Qt::Key_Meta: flag = Qt::MetaModifier; break;
+    default: return 0;
   }
   return (QGuiApplication::queryKeyboardModifiers() & flag) ? static_cast<qint16>(0x8000u) : qint16{0};
 }

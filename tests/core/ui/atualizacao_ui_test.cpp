@@ -31,7 +31,8 @@
 
 namespace {
 
-const QString kNovaVersao = QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?");
+const QString kNovaVersao =
+    QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?");
 const QString kBackup =
     QString::fromUtf8("Atenção: Deseja fazer o Backup? A atualização será efetuada após a rotina de backup!");
 
@@ -45,8 +46,8 @@ class AtualizacaoUiTest : public ::testing::Test {
   QLabel *conexao = new QLabel(QStringLiteral("conexão de projeto"), &janela);
   QLabel *versoes = new QLabel(QStringLiteral("versões de projeto"), &janela);
   QAction *baixar = new QAction(&janela);
-  VerificacaoVersao verificacao{dm, {&janela, conexao, versoes, baixar, [] { return QByteArray("02.90"); },
-                                     [this] { return kit; }}};
+  VerificacaoVersao verificacao{
+      dm, {&janela, conexao, versoes, baixar, [] { return QByteArray("02.90"); }, [this] { return kit; }}};
   QByteArray kit = "201401A";
   int telas = 0;
   int encerrado = 0;
@@ -88,7 +89,9 @@ struct Tela {
     mostra(&f);
   }
   template <class W>
-  W *w(const char *nome) { return filho<W>(&f, nome); }
+  W *w(const char *nome) {
+    return filho<W>(&f, nome);
+  }
 };
 
 }  // namespace
@@ -167,8 +170,8 @@ TEST_F(AtualizacaoUiTest, CheckWritesTheStatusPanelsAndOffersTheDownload) {
   mensagens.limpa();
   mensagens.responde(Botao::Sim);
   verificacao.VerificaNovaVersao();
-  EXPECT_EQ(mensagens.textos(),
-            (QStringList{kNovaVersao, QString::fromUtf8("Atenção! O arquivo já existente.\r") + pasta.arquivo("ZOK0291.exe")}));
+  EXPECT_EQ(mensagens.textos(), (QStringList{kNovaVersao, QString::fromUtf8("Atenção! O arquivo já existente.\r") +
+                                                              pasta.arquivo("ZOK0291.exe")}));
   EXPECT_EQ(telas, 1);
   EXPECT_EQ(le("ZOK0291.exe"), QByteArray("meu"));
 
@@ -243,7 +246,8 @@ TEST_F(AtualizacaoUiTest, SetupWhoseDigestDiffersIsDeletedAndNeverHandedOver) {
 
 TEST_F(AtualizacaoUiTest, CheckedSetupIsHandedOverAndInstallStarted) {
   servidor.poeSetup("ZOK0291.exe", "setup");
-  const QString descarga = QString::fromUtf8("Atenção! O Download da versão ZOK0291.exe já esta disponível no seu computador.\rDeseja atualizar?");
+  const QString descarga = QString::fromUtf8(
+      "Atenção! O Download da versão ZOK0291.exe já esta disponível no seu computador.\rDeseja atualizar?");
   struct Caso {
     const char *nome;
     Botao atualiza, backup;
@@ -260,7 +264,8 @@ TEST_F(AtualizacaoUiTest, CheckedSetupIsHandedOverAndInstallStarted) {
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
-    for (const char *f : {"ZOK0291.exe", "ZOK0291.exe.sha256", "NewVersao.ini", "Install"}) QFile::remove(pasta.arquivo(f));
+    for (const char *f : {"ZOK0291.exe", "ZOK0291.exe.sha256", "NewVersao.ini", "Install"})
+      QFile::remove(pasta.arquivo(f));
     if (c.temInstall) pasta.escreve("Install", "");
     mensagens.limpa();
     mensagens.responde(c.atualiza);

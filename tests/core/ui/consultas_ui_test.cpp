@@ -78,12 +78,17 @@ class Consultas : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char *s : {
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('35', '5030', 'SAO PAULO', 'GP', '2001')",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('33', '0455', 'RIO DE JANEIRO', 'GP', '2002')",
-             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('35', '0950', 'CAMPINAS', 'PA', '2003')",
+             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('35', '5030', 'SAO PAULO', 'GP', "
+             "'2001')",
+             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('33', '0455', 'RIO DE JANEIRO', "
+             "'GP', '2002')",
+             "INSERT INTO CADMUN (CODUF, CODMUNIC, NOME, CONDIC, DTHABIL) VALUES ('35', '0950', 'CAMPINAS', 'PA', "
+             "'2003')",
              "INSERT INTO CADCNS (CNS, NOME) VALUES ('800000000000001', 'jose da silva')",
-             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201508', '030101007', '2', 'CONSULTA', '1')",
-             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201508', '030101008', '0', 'VISITA', '0')",
+             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201508', '030101007', '2', 'CONSULTA', "
+             "'1')",
+             "INSERT INTO S_PA (PA_CMP, PA_ID, PA_DV, PA_DC, PA_DOC) VALUES ('201508', '030101008', '0', 'VISITA', "
+             "'0')",
          })
       b.dm.exec(s);
     b.dm.commit();
@@ -213,7 +218,8 @@ TEST_F(Consultas, PickListReturnsTheCurrentCellAndDigitsFindTheRow) {
   });
   EXPECT_EQ(ConsultaTabela(b.dm, "CADMUN", nullptr, 0), "330455");  // the code column asked for
 
-  quandoAberto<TF_Consulta>([](TF_Consulta *d) { QTest::keyClick(filho<QTableWidget>(d, "Consulta_SortGrid"), Qt::Key_Escape); });
+  quandoAberto<TF_Consulta>(
+      [](TF_Consulta *d) { QTest::keyClick(filho<QTableWidget>(d, "Consulta_SortGrid"), Qt::Key_Escape); });
   EXPECT_EQ(ConsultaTabela(b.dm, "CADMUN"), "");
   EXPECT_EQ(ConsultaTabela(b.dm, "NAO_EXISTE"), "");
 }
@@ -313,8 +319,8 @@ TEST(ConsultasSemBanco, AboutShowsTheVersionAndReadMeReportsAMissingFile) {
     TFRM_LEIAME leia;
     EXPECT_EQ(leia.windowTitle(), "WUZ_LEIAME");
     EXPECT_TRUE(filho<QPlainTextEdit>(&leia, "MemoLeiame")->toPlainText().isEmpty());
-    EXPECT_EQ(mensagens.textos(),
-              QStringList{"Arquivo " + QDir(pasta.path()).filePath("ZOK_LEIAME.txt") + QString::fromUtf8(" não encontrado")});
+    EXPECT_EQ(mensagens.textos(), QStringList{"Arquivo " + QDir(pasta.path()).filePath("ZOK_LEIAME.txt") +
+                                              QString::fromUtf8(" não encontrado")});
   }
   mensagens.limpa();
   pasta.escreve("zok_leiame.TXT", texto::cp("Versão 02.90\r\nLinha dois\r\n"));

@@ -129,7 +129,7 @@ TEST_F(TelasControle, LocalDataFromAnEmptyRowAndChangedAgain) {
     EXPECT_EQ(uf->currentText(), "AC,ACRE");
     EXPECT_TRUE(filho<QRadioButton>(&dlg, "Munic_RadioButton")->isChecked());
     nome->setFocus();
-    nome->insert(u("Órgão"));  // typed through the field's filter
+    nome->insert(u("Órgão"));               // typed through the field's filter
     QTest::keyClick(nome, Qt::Key_Return);  // Enter moves on
     EXPECT_EQ(QApplication::focusWidget(), uf);
     uf->setCurrentIndex(uf->findText("RJ,RIO DE JANEIRO"));
@@ -196,8 +196,9 @@ TEST_F(TelasControle, ManagerRefusesWithoutAKindAndAnUnknownMunicipality) {
 }
 
 TEST_F(TelasControle, ManagerPicksTheMunicipalityAndSaves) {
-  b.dm.exec("INSERT INTO S_CTR (CTR_MVM, CTR_TIPO, CTR_NOME, CTR_MN, CTR_CNS_ONLINE) VALUES "
-            "('201508', 'M', 'PREFEITURA', '330455', 'N')");
+  b.dm.exec(
+      "INSERT INTO S_CTR (CTR_MVM, CTR_TIPO, CTR_NOME, CTR_MN, CTR_CNS_ONLINE) VALUES "
+      "('201508', 'M', 'PREFEITURA', '330455', 'N')");
   b.dm.commit();
   TF_Cad_Gestor dlg(b.dm);
   mostra(&dlg);

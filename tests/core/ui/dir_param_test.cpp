@@ -114,8 +114,7 @@ TEST(DirParam, TheFolderListOpensOnAndShowsTheCurrentFolder) {
   EXPECT_EQ(modelo->filePath(atual), d.dados);
   for (QModelIndex i = atual.parent(); i.isValid() && i != arvore->rootIndex(); i = i.parent())
     EXPECT_TRUE(arvore->isExpanded(i)) << modelo->filePath(i).toStdString();
-  EXPECT_TRUE(arvore->viewport()->rect().contains(arvore->visualRect(atual)))
-      << "the current folder is out of sight";
+  EXPECT_TRUE(arvore->viewport()->rect().contains(arvore->visualRect(atual))) << "the current folder is out of sight";
 }
 
 TEST(DirParam, DefaultFolderIsTheProgramFolder) {

@@ -77,7 +77,7 @@ TEST(TecladoEntrada, EnterAndArrowsWalkTheFieldsAndTheScreenKeysAreSignals) {
   t.tecla(Qt::Key_Escape);
   EXPECT_EQ(esc.count(), 1);
   EXPECT_TRUE(t.dlg.isVisible());  // Esc leaves the decision to the screen
-  EXPECT_EQ(t.foco(), t.c);         // F1, F4 and Esc do not move the focus
+  EXPECT_EQ(t.foco(), t.c);        // F1, F4 and Esc do not move the focus
 
   // The combo box keeps the arrows for its items; Enter moves on.
   t.tecla(Qt::Key_Down);

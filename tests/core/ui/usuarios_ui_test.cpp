@@ -326,11 +326,10 @@ TEST_F(UsuariosUi, OwnPasswordGivesItsMessagesInOrderAndClosesOnlyOnSuccessOrSai
   tenta("x", "x", "y");
   tenta("x", "n", "y");
   tenta("x", "n", "n");
-  EXPECT_EQ(b.mensagens.textos(),
-            (QStringList{QString::fromUtf8("Nova Senha é obrigatória."),
-                         QString::fromUtf8("Nova Senha deve ser diferente da Anterior."),
-                         QString::fromUtf8("Nova Senha diferente da Verificação."),
-                         QString::fromUtf8("Senha Anterior Inválida.")}));
+  EXPECT_EQ(b.mensagens.textos(), (QStringList{QString::fromUtf8("Nova Senha é obrigatória."),
+                                               QString::fromUtf8("Nova Senha deve ser diferente da Anterior."),
+                                               QString::fromUtf8("Nova Senha diferente da Verificação."),
+                                               QString::fromUtf8("Senha Anterior Inválida.")}));
   EXPECT_TRUE(dlg.isVisible());
   QTest::keyClick(verif, Qt::Key_Escape);
   dlg.close();

@@ -34,11 +34,12 @@ class CadZki : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char *pa : {"030101007", "030101008"})
-      b.dm.exec("INSERT INTO S_PA (PA_ID, PA_CMP, PA_DC, PA_DOC, PA_SEXO, PA_IDADEMN, PA_IDADEMX, PA_QTDMAX, "
-                "PA_CNSPCN, PA_EXIGCBO) VALUES (:id, '201402', 'CONSULTA', '1', 'A', 0, 130, 10, 'N', 'S')",
-                {{"id", pa}});
-    for (const auto &[tb, it] : std::vector<std::pair<const char *, const char *>>{
-             {"50", "225125"}, {"31", "010"}, {"61", "081"}})
+      b.dm.exec(
+          "INSERT INTO S_PA (PA_ID, PA_CMP, PA_DC, PA_DOC, PA_SEXO, PA_IDADEMN, PA_IDADEMX, PA_QTDMAX, "
+          "PA_CNSPCN, PA_EXIGCBO) VALUES (:id, '201402', 'CONSULTA', '1', 'A', 0, 130, 10, 'N', 'S')",
+          {{"id", pa}});
+    for (const auto &[tb, it] :
+         std::vector<std::pair<const char *, const char *>>{{"50", "225125"}, {"31", "010"}, {"61", "081"}})
       b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES (:tb, :it, 'X')", {{"tb", tb}, {"it", it}});
     b.dm.exec("INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('53', '0010', 'BRASILIA')");
     b.dm.exec("INSERT INTO S_CEP (CO_CEP, CO_MUNICIPIO) VALUES ('70000000', '530010')");
@@ -183,7 +184,8 @@ TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   b.mensagens.responde(Botao::Nao);  // no further sheet
   tecla(Qt::Key_F4);
   EXPECT_FALSE(t->isVisible());
-  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção deseja continuar a inclusão.\rMantendo o cabeçalho?")});
+  EXPECT_EQ(b.mensagens.textos(),
+            QStringList{QString::fromUtf8("Atenção deseja continuar a inclusão.\rMantendo o cabeçalho?")});
   EXPECT_EQ(linhas(), (QStringList{linha("01", ANA, "ANA", P1, "2"), linha("02", ANA, "ANA", P2, "1"),
                                    linha("03", BIA, "BIA", P1, "3")}));
   EXPECT_EQ(b.consultaFora("SELECT CNS, NOME, DTNASC, SEXO, RACA, IBGE, NACIONALIDADE, CEPPCN, CO_LOGRAD, LOGPCN, "
@@ -271,15 +273,14 @@ TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
 }
 
 TEST_F(CadZki, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
-  b.executaFora("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_PA, "
-                "PRD_CNSPAC, PRD_NMPAC, PRD_QT_P, PRD_MVM) VALUES ('ZKI', '1234560', '201402', '001', '01', '" +
-                texto::deQString(PROF) + "', '225125', '" + P1 + "', '" + texto::deQString(ANA) +
-                "', 'ANA', 2, '201402')");
+  b.executaFora(
+      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_PA, "
+      "PRD_CNSPAC, PRD_NMPAC, PRD_QT_P, PRD_MVM) VALUES ('ZKI', '1234560', '201402', '001', '01', '" +
+      texto::deQString(PROF) + "', '225125', '" + P1 + "', '" + texto::deQString(ANA) + "', 'ANA', 2, '201402')");
   TRUX_Data_Module outra;
   outra.ApontaBanco(b.pasta.path());
   ASSERT_TRUE(outra.ConectaBanco());
-  ASSERT_EQ(zki::CarregaFolha(outra, {"1234560", "201402", "001", texto::deQString(PROF), "225125"}).linhas.size(),
-            1u);
+  ASSERT_EQ(zki::CarregaFolha(outra, {"1234560", "201402", "001", texto::deQString(PROF), "225125"}).linhas.size(), 1u);
 
   auto t = abreGuardada(1);
   EXPECT_EQ(b.mensagens.textos(), (QStringList{folha::MensagemBloqueio1(), folha::MensagemBloqueio2()}));
@@ -302,9 +303,10 @@ TEST_F(CadZki, AStoredSheetShowsItsFlagsRepeatsTheRowAboveAndStaysLockedAfterAnI
                              "PRD_RACA, PRD_NAC, PRD_CATEN, PRD_MVM, PRD_FLPA, PRD_FLMUN) VALUES ('ZKI', '1234560', "
                              "'201402', '001', '") +
                   seq + "', '" + texto::deQString(PROF) + "', '225125', '" + P1 + "', '7000000000000" +
-                  (seq[1] == '1' ? "05" : "13") + "', 'P" + seq + "', '20000201', 'F', '530010', '20140205', 1, '03', "
-                  "'010', '01', '201402', '" + (seq[1] == '2' ? "2" : "0") + "', '" + (seq[1] == '5' ? "1" : "0") +
-                  "')");
+                  (seq[1] == '1' ? "05" : "13") + "', 'P" + seq +
+                  "', '20000201', 'F', '530010', '20140205', 1, '03', "
+                  "'010', '01', '201402', '" +
+                  (seq[1] == '2' ? "2" : "0") + "', '" + (seq[1] == '5' ? "1" : "0") + "')");
   auto t = abreGuardada(0);
   EXPECT_EQ(t->LinhaAtual(), 4);  // one past the three lines read
   auto *g = filho<QTableWidget>(t.get(), "ZKI_StringGrid");

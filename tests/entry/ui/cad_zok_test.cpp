@@ -262,9 +262,10 @@ TEST_F(CadZok, ANewSheetSavedMeanwhileElsewhereIsNotOverwritten) {
   digita("1");
   ASSERT_EQ(nome(), "PROC01_Edit");
   // Another workstation saves sheet 001 while this one types it.
-  b.executaFora("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
-                "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" + P2 +
-                "', '225125', '000', 7, '201402')");
+  b.executaFora(
+      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
+      "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" +
+      P2 + "', '225125', '000', 7, '201402')");
   digita(QString::fromLatin1(P1), false);
   digita("225125", false);
   digita("30");
@@ -283,9 +284,10 @@ TEST_F(CadZok, ANewSheetSavedMeanwhileElsewhereIsNotOverwritten) {
 }
 
 TEST_F(CadZok, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
-  b.executaFora("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
-                "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" + P1 +
-                "', '225125', '030', 2, '201402')");
+  b.executaFora(
+      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO, PRD_IDADE, "
+      "PRD_QT_P, PRD_MVM) VALUES ('ZOK', '1234560', '201402', '001', '01', '" +
+      P1 + "', '225125', '030', 2, '201402')");
   TRUX_Data_Module outra;
   outra.ApontaBanco(b.pasta.path());
   ASSERT_TRUE(outra.ConectaBanco());

@@ -37,8 +37,10 @@ class LstZki : public ::testing::Test {
     b.executaFora(QByteArray("INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, "
                              "PRD_PA, PRD_CNSPAC, PRD_NMPAC, PRD_DTNASC, PRD_QT_P, PRD_MVM, PRD_FLPA, PRD_FLQT, "
                              "PRD_EQP_AREA, PRD_EQP_SEQ) VALUES ('ZKI', '1234560', '201402', '") +
-                  flh + "', '" + seq + "', '" + cnsmed + "', '225125', '0301010072', '700000000000005', 'ANA', "
-                  "'20000201', 1, '201402', '" + flpa + "', '" + flqt + "', '', '')");
+                  flh + "', '" + seq + "', '" + cnsmed +
+                  "', '225125', '0301010072', '700000000000005', 'ANA', "
+                  "'20000201', 1, '201402', '" +
+                  flpa + "', '" + flqt + "', '', '')");
   }
   static QStringList chaves(const TFrmLstZKI &l) {
     QStringList r;

@@ -114,8 +114,7 @@ TEST_F(LstZokc, DeleteRemovesOnlyTheSelectedSheetAfterYes) {
   auto *texto = l.findChild<QLineEdit *>("EdtDescricao");
   texto->setFocus();
   QTest::keyClick(texto, Qt::Key_Delete);  // "N" by default: nothing goes
-  EXPECT_EQ(b.mensagens.textos(),
-            QStringList{"Deseja Excluir o ZOK do CNES 1234560 Comp. 201402 Folha 001 ?"});
+  EXPECT_EQ(b.mensagens.textos(), QStringList{"Deseja Excluir o ZOK do CNES 1234560 Comp. 201402 Folha 001 ?"});
   EXPECT_EQ(chaves(l).size(), 3);
   b.mensagens.responde(Botao::Sim);
   QTest::keyClick(texto, Qt::Key_Delete, Qt::KeypadModifier);  // the numeric keypad's

@@ -40,9 +40,9 @@ QString TextoPdf(const QString &pdf) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-const LinhaTeste kZok = {{"PRD_ORG", "ZOK"}, {"PRD_UID", "1234567"}, {"PRD_CMP", "201503"}, {"PRD_FLH", "001"},
+const LinhaTeste kZok = {{"PRD_ORG", "ZOK"}, {"PRD_UID", "1234567"},   {"PRD_CMP", "201503"}, {"PRD_FLH", "001"},
                          {"PRD_SEQ", "01"},  {"PRD_PA", "0301010072"}, {"PRD_CBO", "225125"}, {"PRD_QT_P", 3.0},
-                         {"PRD_FLPA", "0"},  {"PRD_FLCBO", "0"},     {"PRD_FLIDA", "0"},    {"PRD_FLQT", "0"},
+                         {"PRD_FLPA", "0"},  {"PRD_FLCBO", "0"},       {"PRD_FLIDA", "0"},    {"PRD_FLQT", "0"},
                          {"PRD_FLER", "0"}};
 
 struct TelaRelatorio : ::testing::Test {
@@ -145,10 +145,20 @@ TEST(RelatorioImpressora, ImprimeEmQPrinter) {
 struct RelatoriosBandas : ::testing::Test {
   BancoAtualizado b;
   QTemporaryDir dir;
-  LinhaTeste zki = {{"PRD_ORG", "ZKI"},  {"PRD_UID", "1111111"}, {"PRD_CMP", "201503"}, {"PRD_CNSMED", "700000000000001"},
-                    {"PRD_CBO", "225125"}, {"PRD_FLH", "001"},   {"PRD_SEQ", "01"},     {"PRD_CNSPAC", "898000000000001"},
-                    {"PRD_NMPAC", "MARIA DA SILVA"}, {"PRD_PA", "0301010072"}, {"PRD_QT_P", 3.0}, {"PRD_FLPA", "0"},
-                    {"PRD_FLQT", "0"}, {"PRD_ADVQT", "0"}};
+  LinhaTeste zki = {{"PRD_ORG", "ZKI"},
+                    {"PRD_UID", "1111111"},
+                    {"PRD_CMP", "201503"},
+                    {"PRD_CNSMED", "700000000000001"},
+                    {"PRD_CBO", "225125"},
+                    {"PRD_FLH", "001"},
+                    {"PRD_SEQ", "01"},
+                    {"PRD_CNSPAC", "898000000000001"},
+                    {"PRD_NMPAC", "MARIA DA SILVA"},
+                    {"PRD_PA", "0301010072"},
+                    {"PRD_QT_P", 3.0},
+                    {"PRD_FLPA", "0"},
+                    {"PRD_FLQT", "0"},
+                    {"PRD_ADVQT", "0"}};
   void SetUp() override {
     InsereProcedimento(b, "030101007", "201503", {{"PA_DV", "2"}, {"PA_DC", "CONSULTA MEDICA"}, {"PA_QTDMAX", 4.0}});
   }
@@ -160,8 +170,8 @@ struct RelatoriosBandas : ::testing::Test {
   }
   void Desenha(bandas::Tipo t) {
     QPdfWriter pdf(dir.filePath(QStringLiteral("bandas.pdf")));
-    bandas::Cabecalho c{"02.90", "MAR/2015", "201503 KIT", "SECRETARIA MUNICIPAL", "SP", "SMS", "12345678000190",
-                        QDateTime(QDate(2015, 3, 7), QTime(10, 20, 30))};
+    bandas::Cabecalho c{"02.90", "MAR/2015", "201503 KIT",     "SECRETARIA MUNICIPAL",
+                        "SP",    "SMS",      "12345678000190", QDateTime(QDate(2015, 3, 7), QTime(10, 20, 30))};
     EXPECT_EQ(bandas::Desenha(t, Linhas(t), c, pdf), 1);
   }
 };
@@ -169,7 +179,7 @@ struct RelatoriosBandas : ::testing::Test {
 TEST_F(RelatoriosBandas, AdvertenciaSelecionaEAgrupa) {
   b.insere("S_PRD", Com(zki, {{"PRD_FLQT", "4"}}));
   b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "02"}, {"PRD_QT_P", 2.0}, {"PRD_ADVQT", "4"}}));
-  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "03"}, {"PRD_ADVQT", "04"}}));             // "04" is not '4'
+  b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "03"}, {"PRD_ADVQT", "04"}}));                       // "04" is not '4'
   b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "04"}, {"PRD_CMP", "201502"}, {"PRD_FLQT", "4"}}));  // no S_PA row
   const RowSet r = Linhas(bandas::Tipo::QuantidadeMaxima);
   ASSERT_EQ(r.rowCount(), 2);
@@ -197,7 +207,8 @@ TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
   EXPECT_EQ(t.count(QStringLiteral("CNS: 898000000000001 - MARIA DA SILVA")), 1) << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("0301010072")));
   EXPECT_TRUE(t.contains(QStringLiteral("0301010080")));
-  EXPECT_TRUE(t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
+  EXPECT_TRUE(
+      t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
   EXPECT_TRUE(t.contains(QStringLiteral("Data: 07/03/2015")) || t.contains(QStringLiteral("07/03/2015")));
   EXPECT_FALSE(t.contains(QStringLiteral("10:20:30")));
 }
@@ -206,7 +217,8 @@ TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {
   b.mensagens.limpa();
   AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
-  EXPECT_EQ(b.mensagens.pedidos()[0].texto, QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"));
+  EXPECT_EQ(b.mensagens.pedidos()[0].texto,
+            QString::fromUtf8("Atenção, não foi encontrado erro de Procedimento Excludente"));
   EXPECT_EQ(b.mensagens.pedidos()[0].botoes, Botao::Sim | Botao::Nao);
   AbreRelatorioBandas(b.dm, bandas::Tipo::QuantidadeMaxima, "02.90", "MAR/2015", "KIT", nullptr);
   EXPECT_EQ(b.mensagens.textos().last(),

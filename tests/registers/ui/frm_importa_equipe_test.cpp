@@ -34,11 +34,10 @@ class TelaImportaEquipe : public ::testing::Test {
   TFrmImportaEquipe tela{b.dm};
 };
 
-const QByteArray kTexto = "201402\r\n" +
-                          LinhaEquipe("355030", "1234560", "123", "1", "EQUIPE UM", "01", "20140101", "", "1") +
-                          "\r\n" + LinhaEquipe("355030", "1234560", "124", "2", "EQUIPE DOIS", "02", "", "", "") +
-                          "\r\n\r\n" + LinhaEquipe("355040", "7654324", "1", "3", "EQUIPE TRES", "", "", "", "") +
-                          "\r\n";
+const QByteArray kTexto =
+    "201402\r\n" + LinhaEquipe("355030", "1234560", "123", "1", "EQUIPE UM", "01", "20140101", "", "1") + "\r\n" +
+    LinhaEquipe("355030", "1234560", "124", "2", "EQUIPE DOIS", "02", "", "", "") + "\r\n\r\n" +
+    LinhaEquipe("355040", "7654324", "1", "3", "EQUIPE TRES", "", "", "", "") + "\r\n";
 
 TEST_F(TelaImportaEquipe, ImportsATypedArchiveAndReplacesTheTeamsOfAnEarlierOne) {
   b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});

@@ -29,7 +29,6 @@ namespace {
 constexpr const char *kCns1 = "701200000000001";
 constexpr const char *kCns2 = "898765432100008";
 
-
 class TelasProfissional : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,7 +176,8 @@ TEST_F(TelasProfissional, ExportThenImportThroughTheScreensRoundTrips) {
     respondeArquivo(&lista, "SavePaciente", arquivo);
     lista.BitBtn1Click();
   }
-  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção, deseja realmente fazer exportações dos dados!")});
+  EXPECT_EQ(b.mensagens.textos(),
+            QStringList{QString::fromUtf8("Atenção, deseja realmente fazer exportações dos dados!")});
   ASSERT_TRUE(QFile::exists(arquivo));
   b.dm.exec("DELETE FROM CADMED");
   b.dm.exec("DELETE FROM CADMED_CBO_CNES");

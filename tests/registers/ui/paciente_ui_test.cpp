@@ -70,8 +70,15 @@ class TelasPaciente : public ::testing::Test {
   }
   void guarda(int id, const char *cns, const char *nome, const char *raca = "01", const char *sexo = "F",
               const char *nac = "010") {
-    b.insere("CADCNS", {{"ID_CADCNS", id}, {"CNS", cns}, {"NOME", nome}, {"DTNASC", "19800102"}, {"SEXO", sexo},
-                        {"RACA", raca}, {"NACIONALIDADE", nac}, {"IBGE", "355030"}, {"LOGPCN", "DAS FLORES"},
+    b.insere("CADCNS", {{"ID_CADCNS", id},
+                        {"CNS", cns},
+                        {"NOME", nome},
+                        {"DTNASC", "19800102"},
+                        {"SEXO", sexo},
+                        {"RACA", raca},
+                        {"NACIONALIDADE", nac},
+                        {"IBGE", "355030"},
+                        {"LOGPCN", "DAS FLORES"},
                         {"CEPPCN", "01001000"}});
     b.dm.commit();
   }
