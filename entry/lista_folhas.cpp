@@ -49,8 +49,8 @@ Definicao Individualizado() {
 
 ConsultaFolhas::ConsultaFolhas(TRUX_Data_Module &dm, Definicao definicao, Query *lista, Query *detalhe)
     : def_(std::move(definicao)),
-      listaPropria_(lista ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryLstFolhas"))),
-      detalhePropria_(detalhe ? nullptr : std::make_unique<Query>(dm, QStringLiteral("QryDetalheFolhas"))),
+      listaPropria_(lista ? nullptr : std::make_unique<Query>(dm, QString::fromLatin1("QryLst" + def_.origem))),
+      detalhePropria_(detalhe ? nullptr : std::make_unique<Query>(dm, QString::fromLatin1("QryDetalhe" + def_.origem))),
       lista_(lista ? *lista : *listaPropria_), detalhe_(detalhe ? *detalhe : *detalhePropria_) {
   lista_.close();
   lista_.setSql(def_.sqlFolhas + def_.ordemFolhas);

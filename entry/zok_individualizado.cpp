@@ -108,12 +108,6 @@ QByteArray Aparado(const Query &q, const char *coluna) { return texto::Trim(q.te
 
 QByteArray ZeroSeVazio(const QByteArray &t) { return Vazio(t) ? QByteArray("0") : texto::Trim(t); }
 
-QByteArray PadEsquerda(const QByteArray &t, char c, int largura) {
-  QByteArray s = t;
-  while (s.size() < largura) s.prepend(c);
-  return s;
-}
-
 }  // namespace
 
 const char *TituloColuna(int coluna) { return coluna >= 0 && coluna < kColunas ? kTitulos[coluna] : ""; }
@@ -161,7 +155,7 @@ QDate PrimeiroDia(const QByteArray &c) {
 // ---- cells ----
 
 QByteArray TextoRacaGravada(const QByteArray &raca) {
-  const QByteArray c = PadEsquerda(texto::Trim(raca), '0', 2);
+  const QByteArray c = PreencheEsquerda(texto::Trim(raca), "0", 2);
   static const std::pair<const char *, const char *> kTextos[] = {{"01", "01 Branca"},   {"02", "02 Preta"},
                                                                   {"03", "03 Parda"},    {"04", "04 Amarela"},
                                                                   {"05", "05 Indígena"}, {"99", "99 Sem informação"}};
@@ -173,7 +167,7 @@ QByteArray TextoRacaGravada(const QByteArray &raca) {
 QByteArray CaraterParaGravar(const QByteArray &celula) {
   const QByteArray t = texto::Trim(celula);
   if (t.isEmpty() || t == "0" || t == "00") return "";
-  return PadEsquerda(t, '0', 2);
+  return PreencheEsquerda(t, "0", 2);
 }
 
 QByteArray SoDigitosCnpj(const QByteArray &m) {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "core/base/arquivo_saida.h"
-#include "core/base/funcoes_padrao.h"
 #include "core/base/divisor_linhas.h"
+#include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "core/db/paciente_id.h"
@@ -154,19 +154,8 @@ bool IncluiPacienteArquivo(TRUX_Data_Module &dm, const Paciente &p) {
 ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquivo,
                                      const std::function<void()> &antesDaLinha) {
   ResultadoImportacao r;
-  QFile f(arquivo);
-  if (!f.exists()) return r;
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        (QStringLiteral("Não foi possível ler o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString())
-            .toStdString());
-  const QByteArray conteudo = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw std::runtime_error(
-        (QStringLiteral("Não foi possível ler o arquivo ") + arquivo + QStringLiteral(": ") + f.errorString())
-            .toStdString());
-  f.close();
-  const QList<QByteArray> linhas = texto::DivideLinhas(conteudo);
+  if (!QFile::exists(arquivo)) return r;
+  const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
   Numerador numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
   for (const QByteArray &linha : linhas) {

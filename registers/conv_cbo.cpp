@@ -57,24 +57,17 @@ class Relatorio {
  public:
   explicit Relatorio(const QString &arquivo) : saida_(arquivo) {}
   void linha(const QByteArray &l) {
-    buffer_ += l;
-    buffer_ += "\r\n";
-    if (buffer_.size() >= 64 * 1024) descarrega();
+    saida_.escreve(l);
+    saida_.escreve("\r\n");
   }
   void linha(const char *utf8) { linha(texto::cp(utf8)); }
-  void conclui() {
-    descarrega();
-    saida_.conclui();
-  }
+  void conclui() { saida_.conclui(); }
 
  private:
-  void descarrega() {
-    saida_.escreve(buffer_);
-    buffer_.clear();
-  }
   ArquivoSaida saida_;
-  QByteArray buffer_;
 };
+
+constexpr char kPontoInicio[] = "CONVERSAO_CBO";
 
 QByteArray Campos(std::initializer_list<QByteArray> valores) {
   QByteArray s(" ");
@@ -121,8 +114,9 @@ bool ExisteProducaoAgoSet2011(TRUX_Data_Module &dm) {
   return existe;
 }
 
-void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const QDateTime &agora) {
-  Relatorio rel(arquivo);
+namespace {
+
+void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
   rel.linha(texto::deQString(agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))) +
             texto::cp("   RELATÓRIO DE CONVERSÃO DE CBO DA COMPETENCIA AGOSTO 2011 "));
   rel.linha(" ");
@@ -203,7 +197,25 @@ void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const Q
     u.execSql();
     rel.linha(linha + kConcluida);
   }
-  rel.conclui();
+}
+
+}  // namespace
+
+// The updates wait for the next commit; a failure part way undoes those made before it,
+// so that no half-done conversion is ever committed without its report.
+void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const QDateTime &agora) {
+  Relatorio rel(arquivo);
+  dm.transaction();
+  dm.savepoint(kPontoInicio);
+  try {
+    Converte(dm, rel, agora);
+    rel.conclui();
+  } catch (...) {
+    dm.rollbackToSavepoint(kPontoInicio);
+    dm.releaseSavepoint(kPontoInicio);
+    throw;
+  }
+  dm.releaseSavepoint(kPontoInicio);
 }
 
 }  // namespace conv_cbo

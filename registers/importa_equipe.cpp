@@ -1,14 +1,15 @@
 #include "registers/importa_equipe.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <memory>
 #include <zip.h>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
@@ -72,18 +73,30 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
 
   std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(indice), 0));
   if (!entrada) FalhaExtracao(QString::fromUtf8(zip_strerror(z.get())));
-  QSaveFile saida(destino);
-  if (!saida.open(QIODevice::WriteOnly)) FalhaExtracao(saida.errorString());
+  std::optional<ArquivoSaida> saida;
+  try {
+    saida.emplace(destino);
+  } catch (const std::exception &e) {
+    FalhaExtracao(QString::fromUtf8(e.what()));
+  }
   QByteArray bloco(64 * 1024, Qt::Uninitialized);
   for (;;) {
     const zip_int64_t lidos = zip_fread(entrada.get(), bloco.data(), static_cast<zip_uint64_t>(bloco.size()));
     if (lidos < 0) FalhaExtracao(QString::fromUtf8(zip_file_strerror(entrada.get())));
     if (lidos == 0) break;
-    if (saida.write(bloco.constData(), lidos) != lidos) FalhaExtracao(saida.errorString());
+    try {
+      saida->escreve(bloco.constData(), static_cast<qsizetype>(lidos));
+    } catch (const std::exception &e) {
+      FalhaExtracao(QString::fromUtf8(e.what()));
+    }
   }
   // Closing the entry checks its CRC.
   if (zip_fclose(entrada.release()) != 0) FalhaExtracao(QStringLiteral("o conteúdo está danificado"));
-  if (!saida.commit()) FalhaExtracao(saida.errorString());
+  try {
+    saida->conclui();
+  } catch (const std::exception &e) {
+    FalhaExtracao(QString::fromUtf8(e.what()));
+  }
   return destino;
 }
 

@@ -95,11 +95,11 @@ QByteArray MontaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &cart
   Texto(credencial, QStringLiteral("CNES"), cnes);
   Texto(credencial, QStringLiteral("Usuario"), usuario);
   Texto(credencial, QStringLiteral("Senha"), senha);
-  Elemento cartaoSus{nsCns, QStringLiteral("CNS"), {}, {}};
-  Texto(cartaoSus, QStringLiteral("numeroCNS"), cns);
-  Texto(cartaoSus, QStringLiteral("manual"), QStringLiteral("false"));
+  Elemento elementoCns{nsCns, QStringLiteral("CNS"), {}, {}};
+  Texto(elementoCns, QStringLiteral("numeroCNS"), cns);
+  Texto(elementoCns, QStringLiteral("manual"), QStringLiteral("false"));
   pedido.filhos.push_back(std::move(credencial));
-  pedido.filhos.push_back(std::move(cartaoSus));
+  pedido.filhos.push_back(std::move(elementoCns));
   Elemento corpo{kSoap12, QStringLiteral("Body"), {}, {}};
   corpo.filhos.push_back(std::move(pedido));
   Poda(corpo);

@@ -6,6 +6,7 @@
 #include <QNetworkInterface>
 #include <exception>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/configuracao.h"
 #include "core/base/digesto_arquivo.h"
 #include "core/base/mensagem.h"
@@ -152,9 +153,14 @@ bool TDownload::BaixaArquivo(const QString &pastaLocal, const QByteArray &arquiv
     completo = false;  // reported as a failed download, without a message
   }
   f.close();
-  if (!completo || f.error() != QFileDevice::NoError || !QFile::rename(parcial, destino)) {
-    QFile::remove(parcial);
-    return false;
+  if (completo && f.error() == QFileDevice::NoError) {
+    try {
+      ArquivoSaida::Publica(parcial, destino);  // flushed to the disk, then renamed
+      return true;
+    } catch (const std::exception &) {
+      // reported as a failed download, as above
+    }
   }
-  return true;
+  QFile::remove(parcial);
+  return false;
 }

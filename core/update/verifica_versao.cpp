@@ -55,14 +55,15 @@ bool ConfereSetupBaixado(ClienteFtp &ftp, const QString &pasta, const QByteArray
   } catch (const std::exception &) {
     publicado.clear();  // a digest that cannot be read is no match
   }
-  bool confere = ArquivoConfere(setup, publicado);
+  const bool confere = ArquivoConfere(setup, publicado);
   if (confere) {
     try {
       ArquivoSaida kept(setup + QString::fromLatin1(kExtensaoDigesto));
       kept.escreve(DigestoPublicado(publicado) + "  " + arquivo + "\n");
       kept.conclui();
     } catch (const std::exception &) {
-      confere = false;  // without its digest the updater would refuse the setup
+      QFile::remove(setup);  // without its digest the updater would refuse the setup
+      throw;
     }
   }
   if (!confere) QFile::remove(setup);

@@ -27,6 +27,7 @@ ResultadoVerificacao VerificaVersoes(TDownload &d, const QByteArray &versaoProgr
 // After the setup `arquivo` was downloaded into `pasta`: reads its published digest
 // (arquivo + ".sha256" in `pastaServidor`) and compares. On a match the digest is kept
 // beside the setup, for the updater's own check, and true is returned. Otherwise (no
-// digest, unreadable, different) the setup is deleted and false returned.
+// digest, unreadable, different) the setup is deleted and false returned. When the
+// digest cannot be kept, the setup is deleted and the write error raised.
 bool ConfereSetupBaixado(ClienteFtp &ftp, const QString &pasta, const QByteArray &arquivo,
                          const QByteArray &pastaServidor);

@@ -617,15 +617,10 @@ void TFCad_ZKI::Carrega_Folha(const zki::ChaveFolha &chave) {
   if (!grade_[atual].vazia()) atual = zki::ProximaLinhaLivre(grade_).value_or(zki::kLinhasFolha);
   linhaAtual_ = atual;
   if (f.excedeu)
-    Mensagem(PedidoMensagem{
-        TipoMensagem::Personalizada,
-        QString::fromUtf8("ATENÇÃO :O ZOK limita em até 99 linhas a produção de ZOK-I\r\rapenas as 99 primeiras "
-                          "linhas foram lidas, o restante sera excluido.\r\ro RUX aceita mais de as 99 linhas do "
-                          "formulario, apenas o ZOK não aceita"),
-        {},
-        static_cast<unsigned>(Botao::Ok),
-        Botao::Ok,
-        Botao::Ok});
+    Mensagem(TipoMensagem::Personalizada,
+             QString::fromUtf8("ATENÇÃO :O ZOK limita em até 99 linhas a produção de ZOK-I\r\rapenas as 99 primeiras "
+                               "linhas foram lidas, o restante sera excluido.\r\ro RUX aceita mais de as 99 linhas do "
+                               "formulario, apenas o ZOK não aceita"));
   chave_.aceita(chave, f.linhas.empty());
   ui->ZKI_StringGrid->setEnabled(true);
   HabilitaPaineis();

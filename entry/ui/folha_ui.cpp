@@ -5,6 +5,5 @@
 
 void MostraBloqueioFolha() {
   for (const QString &t : {folha::MensagemBloqueio1(), folha::MensagemBloqueio2()})
-    Mensagem(
-        PedidoMensagem{TipoMensagem::Personalizada, t, {}, static_cast<unsigned>(Botao::Ok), Botao::Ok, Botao::Ok});
+    Mensagem(TipoMensagem::Personalizada, t);
 }

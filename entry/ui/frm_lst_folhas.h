@@ -67,7 +67,6 @@ class TFrmLstFolhas : public QDialog {
   QByteArray Atual(const char *coluna) const;
   // The SEQ of the detail's current line ('' without one).
   QByteArray SeqDetalheAtual() const;
-  // Runs the open on a double click only for the grids; called after the entry closes.
   TRUX_Data_Module &dm_;
   EstadoTrabalho estado_;
 

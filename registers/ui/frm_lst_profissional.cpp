@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
@@ -140,17 +139,15 @@ void TFrmLstProfissional::BitBtn1Click() {
 }
 
 bool TFrmLstProfissional::eventFilter(QObject *obj, QEvent *event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto *k = static_cast<QKeyEvent *>(event);
-    // Only while this screen is the active one: its dialogs get their own keys.
-    if (QApplication::activeModalWidget() == this || QApplication::activeModalWidget() == nullptr) {
-      switch (k->key()) {
-        case Qt::Key_Escape: reject(); return true;
-        case Qt::Key_Insert: btnIncluirClick(); return true;
-        case Qt::Key_Delete: ExcluiProfissional(); return true;
-        default: break;
-      }
-    }
+  // Only while this screen is the active one: its dialogs get their own keys.
+  if (QApplication::activeModalWidget() != this && QApplication::activeModalWidget() != nullptr)
+    return QDialog::eventFilter(obj, event);
+  switch (TeclaDaLista(event)) {
+    case 0: return QDialog::eventFilter(obj, event);
+    case Qt::Key_Escape: reject(); break;
+    case Qt::Key_Insert: btnIncluirClick(); break;
+    case Qt::Key_Delete: ExcluiProfissional(); break;
+    default: break;
   }
-  return QDialog::eventFilter(obj, event);
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "core/base/funcoes_padrao.h"
@@ -138,6 +139,19 @@ TEST_F(ConvCbo, AReportThatCannotBeWrittenStopsTheRunBeforeAnyChange) {
   b.dm.commit();
   EXPECT_ANY_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("nao/existe/conv.txt")));
   EXPECT_EQ(linhas(false), (QStringList{"ZOK|201108|001|01|2231F6|0"}));
+}
+
+TEST_F(ConvCbo, AFailureAfterTheUpdatesUndoesThemAndKeepsOtherPendingWork) {
+  linha("ZOK", "201108", "001", "01", "2231F6");
+  linha("ZOK", "201110", "001", "01", "999999");
+  b.dm.commit();
+  b.dm.exec("UPDATE S_PRD SET PRD_FLCBO = '5' WHERE PRD_CMP = '201110'");  // another screen's pending work
+  // A folder holding a file where the report goes: it fails only once complete.
+  const QString relatorio = b.pasta.arquivo("conv.txt");
+  ASSERT_TRUE(QDir().mkpath(relatorio + "/ocupado"));
+  EXPECT_ANY_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, relatorio));
+  b.dm.commit();
+  EXPECT_EQ(linhas(true), (QStringList{"ZOK|201108|001|01|2231F6|0", "ZOK|201110|001|01|999999|5"}));
 }
 
 }  // namespace
