@@ -124,7 +124,7 @@ QByteArray SqlCopia(const char *origem) {
     valores += (valores.isEmpty() ? "" : ", ") + (c.aparar ? "TRIM(TRAILING FROM " + n + ")" : n);
   }
   QByteArray sql = "INSERT INTO S_PRD (" + colunas + ") SELECT " + valores + " FROM S_PRD_TEMP WHERE LINHA_DUP = 'N'";
-  if (origem) sql += " AND PRD_ORG = '" + QByteArray(origem) + "'";
+  if (origem) sql += " AND PRD_ORG = :ORG";
   return sql;
 }
 
@@ -164,7 +164,12 @@ bool LeArquivo(const QString &caminho, QByteArray &conteudo) {
   return f.error() == QFileDevice::NoError;
 }
 
-void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) { dm.exec(SqlCopia(origem)); }
+void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
+  if (origem)
+    dm.exec(SqlCopia(origem), {{"ORG", origem}});
+  else
+    dm.exec(SqlCopia(origem));
+}
 
 void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
   dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
@@ -510,8 +515,8 @@ QByteArray SqlDuplicados(const char *origem) {
   const bool zki = QByteArray(origem) == "ZKI";
   const QByteArray chave = zki ? "PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO"
                                : "PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ";
-  return "SELECT " + chave + ", COUNT(*) AS TOTAL FROM S_PRD_TEMP WHERE PRD_ORG = '" + origem +
-         "' AND LINHA_DUP = 'S' GROUP BY " + chave + " ORDER BY " + chave;
+  return "SELECT " + chave + ", COUNT(*) AS TOTAL FROM S_PRD_TEMP WHERE PRD_ORG = :ORG AND LINHA_DUP = 'S' GROUP BY " +
+         chave + " ORDER BY " + chave;
 }
 
 bool HaLinhasPendentes(TRUX_Data_Module &dm) {

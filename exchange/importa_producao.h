@@ -62,7 +62,8 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm);
 void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 
 // The duplicates of one origin ("ZOK" or "ZKI") as the duplicates screen lists them: one
-// row per key of the lines marked duplicate, its key columns and TOTAL.
+// row per key of the lines marked duplicate, its key columns and TOTAL; the origin is
+// the parameter :ORG.
 QByteArray SqlDuplicados(const char *origem);
 // Whether S_PRD_TEMP holds a line, and a line of `origem` marked duplicate.
 bool HaLinhasPendentes(TRUX_Data_Module &dm);

@@ -67,12 +67,6 @@ Cabecalho LeCabecalho(QByteArrayView l, const QByteArray &competenciaAtual) {
   return c;
 }
 
-bool CompetenciaValida(const QByteArray &cmp) {
-  if (cmp.size() != 6 || !texto::SoAlgarismos(cmp)) return false;
-  const int mes = cmp.mid(4, 2).toInt();
-  return mes >= 1 && mes <= 12;
-}
-
 LeitorRemessa::LeitorRemessa(const Cabecalho &cabecalho, QByteArray competenciaAtual, SeisMeses seisMeses)
     : novo_(cabecalho.layoutNovo),
       layout_(cabecalho.layoutNovo ? remessa::LayoutPara(competenciaAtual, true) : remessa::Layout::Antigo),

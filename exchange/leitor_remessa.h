@@ -28,9 +28,6 @@ struct Cabecalho {
 // Reads the first line of a file against the working competence.
 Cabecalho LeCabecalho(QByteArrayView linha, const QByteArray &competenciaAtual);
 
-// A 6-digit competence with its month 01-12.
-bool CompetenciaValida(const QByteArray &cmp);
-
 // What became of a data line.
 enum class Situacao {
   Aceita,              // fits: stage it

@@ -1,9 +1,6 @@
 #include "registers/arquivo_paciente.h"
 
 #include <QFile>
-#include <limits>
-#include <optional>
-#include <stdexcept>
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/divisor_linhas.h"
@@ -45,39 +42,6 @@ bool AcrescentaCampo(QByteArray &linha, const QByteArray &valor, int largura, bo
   if (aDireita && falta > 0) linha.append(falta, ' ');
   return fim > ini;
 }
-
-// Ids for a run of inserts: the first from ProximoIdPaciente, which brings the
-// generator past every stored id; the next ones straight from the generator, whose
-// values no other workstation gets. Without the generator, ProximoIdPaciente each time.
-class Numerador {
- public:
-  explicit Numerador(TRUX_Data_Module &dm) : dm_(dm) {}
-  int proximo() {
-    if (!gerador_) {
-      const int id = ProximoIdPaciente(dm_);
-      Query &q = dm_.consultaPreparada(
-          "SELECT COUNT(*) AS VALOR FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_ID_CADCNS'");
-      q.close();
-      q.open();
-      gerador_ = q.field(0).asInteger() > 0;
-      q.close();
-      return id;
-    }
-    if (!*gerador_) return ProximoIdPaciente(dm_);
-    Query &q = dm_.consultaPreparada("SELECT GEN_ID(GEN_ID_CADCNS, 1) AS VALOR FROM RDB$DATABASE");
-    q.close();
-    q.open();
-    const qint64 id = q.field(0).asInteger();
-    q.close();
-    if (id > std::numeric_limits<int>::max())
-      throw fb::Error(QStringLiteral("ID_CADCNS fora do limite: %1").arg(id), {}, {});
-    return static_cast<int>(id);
-  }
-
- private:
-  TRUX_Data_Module &dm_;
-  std::optional<bool> gerador_;
-};
 
 bool Existe(TRUX_Data_Module &dm, const Paciente &p) {
   const bool porCns = !Vazio(p.CNS);
@@ -156,7 +120,7 @@ ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquiv
   ResultadoImportacao r;
   if (!QFile::exists(arquivo)) return r;
   const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
-  Numerador numerador(dm);
+  NumeradorPaciente numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
   for (const QByteArray &linha : linhas) {
     if (antesDaLinha) antesDaLinha();

@@ -241,6 +241,12 @@ QByteArray ConverteInstrumento(const QByteArray &instrumento) {
 
 // ---------------------------------------------------------------------------
 
+bool CompetenciaValida(const QByteArray &competencia) {
+  if (competencia.size() != 6 || !texto::SoAlgarismos(competencia)) return false;
+  const int mes = competencia.mid(4, 2).toInt();
+  return mes >= 1 && mes <= 12;
+}
+
 QByteArray SomaMeses(const QByteArray &competencia, qint16 n) {
   qint64 ano = inteiro(competencia.left(4));
   qint64 mes = inteiro(competencia.mid(4, 2));

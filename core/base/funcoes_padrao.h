@@ -122,6 +122,9 @@ QByteArray SomaMeses(const QByteArray &competencia, qint16 n);
 // "MM/AAAA": bytes 5-6, "/", bytes 1-4.
 QByteArray FormataCompetencia(const QByteArray &competencia);
 
+// Six digits whose month (bytes 5-6) is 01 to 12.
+bool CompetenciaValida(const QByteArray &competencia);
+
 // ---------------------------------------------------------------------------
 // Folder and memory
 

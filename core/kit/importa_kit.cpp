@@ -65,12 +65,6 @@ QString comSeparador(const QString &pasta) {
   return pasta.endsWith(QLatin1Char('/')) ? pasta : pasta + QLatin1Char('/');
 }
 
-bool competenciaValida(const QByteArray &c) {
-  if (c.size() != 6 || !std::all_of(c.begin(), c.end(), [](char x) { return x >= '0' && x <= '9'; })) return false;
-  const int mes = c.mid(4, 2).toInt();
-  return mes >= 1 && mes <= 12;
-}
-
 // A whole number read from a field; 0 when it is blank or not one.
 int inteiro(const QByteArray &campo) {
   bool ok = false;
@@ -128,7 +122,7 @@ QByteArray ImportaKit::LeCompetenciaTrabalho(TRUX_Data_Module &dm) {
 }
 
 bool ImportaKit::VerificaPreCondicoes(const QString &pasta) {
-  if (competencia_ == kNaoInformado || !competenciaValida(competencia_)) {
+  if (competencia_ == kNaoInformado || !CompetenciaValida(competencia_)) {
     MostraErro(QString::fromUtf8("Informe a Competência Atual!"));
     return false;
   }

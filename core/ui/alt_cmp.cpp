@@ -1,10 +1,9 @@
 #include "core/ui/alt_cmp.h"
 
-#include <QApplication>
-
 #include "core/session/controle.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/ui/common/cursor_espera.h"
 #include "core/ui/common/teclado_entrada.h"
 #include "ui_alt_cmp.h"
 
@@ -40,11 +39,10 @@ void TFALT_CMP::Gravar() {
   if (ui->Mes_ComboBox->currentIndex() < 0) return;
   ui->btnGravar->setEnabled(false);
   std::optional<controle::Recusa<controle::CampoCompetencia>> recusa;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = Protegido([&] {
+    const CursorDeEspera ampulheta;  // gone before an error box shows
     recusa = controle::AlteraCompetencia(dm_, texto::deQString(ui->Ano_Edit->text()), ui->Mes_ComboBox->currentIndex());
   });
-  QApplication::restoreOverrideCursor();
   if (!ok || !recusa) return;
   if (recusa->campo == controle::CampoCompetencia::Gravar) {
     MostraErro(recusa->mensagem);

@@ -1,6 +1,5 @@
 #include "core/ui/f_consulta.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
@@ -9,6 +8,7 @@
 #include "core/db/data_module.h"
 #include "core/base/mensagem.h"
 #include "core/db/query.h"
+#include "core/ui/common/cursor_espera.h"
 #include "core/ui/common/grade_consulta.h"
 #include "core/base/texto.h"
 #include "ui_f_consulta.h"
@@ -43,7 +43,7 @@ void TF_Consulta::showEvent(QShowEvent *event) {
 
 void TF_Consulta::Preenche() {
   QTableWidget *g = ui->Consulta_SortGrid;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const CursorDeEspera ampulheta;
   g->setSortingEnabled(false);
   g->clear();
   g->setRowCount(0);
@@ -77,7 +77,6 @@ void TF_Consulta::Preenche() {
   g->setSortingEnabled(true);
   g->horizontalHeader()->setSortIndicatorShown(false);
   g->setCurrentCell(0, 0);
-  QApplication::restoreOverrideCursor();
 }
 
 QByteArray TF_Consulta::TextoDaColuna(int coluna) const {

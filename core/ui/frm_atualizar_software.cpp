@@ -26,7 +26,7 @@ QString NaPasta(const QByteArray &arquivo) { return QDir(PastaPrograma()).filePa
 }  // namespace
 
 TFrmAtualizarSoftware::TFrmAtualizarSoftware(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmAtualizarSoftware>()), dm_(dm) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFrmAtualizarSoftware>()), dm_(dm) {
   ui->setupUi(this);
   IniciaInstalador = [](const QString &caminho) { return QProcess::startDetached(caminho, {}, PastaPrograma()); };
   AbreBackup = [this] {
@@ -58,15 +58,6 @@ void TFrmAtualizarSoftware::showEvent(QShowEvent *event) {
   ui->ProgressBar1->hide();
 }
 
-void TFrmAtualizarSoftware::reject() {
-  // A close request during a download cancels it; the screen closes once it stopped.
-  if (rodando_) {
-    cancelar_ = true;
-    return;
-  }
-  QDialog::reject();
-}
-
 bool TFrmAtualizarSoftware::progresso(qint64 recebidos, qint64 total) {
   const int maximo =
       total > 0 && total <= std::numeric_limits<int>::max() ? static_cast<int>(total) : kTamanhoDesconhecido;
@@ -75,7 +66,7 @@ bool TFrmAtualizarSoftware::progresso(qint64 recebidos, qint64 total) {
   ui->Label4->setText(conexaoAtual_ + QStringLiteral(" (Transferido: ") + QString::number(recebidos / 1024) +
                       QStringLiteral("/kb)."));
   QCoreApplication::processEvents();
-  return !cancelar_;
+  return !pedidoParar();
 }
 
 bool TFrmAtualizarSoftware::baixa(TDownload &d, const QByteArray &arquivo, const char *pastaServidor) {
@@ -96,17 +87,9 @@ bool TFrmAtualizarSoftware::baixa(TDownload &d, const QByteArray &arquivo, const
 void TFrmAtualizarSoftware::GravaNovaVersaoIni(const QString &caminho) { GravaNovaVersao(caminho); }
 
 void TFrmAtualizarSoftware::btnGravarClick() {
-  if (rodando_) return;
-  rodando_ = true;
-  cancelar_ = false;
-  ui->btnGravar->setEnabled(false);
-  struct Fim {
-    TFrmAtualizarSoftware &t;
-    ~Fim() {
-      t.rodando_ = false;
-      t.ui->btnGravar->setEnabled(true);
-    }
-  } fim{*this};
+  if (emExecucao()) return;
+  // No wait cursor: the run shows its progress and asks its questions.
+  GuardaExecucao guarda(*this, {ui->btnGravar}, false);
 
   if (ui->CkbBDRUX->isChecked() && !ArquivoKit.isEmpty()) {
     TDownload d(IdFTP);
@@ -114,11 +97,7 @@ void TFrmAtualizarSoftware::btnGravarClick() {
       MostraInformacao(QStringLiteral("Atenção! O download do ") + q(ArquivoKit) + QStringLiteral(" concluído.") +
                        QStringLiteral("\r") + NaPasta(ArquivoKit));
   }
-  if (!cancelar_ && ui->CkbZOK->isChecked() && !ArquivoPrograma.isEmpty()) baixaPrograma();
-  if (cancelar_) {
-    rodando_ = false;
-    QDialog::reject();
-  }
+  if (!pedidoParar() && ui->CkbZOK->isChecked() && !ArquivoPrograma.isEmpty()) baixaPrograma();
 }
 
 void TFrmAtualizarSoftware::baixaPrograma() {
@@ -142,7 +121,6 @@ void TFrmAtualizarSoftware::baixaPrograma() {
   const QString instalador = QDir(PastaPrograma()).filePath(QString::fromLatin1(kNomeInstalador));
   if (QFileInfo(instalador).isFile() && IniciaInstalador(instalador)) {
     InstaladorIniciado = true;
-    rodando_ = false;
     accept();
     return;
   }

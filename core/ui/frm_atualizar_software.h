@@ -6,15 +6,15 @@
 // (after an optional backup), installed by starting Install; InstaladorIniciado then
 // tells the caller to end the program.
 //
-// While a download runs the buttons are guarded and a close request cancels it (the
+// While a download runs its button is disabled and a close request cancels it (the
 // partial file is removed) and then closes the screen.
 
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "core/ui/common/dialogo_execucao.h"
 #include "core/update/cliente_ftp.h"
 
 namespace Ui {
@@ -23,7 +23,7 @@ class TFrmAtualizarSoftware;
 class TDownload;
 class TRUX_Data_Module;
 
-class TFrmAtualizarSoftware : public QDialog {
+class TFrmAtualizarSoftware : public DialogoDeExecucao {
   Q_OBJECT
 
  public:
@@ -50,7 +50,6 @@ class TFrmAtualizarSoftware : public QDialog {
 
  protected:
   void showEvent(QShowEvent *event) override;
-  void reject() override;
 
  private:
   bool baixa(TDownload &d, const QByteArray &arquivo, const char *pastaServidor);
@@ -62,6 +61,4 @@ class TFrmAtualizarSoftware : public QDialog {
   ClienteFtp IdFTP;
   QString conexaoAtual_;
   bool ativado_ = false;
-  bool rodando_ = false;
-  bool cancelar_ = false;
 };

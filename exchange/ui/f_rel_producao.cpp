@@ -1,6 +1,5 @@
 #include "exchange/ui/f_rel_producao.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -9,16 +8,9 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/ui/common/cursor_espera.h"
 #include "exchange/relatorio/relatorio.h"
 #include "ui_f_rel_producao.h"
-
-namespace {
-// The hourglass while the report is written; restored whatever happens.
-struct Ampulheta {
-  Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 TF_REL_Producao::TF_REL_Producao(TRUX_Data_Module &dm, relprod::Variante variante, const QByteArray &versao,
                                  const QByteArray &competencia, QWidget *parent)
@@ -91,7 +83,7 @@ void TF_REL_Producao::btnSalvarClick() {
 
   // The report (and so its output) ends before the error box shows.
   const bool ok = Protegido([&] {
-    Ampulheta ampulheta;
+    CursorDeEspera ampulheta;  // the hourglass while the report is written
     Relatorio r;
     relprod::ConfiguraRelatorio(r, o);
     r.SaidaImpressora = impressora;

@@ -90,10 +90,8 @@ void TFrmImportacao::OK_ButtonClick() {
   pedido.pastaRelatorio = pasta();
   pedido.nomeArquivo = ui->Edit1->text();
   pedido.importarCadastros = ui->CkbImportarProfissional->isChecked();
-  ui->Saida_Button->setEnabled(false);
-  executa({ui->OK_Button}, [&] {
+  executa({ui->OK_Button, ui->Saida_Button}, [&] {
     Tela tela(*this);
     Protegido([&] { importacao::Importa(dm_, estado_, pedido, tela); });
   });
-  ui->Saida_Button->setEnabled(true);
 }

@@ -1,9 +1,9 @@
 #include "exchange/ui/frm_iportacao_duplicada.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPushButton>
 
+#include "core/ui/common/cursor_espera.h"
 #include "core/base/mensagem.h"
 #include "core/db/data_module.h"
 #include "exchange/importa_producao.h"
@@ -16,6 +16,7 @@ QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 RowSet Abre(Query &q, const char *origem) {
   q.close();
   q.setSql(importacao::SqlDuplicados(origem));
+  q.setParam("ORG", origem);
   q.open();
   return q.fetchAll();
 }
@@ -64,15 +65,12 @@ void TFrmIportacaoDuplicada::ListaDuplicados() {
 }
 
 void TFrmIportacaoDuplicada::BtnGravarClick() {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Cursor {
-    ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
-  } cursor;
-  ui->BtnGravar->setEnabled(false);
-  fechaListas();
-  importacao::GravaLinhasLimpas(dm_);
-  QGuiApplication::restoreOverrideCursor();
-  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  {
+    const CursorDeEspera ampulheta;
+    ui->BtnGravar->setEnabled(false);
+    fechaListas();
+    importacao::GravaLinhasLimpas(dm_);
+  }
   MostraInformacao(u(importacao::kSucesso));
   ListaDuplicados();
 }

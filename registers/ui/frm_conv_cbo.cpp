@@ -1,11 +1,11 @@
 #include "registers/ui/frm_conv_cbo.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QUrl>
 
+#include "core/ui/common/cursor_espera.h"
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
 #include "registers/conv_cbo.h"
@@ -49,11 +49,7 @@ void TFrmConvCBO::btnGravarClick() {
     return;
   }
   const bool ok = Protegido([&] {
-    // The hourglass is gone before an error box shows.
-    struct Ampulheta {
-      Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-      ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    } ampulheta;
+    const CursorDeEspera ampulheta;  // gone before an error box shows
     conv_cbo::Converte_CBO_AGO_2011(dm_, arquivo);
   });
   if (!ok) return;

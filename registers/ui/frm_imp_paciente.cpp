@@ -1,7 +1,6 @@
 #include "registers/ui/frm_imp_paciente.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileDialog>
 
 #include "core/base/funcoes_padrao.h"
@@ -11,7 +10,7 @@
 #include "ui_frm_imp_paciente.h"
 
 TFrmImpPaciente::TFrmImpPaciente(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmImpPaciente>()), dm_(dm) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFrmImpPaciente>()), dm_(dm) {
   ui->setupUi(this);
   ui->PnlAviso->hide();
   connect(ui->OK_Button, &QPushButton::clicked, this, &TFrmImpPaciente::OK_ButtonClick);
@@ -21,7 +20,7 @@ TFrmImpPaciente::TFrmImpPaciente(TRUX_Data_Module &dm, QWidget *parent)
 TFrmImpPaciente::~TFrmImpPaciente() = default;
 
 void TFrmImpPaciente::OK_ButtonClick() {
-  if (importando_) return;
+  if (emExecucao()) return;
   QString arquivo;
   {
     QFileDialog dlg(this);
@@ -37,42 +36,17 @@ void TFrmImpPaciente::OK_ButtonClick() {
     if (!escolhido) return;
     arquivo = dlg.selectedFiles().front();
   }
-  importando_ = true;
-  cancela_ = false;
   ui->PnlAviso->show();
-  ui->OK_Button->setEnabled(false);
-  ui->Saida_Button->setEnabled(false);
-  QApplication::processEvents();
-  const bool concluida = Protegido([&] {
-    ImportaPacientes(dm_, arquivo, [this] {
-      QApplication::processEvents();
-      if (cancela_) throw Cancelado();
+  bool concluida = false;
+  executa({ui->OK_Button, ui->Saida_Button}, [&] {
+    QApplication::processEvents();
+    concluida = Protegido([&] {
+      ImportaPacientes(dm_, arquivo, [this] {
+        QApplication::processEvents();
+        if (pedidoParar()) throw Cancelado();
+      });
     });
   });
-  importando_ = false;
-  ui->OK_Button->setEnabled(true);
-  ui->Saida_Button->setEnabled(true);
   ui->PnlAviso->hide();
-  if (cancela_) {
-    QDialog::reject();
-    return;
-  }
   if (concluida) MostraInformacao(QString::fromUtf8("Importação concluida!"));
-}
-
-void TFrmImpPaciente::reject() {
-  if (importando_) {
-    cancela_ = true;  // taken before the next line
-    return;
-  }
-  QDialog::reject();
-}
-
-void TFrmImpPaciente::closeEvent(QCloseEvent *event) {
-  if (importando_) {
-    cancela_ = true;
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
 }

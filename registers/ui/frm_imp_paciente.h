@@ -4,8 +4,9 @@
 // it runs both buttons are disabled and "Aguarde o processamento!" is shown; a close
 // request then stops the import before its next line (the patients already added stay)
 // and closes the screen.
-#include <QDialog>
 #include <memory>
+
+#include "core/ui/common/dialogo_execucao.h"
 
 namespace Ui {
 class TFrmImpPaciente;
@@ -13,7 +14,7 @@ class TFrmImpPaciente;
 class QFileDialog;
 class TRUX_Data_Module;
 
-class TFrmImpPaciente : public QDialog {
+class TFrmImpPaciente : public DialogoDeExecucao {
   Q_OBJECT
 
  public:
@@ -21,19 +22,12 @@ class TFrmImpPaciente : public QDialog {
   ~TFrmImpPaciente() override;
 
   void OK_ButtonClick();
-  bool importando() const { return importando_; }
+  bool importando() const { return emExecucao(); }
   // The open dialog while it is open (tests answer it), else nullptr.
   QFileDialog *OpenDialog1() const { return openDialog_; }
-
-  void reject() override;
-
- protected:
-  void closeEvent(QCloseEvent *event) override;
 
  private:
   std::unique_ptr<Ui::TFrmImpPaciente> ui;
   TRUX_Data_Module &dm_;
   QFileDialog *openDialog_ = nullptr;
-  bool importando_ = false;
-  bool cancela_ = false;
 };

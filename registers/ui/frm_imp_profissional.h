@@ -1,17 +1,19 @@
 #pragma once
 // TFrmImpProfissional, "Importar Profissional": reads a professional file chosen by the
-// operator and adds the professionals and pairs the register lacks. After a failed
-// import its buttons stay disabled and its notice shown until the screen is closed.
+// operator and adds the professionals and pairs the register lacks. While it runs both
+// buttons are disabled and "Aguarde o processamento!" is shown, and the screen cannot be
+// closed.
 
-#include <QDialog>
 #include <memory>
+
+#include "core/ui/common/dialogo_execucao.h"
 
 namespace Ui {
 class TFrmImpProfissional;
 }
 class TRUX_Data_Module;
 
-class TFrmImpProfissional : public QDialog {
+class TFrmImpProfissional : public DialogoDeExecucao {
   Q_OBJECT
 
  public:
@@ -20,12 +22,7 @@ class TFrmImpProfissional : public QDialog {
 
   void OK_ButtonClick();
 
- protected:
-  void keyPressEvent(QKeyEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
-
  private:
   std::unique_ptr<Ui::TFrmImpProfissional> ui;
   TRUX_Data_Module &dm_;
-  bool importando_ = false;
 };

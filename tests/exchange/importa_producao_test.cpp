@@ -219,6 +219,7 @@ TEST_F(ImportaTeste, RepetidasNoArquivoFicamParaATelaDeDuplicados) {
             (QStringList{"1|N|N", "2|N|N", "3|S|S"}));
   Query &q = banco.dm.QryAux;
   q.setSql(importacao::SqlDuplicados("ZOK"));
+  q.setParam("ORG", "ZOK");
   q.open();
   ASSERT_FALSE(q.eof());
   EXPECT_EQ(q.text("PRD_SEQ"), "01");

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/base/divisor_linhas.h"
+#include "core/base/funcoes_padrao.h"
 #include "exchange/leitor_remessa.h"
 
 namespace {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const qsizetype pos : {qsizetype(7), qsizetype(5)}) {
     if (texto.size() >= pos + 6) {
       const QByteArray cmp = texto.sliced(pos, 6).toByteArray();
-      if (leitura_remessa::CompetenciaValida(cmp)) Le(texto, cmp);
+      if (CompetenciaValida(cmp)) Le(texto, cmp);
     }
   }
   return 0;

@@ -1,6 +1,5 @@
 #include "core/ui/common/dialogo_execucao.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <stdexcept>
 
@@ -30,7 +29,7 @@ void DialogoDeExecucao::executa(std::initializer_list<QWidget *> controles, cons
 
 GuardaExecucao::GuardaExecucao(DialogoDeExecucao &dialogo, std::initializer_list<QWidget *> controles,
                                bool cursorDeEspera)
-    : dialogo_(dialogo), cursor_(cursorDeEspera) {
+    : dialogo_(dialogo) {
   if (dialogo_.emExecucao_) throw std::logic_error("Execução já em andamento nesta tela");
   dialogo_.emExecucao_ = true;
   dialogo_.pedidoParar_ = false;
@@ -38,11 +37,11 @@ GuardaExecucao::GuardaExecucao(DialogoDeExecucao &dialogo, std::initializer_list
     controles_.emplace_back(w, w->isEnabled());
     w->setEnabled(false);
   }
-  if (cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (cursorDeEspera) cursor_.emplace();
 }
 
 GuardaExecucao::~GuardaExecucao() {
-  if (cursor_) QApplication::restoreOverrideCursor();
+  cursor_.reset();
   for (auto &[w, habilitado] : controles_)
     if (w) w->setEnabled(habilitado);
   dialogo_.emExecucao_ = false;

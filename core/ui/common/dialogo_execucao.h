@@ -15,8 +15,11 @@
 #include <QPointer>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "core/ui/common/cursor_espera.h"
 
 class QCloseEvent;
 
@@ -57,5 +60,5 @@ class GuardaExecucao {
  private:
   DialogoDeExecucao &dialogo_;
   std::vector<std::pair<QPointer<QWidget>, bool>> controles_;
-  bool cursor_;
+  std::optional<CursorDeEspera> cursor_;
 };
