@@ -6,6 +6,7 @@
 #include "core/rules/embaralha.h"
 #include "core/rules/regras_procedimento.h"
 #include "core/rules/regras_sql.h"
+#include "registers/profissional.h"
 
 namespace zki {
 
@@ -404,38 +405,13 @@ void GravaLinha(TRUX_Data_Module &dm, const ChaveFolha &chave, int r, const Linh
   q.execSql();
 }
 
-bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, const std::vector<std::pair<QByteArray, fb::Value>> &params) {
-  Query &q = dm.consultaPreparada(sql);
-  for (const auto &[n, v] : params) q.setParam(n, v);
-  q.open();
-  const bool achou = !q.eof();
-  q.close();
-  return achou;
-}
-
-// CADMED and CADMED_CBO_CNES of the professional; `atualizaNome`: a stored name is
-// replaced by a non-blank `nome`.
-void RegistraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
-                          const QByteArray &cnes, bool atualizaNome) {
-  if (!Existe(dm,
-              "SELECT 1 FROM CADMED_CBO_CNES WHERE MED_CNS = " + Par("cns") + " AND MED_CBO = " + Par("cbo") +
-                  " AND MED_CNES = " + Par("cnes"),
-              {{"cns", cns}, {"cbo", cbo}, {"cnes", cnes}}))
-    dm.exec("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) VALUES (:cns, :cbo, :cnes)",
-            {{"cns", cns}, {"cbo", cbo}, {"cnes", cnes}});
-  if (!Existe(dm, "SELECT 1 FROM CADMED WHERE CADMED_CNS = " + Par("cns"), {{"cns", cns}}))
-    dm.exec("INSERT INTO CADMED (CADMED_NOME, CADMED_CNS) VALUES (:nome, :cns)", {{"nome", nome}, {"cns", cns}});
-  else if (atualizaNome && !Vazio(nome))
-    dm.exec("UPDATE CADMED SET CADMED_NOME = :nome WHERE CADMED_CNS = :cns", {{"nome", nome}, {"cns", cns}});
-}
-
 }  // namespace
 
 void GravaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave, const QByteArray &nomeProfissional, const Equipe &equipe,
                 const Grade &g, const QByteArray &atual) {
   folha::GravaEmSavepoint(dm, "ZKI_GRAVA_FOLHA", [&] {
     for (int r = 1; r <= kLinhasFolha; ++r) GravaLinha(dm, chave, r, g[r], equipe, atual);
-    RegistraProfissional(dm, chave.cnsmed, nomeProfissional, chave.cbo, chave.unidade, true);
+    profissional::RegistraProfissional(dm, chave.cnsmed, nomeProfissional, chave.cbo, chave.unidade, true);
   });
 }
 
@@ -451,7 +427,7 @@ void ExcluiFolha(TRUX_Data_Module &dm, const ChaveFolha &chave) {
 
 void GravaProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
                        const QByteArray &cnes) {
-  RegistraProfissional(dm, cns, nome, cbo, cnes, false);
+  profissional::RegistraProfissional(dm, cns, nome, cbo, cnes, false);
   dm.commit();
 }
 

@@ -12,6 +12,7 @@
 #include "core/db/query.h"
 #include "core/rules/regras_paciente.h"
 #include "core/rules/regras_procedimento.h"
+#include "core/rules/regras_sql.h"
 
 namespace profissional {
 
@@ -39,11 +40,12 @@ std::uint64_t ExecutaComita(TRUX_Data_Module &dm, const QByteArray &sql,
   return n;
 }
 
+using regras::Par;
+
+// Read on a prepared statement of its own: the caller's queries stay as they are.
 bool Existe(TRUX_Data_Module &dm, const QByteArray &sql, const std::vector<std::pair<QByteArray, fb::Value>> &params) {
-  Query &q = dm.RUX_IBQuery;
-  q.close();
-  q.setSql(sql);
-  for (const auto &[nome, valor] : params) q.setParam(nome, valor);
+  Query &q = dm.consultaPreparada(sql);
+  for (const auto &[n, v] : params) q.setParam(n, v);
   q.open();
   const bool achou = !q.eof();
   q.close();
@@ -174,15 +176,24 @@ void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
   saida.conclui();
 }
 
+void RegistraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
+                          const QByteArray &cnes, bool atualizaNome) {
+  if (!Existe(dm,
+              "SELECT 1 FROM CADMED_CBO_CNES WHERE MED_CNS = " + Par("cns") + " AND MED_CBO = " + Par("cbo") +
+                  " AND MED_CNES = " + Par("cnes"),
+              {{"cns", cns}, {"cbo", cbo}, {"cnes", cnes}}))
+    dm.exec("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) VALUES (:cns, :cbo, :cnes)",
+            {{"cns", cns}, {"cbo", cbo}, {"cnes", cnes}});
+  if (!Existe(dm, "SELECT 1 FROM CADMED WHERE CADMED_CNS = " + Par("cns"), {{"cns", cns}}))
+    dm.exec("INSERT INTO CADMED (CADMED_NOME, CADMED_CNS) VALUES (:nome, :cns)", {{"nome", nome}, {"cns", cns}});
+  else if (atualizaNome && !Vazio(nome))
+    dm.exec("UPDATE CADMED SET CADMED_NOME = :nome WHERE CADMED_CNS = :cns", {{"nome", nome}, {"cns", cns}});
+}
+
 void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome,
                                 const QByteArray &cbo, const QByteArray &cnes) {
-  if (!Existe(dm, "SELECT CADMED_CNS FROM CADMED WHERE CADMED_CNS = :CADMED_CNS", {{"CADMED_CNS", cns}}))
-    ExecutaComita(dm, kInsereProfissional, {{"CADMED_CNS", cns}, {"CADMED_NOME", nome}});
-  if (!Existe(dm,
-              "SELECT MED_CNS FROM CADMED_CBO_CNES WHERE MED_CNS = :MED_CNS AND MED_CBO = :MED_CBO "
-              "AND MED_CNES = :MED_CNES",
-              {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}}))
-    ExecutaComita(dm, kInserePar, {{"MED_CNS", cns}, {"MED_CBO", cbo}, {"MED_CNES", cnes}});
+  RegistraProfissional(dm, cns, nome, cbo, cnes, false);
+  dm.commit();
 }
 
 void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {

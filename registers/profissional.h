@@ -72,8 +72,12 @@ void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo);
 // Adds what the file holds and the register lacks, line by line, processing pending
 // events before each line. Nothing when the file does not exist.
 void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo);
-// A missing professional is inserted with the name (committed); then a missing pair
-// (card, CBO, CNES) is inserted (committed). An existing professional keeps its name.
+// Adds what the register lacks of a professional: the pair (card, CBO, CNES) and the
+// CADMED row with the name. A stored name stays, unless `atualizaNome` and `nome` is not
+// blank. Nothing is committed.
+void RegistraProfissional(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome, const QByteArray &cbo,
+                          const QByteArray &cnes, bool atualizaNome);
+// RegistraProfissional keeping a stored name, committed.
 void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, const QByteArray &nome,
                                 const QByteArray &cbo, const QByteArray &cnes);
 
