@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QValidator>
 
+#include "core/ui/common/teclado_entrada.h"
+
 namespace cad_zki {
 
 inline const QColor kVermelho(178, 34, 34);         // 0x002222B2
@@ -19,29 +21,20 @@ inline constexpr int kModoEquipe = 9;
 
 // Letters A-Z/a-z, the given extra characters and, when `digitos`, 0-9; nothing above
 // code 127 and no control character; optionally upper-cased. Typed and pasted alike.
-class FiltroCaracteres : public QValidator {
+class FiltroCaracteres : public FiltroPorCaractere {
  public:
   FiltroCaracteres(const char *extras, bool maiuscula, bool digitos, QObject *parent)
-      : QValidator(parent), extras_(QString::fromLatin1(extras)), maiuscula_(maiuscula), digitos_(digitos) {}
-  State validate(QString &input, int &pos) const override {
-    QString out;
-    int novaPos = 0;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-      const char16_t u = input.at(i).unicode();
-      const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (digitos_ && u >= '0' && u <= '9') ||
-                      (u < 128 && extras_.contains(QChar(u)));
-      if (!ok) continue;
-      out.append(maiuscula_ ? QChar(u).toUpper() : QChar(u));
-      if (i < pos) ++novaPos;
-    }
-    input = out;
-    pos = novaPos;
-    return Acceptable;
+      : FiltroPorCaractere(maiuscula, parent), extras_(QString::fromLatin1(extras)), digitos_(digitos) {}
+
+ protected:
+  bool aceita(QChar c) const override {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (digitos_ && u >= '0' && u <= '9') ||
+           (u < 128 && extras_.contains(c));
   }
 
  private:
   QString extras_;
-  bool maiuscula_;
   bool digitos_;
 };
 

@@ -17,28 +17,15 @@ namespace {
 
 // The search text keeps only what the selected filter kind accepts, typed and pasted
 // alike; with no kind selected every printable character.
-class FiltroBusca : public QValidator {
+class FiltroBusca : public FiltroPorCaractere {
  public:
   FiltroBusca(const QComboBox *tipo, const std::vector<lista::TipoFiltro> &tipos, QObject *parent)
-      : QValidator(parent), tipo_(tipo), tipos_(tipos) {}
-  State validate(QString &input, int &pos) const override {
-    const int t = tipo_->currentIndex();
-    QString limpo;
-    int novaPos = pos;
-    for (int i = 0; i < input.size(); ++i) {
-      const char16_t u = input[i].unicode();
-      if (Aceita(t, u))
-        limpo += input[i];
-      else if (i < pos)
-        --novaPos;
-    }
-    input = limpo;
-    pos = novaPos;
-    return Acceptable;
-  }
+      : FiltroPorCaractere(false, parent), tipo_(tipo), tipos_(tipos) {}
 
- private:
-  bool Aceita(int t, char16_t u) const {
+ protected:
+  bool aceita(QChar c) const override {
+    const char16_t u = c.unicode();
+    const int t = tipo_->currentIndex();
     if (u < 0x20 || u == 0x7F) return false;
     if (t < 0 || t >= static_cast<int>(tipos_.size())) return true;
     const bool digito = u >= '0' && u <= '9', letra = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
@@ -50,6 +37,8 @@ class FiltroBusca : public QValidator {
     }
     return false;
   }
+
+ private:
   const QComboBox *tipo_;
   const std::vector<lista::TipoFiltro> &tipos_;
 };

@@ -56,7 +56,6 @@ TFrmLstZKI::TFrmLstZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidg
 void TFrmLstZKI::IncluiFolhas() {
   {
     TFCad_ZKI tela(dm_, estado_, this);
-    if (PreparaEntrada) PreparaEntrada(tela);
     tela.DefineCabecalho({}, {}, {}, {}, {}, {});
     tela.InclusaoFolha = 1;
     tela.exec();
@@ -71,7 +70,6 @@ void TFrmLstZKI::AbreFolha() {
   const QByteArray cmp = Atual("PRD_CMP");
   {
     TFCad_ZKI tela(dm_, estado_, this);
-    if (PreparaEntrada) PreparaEntrada(tela);
     tela.DefineCabecalho(Atual("PRD_UID"), cmp.mid(4, 2), cmp.left(4), flh, Atual("PRD_CNSMED"), Atual("PRD_CBO"));
     tela.InclusaoFolha = 0;
     tela.EquipeInicial = Atual("PRD_EQUIPE");

@@ -4,11 +4,7 @@
 // lines of the selected one beneath. A double click opens the sheet in TFCad_ZKI on
 // the line clicked in the detail, Insert or "Incluir Folha" starts new sheets, Delete
 // removes the whole selected sheet of that professional and occupation.
-#include <functional>
-
 #include "entry/ui/frm_lst_folhas.h"
-
-class TFCad_ZKI;
 
 class TFrmLstZKI : public TFrmLstFolhas {
   Q_OBJECT
@@ -19,8 +15,4 @@ class TFrmLstZKI : public TFrmLstFolhas {
   void IncluiFolhas() override;
   void AbreFolha() override;
   void ExcluiFolha() override;
-
-  // Given each entry screen before it is shown (the national register query is set
-  // here by the program).
-  std::function<void(TFCad_ZKI &)> PreparaEntrada;
 };

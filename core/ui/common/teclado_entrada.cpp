@@ -230,28 +230,13 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
   return false;
 }
 
-FiltroEntrada::FiltroEntrada(Conjunto conjunto, bool maiuscula, QObject *parent)
-    : QValidator(parent), conjunto_(conjunto), maiuscula_(maiuscula) {}
-
-QValidator::State FiltroEntrada::validate(QString &input, int &pos) const {
+QValidator::State FiltroPorCaractere::validate(QString &input, int &pos) const {
   QString out;
   out.reserve(input.size());
   int novaPos = 0;
   for (qsizetype i = 0; i < input.size(); ++i) {
     const QChar c = input.at(i);
-    const char16_t u = c.unicode();
-    bool aceita = false;
-    switch (conjunto_) {
-      case Conjunto::Qualquer: aceita = c.category() != QChar::Other_Control; break;
-      case Conjunto::Digitos: aceita = u >= '0' && u <= '9'; break;
-      case Conjunto::LetrasDigitos:
-        aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ';
-        break;
-      case Conjunto::NomeArquivo:
-        aceita = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '-';
-        break;
-    }
-    if (!aceita) continue;
+    if (!aceita(c)) continue;
     out.append(c);
     if (i < pos) ++novaPos;
   }
@@ -259,6 +244,21 @@ QValidator::State FiltroEntrada::validate(QString &input, int &pos) const {
   input = out;
   pos = novaPos;
   return Acceptable;
+}
+
+FiltroEntrada::FiltroEntrada(Conjunto conjunto, bool maiuscula, QObject *parent)
+    : FiltroPorCaractere(maiuscula, parent), conjunto_(conjunto) {}
+
+bool FiltroEntrada::aceita(QChar c) const {
+  const char16_t u = c.unicode();
+  const bool digito = u >= '0' && u <= '9', letra = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+  switch (conjunto_) {
+    case Conjunto::Qualquer: return c.category() != QChar::Other_Control;
+    case Conjunto::Digitos: return digito;
+    case Conjunto::LetrasDigitos: return digito || letra || u == ' ';
+    case Conjunto::NomeArquivo: return digito || letra || u == '_' || u == '-';
+  }
+  return false;
 }
 
 void FiltraEntrada(QLineEdit *campo, FiltroEntrada::Conjunto conjunto, bool maiuscula) {

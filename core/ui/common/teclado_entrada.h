@@ -89,9 +89,25 @@ class TecladoEntrada : public QObject {
 };
 
 // An input filter for a line edit that holds for typed and pasted text alike: the
-// characters it refuses are dropped and the rest is kept (a paste of "12-3" into a
-// digits field gives "123"). Control characters (CR, LF, TAB, ...) are always dropped.
-class FiltroEntrada : public QValidator {
+// characters `aceita` refuses are dropped and the rest is kept in order, the cursor
+// staying after the same kept character (a paste of "12-3" into a digits field gives
+// "123"). `maiuscula`: letters are upper-cased by the program's one rule
+// (texto::Maiuscula).
+class FiltroPorCaractere : public QValidator {
+ public:
+  explicit FiltroPorCaractere(bool maiuscula, QObject *parent = nullptr) : QValidator(parent), maiuscula_(maiuscula) {}
+  State validate(QString &input, int &pos) const override;
+
+ protected:
+  virtual bool aceita(QChar c) const = 0;
+
+ private:
+  bool maiuscula_;
+};
+
+// The program's character sets. Control characters (CR, LF, TAB, ...) are always
+// dropped.
+class FiltroEntrada : public FiltroPorCaractere {
  public:
   enum class Conjunto {
     Qualquer,       // any printable character
@@ -99,13 +115,13 @@ class FiltroEntrada : public QValidator {
     LetrasDigitos,  // A-Z, a-z, 0-9 and blank
     NomeArquivo,    // A-Z, a-z, 0-9, "_" and "-": nothing that leaves a folder
   };
-  // `maiuscula`: letters are upper-cased by the program's one rule (texto::Maiuscula).
   FiltroEntrada(Conjunto conjunto, bool maiuscula, QObject *parent = nullptr);
-  State validate(QString &input, int &pos) const override;
+
+ protected:
+  bool aceita(QChar c) const override;
 
  private:
   Conjunto conjunto_;
-  bool maiuscula_;
 };
 
 // Installs a FiltroEntrada on `campo` (owned by the field).
