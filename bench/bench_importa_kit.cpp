@@ -7,15 +7,15 @@
 // through the local server.
 //
 //   bench_importa_kit [--kit FOLDER] [--escala X] [--so-embarcado | --so-servidor]
-//                     [--escrita-forcada on|off] [--escrita-assincrona] [--cache-paginas N]
+//                     [--escrita-forcada on|off] [--cache-paginas N]
 //                     [--so-importacao] [--rodadas N]
 //
 // The databases are made from the program's template, whose writes are forced (every
 // page write waits for the disk), and both runs connect as the program does, with the
 // page cache it asks for. Each step and each run print the pages the database wrote:
-// with forced writes, each of them is one wait for the disk. --escrita-assincrona turns
+// with forced writes, each of them is one wait for the disk. --escrita-forcada off turns
 // forced writes off on the bench's own copies (gfix) to show the cost of the work and
-// the round trips alone (--escrita-forcada off is the same, on the default); --cache-paginas N keeps a cache of N pages
+// the round trips alone; --cache-paginas N keeps a cache of N pages
 // in the header of both copies (gfix -buffers), as a site's administrator would for its server, whose cache the program
 // does not choose; --so-importacao skips the raw loop. Goals: embedded import >= 90% of the raw loop; through the
 // server >= 4 times the raw loop (which there costs one round trip per row).
@@ -113,27 +113,13 @@ Tabela leTabela(TRUX_Data_Module &dm, const char *tabela) {
   return t;
 }
 
-// The indexes the import drops before loading a table and builds again after it.
-struct IndiceDaCarga {
-  const char *tabela, *indice, *cria;
-};
-const IndiceDaCarga kIndicesDaCarga[] = {
-    {"S_PA", "S_PA01", "CREATE INDEX S_PA01 ON S_PA(PA_CMP,PA_ID)"},
-    {"S_PACBO", "S_PACBO01", "CREATE INDEX S_PACBO01 ON S_PACBO(PACBO_CMP,PACBO_PA,PACBO_CBO)"},
-    {"S_PACID", "S_PACID01", "CREATE INDEX S_PACID01 ON S_PACID(PACID_PA, PACID_CID)"},
-    {"S_CID", "S_CID01", "CREATE INDEX S_CID01 ON S_CID(CD_COD)"},
-    {"S_PASRV", "S_PASRV01", "CREATE INDEX S_PASRV01 ON S_PASRV(PASRV_CMP,PASRV_PA,PASRV_SRV,PASRV_CSF)"},
-};
-
 // The raw loop, on the client interface: the table's index dropped as the import drops
 // it, the rows inserted by one prepared INSERT executed once per row with its own input
 // message (built beforehand, outside the time), the index built again, committed.
 // Returns its seconds.
 double insercaoBruta(TRUX_Data_Module &dm, const char *tabela, const Tabela &t) {
   dm.LiberaComandos();
-  const IndiceDaCarga *ind = nullptr;
-  for (const IndiceDaCarga &i : kIndicesDaCarga)
-    if (!std::strcmp(i.tabela, tabela)) ind = &i;
+  const IndiceDaCarga *ind = IndiceDaCargaDe(tabela);
   QElapsedTimer relogio;
   relogio.start();
   if (ind) bruto::Executa(dm.attachment().get(), dm.transaction().get(), QByteArray("DROP INDEX ") + ind->indice);
@@ -252,8 +238,6 @@ int main(int argc, char **argv) {
       servidor = false;
     else if (!std::strcmp(argv[i], "--so-servidor"))
       embarcado = false;
-    else if (!std::strcmp(argv[i], "--escrita-assincrona"))
-      assincrona = true;
     else if (!std::strcmp(argv[i], "--so-importacao"))
       soImportacao = true;
     else if (!std::strcmp(argv[i], "--cache-paginas") && i + 1 < argc)

@@ -78,39 +78,29 @@ const Coluna kColunas[] = {
 };
 const char *const kMarcas[] = {"LINHA_TXT", "LINHA_DUP", "LINHA_DUP_IN", "LINHA_DUP_EX"};
 
-QByteArray SqlInsereTemp() {
+// The columns a line fills in `tabela`: the line's own and, in S_PRD_TEMP, its marks.
+std::vector<QByteArray> ColunasDaLinha(bool comMarcas) {
+  std::vector<QByteArray> n;
+  for (const Coluna &c : kColunas) n.emplace_back(c.nome);
+  if (comMarcas)
+    for (const char *m : kMarcas) n.emplace_back(m);
+  return n;
+}
+
+// The INSERT of one line into S_PRD_TEMP (with its marks) or straight into S_PRD.
+QByteArray SqlInsere(const QByteArray &tabela) {
   QByteArray colunas, valores;
-  for (const Coluna &c : kColunas) {
-    colunas += (colunas.isEmpty() ? "" : ", ") + QByteArray(c.nome);
-    valores += (valores.isEmpty() ? ":" : ", :") + QByteArray(c.nome);
+  for (const QByteArray &n : ColunasDaLinha(tabela == "S_PRD_TEMP")) {
+    colunas += (colunas.isEmpty() ? "" : ", ") + n;
+    valores += (valores.isEmpty() ? ":" : ", :") + n;
   }
-  for (const char *m : kMarcas) {
-    colunas += ", " + QByteArray(m);
-    valores += ", :" + QByteArray(m);
-  }
-  return "INSERT INTO S_PRD_TEMP (" + colunas + ") VALUES (" + valores + ")";
+  return "INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ")";
 }
 
-std::vector<ComandoEmLote::Parametro> ParametrosTemp() {
+std::vector<ComandoEmLote::Parametro> Parametros(const QByteArray &tabela) {
   std::vector<ComandoEmLote::Parametro> p;
-  for (const Coluna &c : kColunas) p.push_back({c.nome, "TYPE OF COLUMN S_PRD_TEMP." + QByteArray(c.nome)});
-  for (const char *m : kMarcas) p.push_back({m, "TYPE OF COLUMN S_PRD_TEMP." + QByteArray(m)});
-  return p;
-}
-
-// The INSERT of a line straight into S_PRD: the copy column set.
-QByteArray SqlInsereProducao() {
-  QByteArray colunas, valores;
-  for (const Coluna &c : kColunas) {
-    colunas += (colunas.isEmpty() ? "" : ", ") + QByteArray(c.nome);
-    valores += (valores.isEmpty() ? ":" : ", :") + QByteArray(c.nome);
-  }
-  return "INSERT INTO S_PRD (" + colunas + ") VALUES (" + valores + ")";
-}
-
-std::vector<ComandoEmLote::Parametro> ParametrosProducao() {
-  std::vector<ComandoEmLote::Parametro> p;
-  for (const Coluna &c : kColunas) p.push_back({c.nome, "TYPE OF COLUMN S_PRD." + QByteArray(c.nome)});
+  for (const QByteArray &n : ColunasDaLinha(tabela == "S_PRD_TEMP"))
+    p.push_back({n, "TYPE OF COLUMN " + tabela + "." + n});
   return p;
 }
 
@@ -336,9 +326,10 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   const bool paraTemp[2] = {duplicados[0], duplicados[1] || pedido.importarCadastros};
   try {
     std::unique_ptr<ComandoEmLote> temp, producao;
-    if (paraTemp[0] || paraTemp[1]) temp = std::make_unique<ComandoEmLote>(dm, SqlInsereTemp(), ParametrosTemp());
+    if (paraTemp[0] || paraTemp[1])
+      temp = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
     if (!paraTemp[0] || !paraTemp[1])
-      producao = std::make_unique<ComandoEmLote>(dm, SqlInsereProducao(), ParametrosProducao());
+      producao = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD"), Parametros("S_PRD"));
     DivisorLinhas segunda(conteudo);
     segunda.proxima(linha);
     std::vector<fb::Value> valores;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -90,12 +91,24 @@ InsercaoEmLote::Constante kAuxEmBranco(const char *coluna) { return {coluna, "' 
 
 }  // namespace
 
+const IndiceDaCarga kIndicesDaCarga[] = {
+    {"S_PA", "S_PA01", "CREATE INDEX S_PA01 ON S_PA(PA_CMP,PA_ID)"},
+    {"S_PACBO", "S_PACBO01", "CREATE INDEX S_PACBO01 ON S_PACBO(PACBO_CMP,PACBO_PA,PACBO_CBO)"},
+    {"S_PACID", "S_PACID01", "CREATE INDEX S_PACID01 ON S_PACID(PACID_PA, PACID_CID)"},
+    {"S_CID", "S_CID01", "CREATE INDEX S_CID01 ON S_CID(CD_COD)"},
+    {"S_PASRV", "S_PASRV01", "CREATE INDEX S_PASRV01 ON S_PASRV(PASRV_CMP,PASRV_PA,PASRV_SRV,PASRV_CSF)"},
+};
+
+const IndiceDaCarga *IndiceDaCargaDe(const char *tabela) {
+  for (const IndiceDaCarga &i : kIndicesDaCarga)
+    if (!std::strcmp(i.tabela, tabela)) return &i;
+  return nullptr;
+}
+
 struct ImportaKit::Passo {
   const char *arquivo;
   const char *titulo;  // UTF-8
   const char *tabela;
-  const char *indice;      // dropped before the load; nullptr when the table keeps its indexes
-  const char *criaIndice;  // run after the load
   std::vector<QByteArray> colunas;
   std::vector<InsercaoEmLote::Constante> constantes;
   std::vector<QByteArray> campos;            // the file's fields that the step reads; empty: those of `colunas`
@@ -204,7 +217,8 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
   // No statement of this connection may stay prepared on the table through its DDL.
   dm_.LiberaComandos();
   dm_.exec(QByteArray("Delete from ") + p.tabela);
-  if (p.indice && existeIndice(dm_, p.indice)) dm_.exec(QByteArray("DROP INDEX ") + p.indice);
+  const IndiceDaCarga *indice = IndiceDaCargaDe(p.tabela);
+  if (indice && existeIndice(dm_, indice->indice)) dm_.exec(QByteArray("DROP INDEX ") + indice->indice);
 
   InsercaoEmLote lote(dm_, p.tabela, p.colunas, p.constantes);
   struct Guarda {
@@ -222,7 +236,7 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
     if (p.intervaloMensagens > 0 && n % p.intervaloMensagens == 0) ac_.processaMensagens();
   }
   lote.liberar();
-  if (p.criaIndice) dm_.exec(p.criaIndice);
+  if (indice) dm_.exec(indice->cria);
   FechaDbf(f);
 }
 
@@ -237,8 +251,6 @@ void ImportaKit::Importa_PA(const QString &pasta) {
   Passo p{"s_pa.dbf",
           "Procedimentos",
           "S_PA",
-          "S_PA01",
-          "CREATE INDEX S_PA01 ON S_PA(PA_CMP,PA_ID)",
           {"PA_CMP",    "PA_ID",     "PA_DV",      "PA_RUB",     "PA_TPCC",   "PA_DOC",     "PA_SEXO",
            "PA_IDEZOK", "PA_CNSPCN", "PA_CNRAC",   "PA_CPX",     "PA_CTF",    "PA_DC",      "PA_TOTAL",
            "PA_SA",     "PA_SP",     "PA_IDADEMX", "PA_IDADEMN", "PA_QTDMAX", "PA_EXIGCBO", "PA_6MESES"},
@@ -287,8 +299,6 @@ void ImportaKit::Importa_PACBO(const QString &pasta) {
   Passo p{"S_PACBO.dbf",
           "Procedimento x CBO",
           "S_PACBO",
-          "S_PACBO01",
-          "CREATE INDEX S_PACBO01 ON S_PACBO(PACBO_CMP,PACBO_PA,PACBO_CBO)",
           {"PACBO_PA", "PACBO_CBO", "PACBO_CMP"},
           {kAuxEmBranco("PACBO_AUX")},
           {},
@@ -306,8 +316,6 @@ void ImportaKit::Importa_CDN(const QString &pasta) {
   Passo p{"S_CDN.dbf",
           "Descrição - CDN",
           "S_CDN",
-          nullptr,
-          nullptr,
           {"CDN_TB", "CDN_IT", "CDN_DSCR"},
           {kAuxEmBranco("CDN_AUX")},
           {},
@@ -329,8 +337,6 @@ void ImportaKit::Importa_PACID(const QString &pasta) {
   Passo p{"S_PACID.dbf",
           "Procedimento x CID.",
           "S_PACID",
-          "S_PACID01",
-          "CREATE INDEX S_PACID01 ON S_PACID(PACID_PA, PACID_CID)",
           {"PACID_PA", "PACID_CID", "PACID_CMP"},
           {kAuxEmBranco("PACID_AUX")},
           {},
@@ -348,8 +354,6 @@ void ImportaKit::Importa_CADMUN(const QString &pasta) {
   Passo p{"CADMUN.dbf",
           "Cadastro de Municipios",
           "CADMUN",
-          nullptr,
-          nullptr,
           {"CODUF", "CODMUNIC", "NOME", "CONDIC", "DTHABIL"},
           {kAuxEmBranco("AUX")},
           {},
@@ -368,8 +372,6 @@ void ImportaKit::Importa_CID(const QString &pasta) {
   Passo p{"S_CID.dbf",
           "CADASTRO DE CIDs",
           "S_CID",
-          "S_CID01",
-          "CREATE INDEX S_CID01 ON S_CID(CD_COD)",
           {"CD_COD", "OPC", "CAT", "SUBCAT", "RESTRSEXO", "CAMPOS_RAD", "ESTADIO", "REPETE_RAD", "CMP_INI", "CMP_FIM",
            "CD_DESCR"},
           {kAuxEmBranco("AUX")},
@@ -393,8 +395,6 @@ void ImportaKit::Importa_PAPA(const QString &pasta) {
   Passo p{"S_PAPA.dbf",
           "CADASTRO DE PAPA",
           "S_PAPA",
-          nullptr,
-          nullptr,
           {"PAPA_CMP", "PAPA_TRAT", "PAPA_PRINC", "PAPA_SECUN", "PAPA_QTMAX"},
           {},
           {},
@@ -416,8 +416,6 @@ void ImportaKit::Importa_PASRV(const QString &pasta) {
   Passo p{"S_PASRV.dbf",
           "Relação de Procedimentos X Serviços.",
           "S_PASRV",
-          "S_PASRV01",
-          "CREATE INDEX S_PASRV01 ON S_PASRV(PASRV_CMP,PASRV_PA,PASRV_SRV,PASRV_CSF)",
           {"PASRV_CMP", "PASRV_PA", "PASRV_SRV", "PASRV_CSF"},
           {kAuxEmBranco("PASRV_AUX")},
           {},
@@ -438,8 +436,6 @@ void ImportaKit::Importa_PAREGR(const QString &pasta) {
   Passo p{"S_PAREGR.dbf",
           "Cadastro de Procediemento x Regra Condicionado",
           "S_PAREGR",
-          nullptr,
-          nullptr,
           {"REG_CMP", "REG_PA", "REG_REGRA"},
           {},
           {},
@@ -459,8 +455,6 @@ void ImportaKit::Importa_CEP(const QString &pasta) {
   Passo p{"S_CEP.dbf",
           "Cadastro de CEP",
           "S_CEP",
-          nullptr,
-          nullptr,
           {"CO_CEP", "CO_MUNICIPIO"},
           {},
           {"CEP", "MUNICIPIO"},

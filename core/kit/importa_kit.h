@@ -51,6 +51,13 @@ class AcompanhaImportacao {
   virtual void concluiTotal() {}
 };
 
+// An index the import drops before it loads its table and builds again after it.
+struct IndiceDaCarga {
+  const char *tabela, *indice, *cria;
+};
+// The index of `tabela`, or nullptr when the table keeps its indexes through the load.
+const IndiceDaCarga *IndiceDaCargaDe(const char *tabela);
+
 class ImportaKit {
  public:
   // The working competence when S_CTR has no row.
