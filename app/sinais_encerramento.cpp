@@ -30,11 +30,20 @@ void fechaEmOrdem(QPointer<QWidget> janela) {
   if (janela) janela->close();
 }
 
+// In a child process (a viewer the desktop opens, the updater): the program's own block
+// is not the child's, which starts with the signals as the system has them.
+void desbloqueiaNoFilho() {
+  const sigset_t s = sinais();
+  pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+}
+
 }  // namespace
 
 void BloqueiaSinaisDeEncerramento() {
   const sigset_t s = sinais();
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
+  static const bool registrado = pthread_atfork(nullptr, nullptr, desbloqueiaNoFilho) == 0;
+  (void)registrado;
 }
 
 void EncerraComSinais(QWidget *janela) {

@@ -2,7 +2,8 @@
 // SIGTERM and SIGINT (a session logout, Ctrl+C in a terminal) end the program the way
 // closing its main window does. The signals are blocked in every thread before any is
 // started (the embedded database engine would otherwise take them and shut itself down
-// under the program) and read from a signalfd in the window's event loop.
+// under the program) and read from a signalfd in the window's event loop. A process the
+// program forks (a viewer the desktop opens, the updater) starts with them unblocked.
 
 class QWidget;
 

@@ -1,0 +1,39 @@
+// A process the program starts does not inherit the block of its end signals.
+
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "app/sinais_encerramento.h"
+
+TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
+  BloqueiaSinaisDeEncerramento();
+  QTemporaryDir pasta;
+  const QString saida = pasta.filePath("mascara");
+  QProcess p;
+  p.setProgram(QStringLiteral("grep"));  // no shell between: it may reset the mask itself
+  p.setArguments({QStringLiteral("SigBlk"), QStringLiteral("/proc/self/status")});
+  p.setStandardOutputFile(saida);
+  ASSERT_TRUE(p.startDetached());
+  QByteArray linha;  // "SigBlk:\t0000000000000000"
+  for (QDeadlineTimer prazo(15000); !linha.endsWith('\n') && !prazo.hasExpired(); QThread::msleep(20)) {
+    QFile f(saida);
+    if (f.open(QIODevice::ReadOnly)) linha = f.readAll();
+  }
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+
+  bool ok = false;
+  const qulonglong mascara = linha.mid(linha.indexOf(':') + 1).trimmed().toULongLong(&ok, 16);
+  ASSERT_TRUE(ok) << linha.constData();
+  EXPECT_EQ(mascara & (1ULL << (SIGTERM - 1)), 0u);
+  EXPECT_EQ(mascara & (1ULL << (SIGINT - 1)), 0u);
+}
