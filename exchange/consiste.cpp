@@ -174,7 +174,8 @@ QByteArray junta(const char *const (&linhas)[N]) {
 // Column positions of CdsConsiste, found once per opening.
 struct Consistencia::Colunas {
   int uid, cmp, cnsmed, cbo, flh, seq, pa, cnspac, dtnasc, sexo, ibge, dtaten, cid, idade, qt, caten, flpa, flcbo, flca,
-      flqt, fler, flmun, flcid, raca, servico, classificacao, etnia, nac, advqt, cnpj, lograd, cep, end, num, bairro;
+      flqt, fler, flmun, flcid, flida, raca, servico, classificacao, etnia, nac, advqt, cnpj, lograd, cep, end, num,
+      bairro;
   int paId, paDoc, paIdadeMx, paIdadeMn, paSexo, paQtdMax, paCnspcn, paTpcc;
   int tCbo, tRca, tEtn, tNci, tLograd, codUf, codMunic, cCid, cSubcat, cRestrSexo, cCmpIni, cCmpFim, regRegra, coCep;
 
@@ -188,7 +189,8 @@ struct Consistencia::Colunas {
     seq = c("PRD_SEQ"), pa = c("PRD_PA"), cnspac = c("PRD_CNSPAC"), dtnasc = c("PRD_DTNASC"), sexo = c("PRD_SEXO");
     ibge = c("PRD_IBGE"), dtaten = c("PRD_DTATEN"), cid = c("PRD_CID"), idade = c("PRD_IDADE"), qt = c("PRD_QT_P");
     caten = c("PRD_CATEN"), flpa = c("PRD_FLPA"), flcbo = c("PRD_FLCBO"), flca = c("PRD_FLCA"), flqt = c("PRD_FLQT");
-    fler = c("PRD_FLER"), flmun = c("PRD_FLMUN"), flcid = c("PRD_FLCID"), raca = c("PRD_RACA");
+    fler = c("PRD_FLER"), flmun = c("PRD_FLMUN"), flcid = c("PRD_FLCID"), flida = c("PRD_FLIDA");
+    raca = c("PRD_RACA");
     servico = c("PRD_SERVICO"), classificacao = c("PRD_CLASSIFICACAO"), etnia = c("PRD_ETNIA"), nac = c("PRD_NAC");
     advqt = c("PRD_ADVQT"), cnpj = c("PRD_CNPJ"), lograd = c("PRD_LOGRAD_PCNTE"), cep = c("PRD_CEP_PCNTE");
     end = c("PRD_END_PCNTE"), num = c("PRD_NUM_PCNTE"), bairro = c("PRD_BAIRRO_PCNTE");
@@ -223,6 +225,24 @@ struct Consistencia::Memoria {
   bool verdade(char regra, std::initializer_list<QByteArray> partes, F &&calcula) {
     return obtem(regra, partes, [&] { return QByteArray(calcula() ? "1" : "0"); }) == "1";
   }
+};
+
+// The codes the consolidated walk gave its lines, kept until its end. A line's UPDATE
+// sets every row of its key (UID, CMP, FLH, SEQ as the database compares them: trailing
+// blanks do not count; a NULL part matches no row), so the key's last line decides what
+// its rows hold: a key is written once, with those codes, unless every row of it holds
+// them already.
+struct Consistencia::GravacoesZOK {
+  static constexpr int kCodigos = 5;  // FLPA, FLIDA, FLQT, FLCBO, FLER
+  struct Linha {
+    quint64 hash = 0;  // of the key
+    std::array<char, kCodigos> codigos{};
+    bool naChave = false;   // the key has no NULL part
+    bool guardada = false;  // the row holds its codes already (FLMUN, FLCID and FLCA "0")
+    bool curta = true;      // every code is one character (else it is in `longos`)
+  };
+  std::vector<Linha> linhas;  // by row of the dataset
+  QHash<int, std::array<QByteArray, kCodigos>> longos;
 };
 
 Consistencia::Consistencia(TRUX_Data_Module &dm, QByteArray competenciaAtual, QByteArray versaoKit)
@@ -361,10 +381,14 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
   // that follows the walk; a stop or an error forgets the ones still waiting.
   const std::unique_ptr<ComandoEmLote> lote = novoLote(individualizado);
   struct Guarda {
-    ComandoEmLote *&ref;
-    ~Guarda() { ref = nullptr; }
-  } guarda{lote_};
+    Consistencia &c;
+    ~Guarda() {
+      c.lote_ = nullptr;
+      c.gravacoesZok_.reset();
+    }
+  } guarda{*this};
   lote_ = lote.get();
+  if (!individualizado) gravacoesZok_ = std::make_unique<GravacoesZOK>();
   linha_ = 0;
   while (linha_ < cds_.rowCount()) {
     ZeraIndicadores();
@@ -386,7 +410,70 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
       ++linha_;
     }
   }
+  if (!individualizado) gravaZOK(andamento, *lote);
   lote->descarrega();
+}
+
+QByteArray Consistencia::chaveZOK(int linha) const {
+  const Colunas &c = *col_;
+  QByteArray chave;
+  for (int coluna : {c.uid, c.cmp, c.flh, c.seq}) {
+    chave += texto::SemBrancosFinais(cds_.value(linha, coluna).asText());
+    chave += '\x1f';
+  }
+  return chave;
+}
+
+void Consistencia::gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote) {
+  const Colunas &c = *col_;
+  const GravacoesZOK &g = *gravacoesZok_;
+  auto codigos = [&](int linha) {
+    const GravacoesZOK::Linha &l = g.linhas[static_cast<size_t>(linha)];
+    if (!l.curta) return g.longos.value(linha);
+    std::array<QByteArray, GravacoesZOK::kCodigos> v;
+    for (size_t i = 0; i < v.size(); ++i) v[i] = QByteArray(1, l.codigos[i]);
+    return v;
+  };
+  // The rows of one key side by side: by the key's hash, then in the walk's order.
+  std::vector<std::pair<quint64, int>> ordem;
+  for (int r = 0; r < static_cast<int>(g.linhas.size()); ++r)
+    if (g.linhas[static_cast<size_t>(r)].naChave) ordem.emplace_back(g.linhas[static_cast<size_t>(r)].hash, r);
+  std::sort(ordem.begin(), ordem.end());
+  std::vector<int> gravar;  // the rows whose codes are written
+  for (size_t i = 0; i < ordem.size();) {
+    size_t j = i + 1;
+    while (j < ordem.size() && ordem[j].first == ordem[i].first) ++j;
+    const QByteArray chave = chaveZOK(ordem[i].second);
+    bool umaChave = true, guardada = true;
+    const GravacoesZOK::Linha &ultima = g.linhas[static_cast<size_t>(ordem[j - 1].second)];
+    for (size_t k = i; k < j; ++k) {
+      const GravacoesZOK::Linha &l = g.linhas[static_cast<size_t>(ordem[k].second)];
+      if (k > i && chaveZOK(ordem[k].second) != chave) umaChave = false;
+      if (!l.guardada || !l.curta || !ultima.curta || l.codigos != ultima.codigos) guardada = false;
+    }
+    if (!umaChave) {
+      // Two keys of one hash: every line written, as the walk found them.
+      for (size_t k = i; k < j; ++k) gravar.push_back(ordem[k].second);
+    } else if (!guardada) {
+      gravar.push_back(ordem[j - 1].second);
+    }
+    i = j;
+  }
+  std::sort(gravar.begin(), gravar.end());
+  const int fim = linha_;
+  int n = 0;
+  for (int r : gravar) {
+    if (++n % 1000 == 0 && andamento.processaEventos()) {
+      lote.descarta();
+      desfazDesdeInicio();
+      throw Cancelado();
+    }
+    linha_ = r;
+    const auto v = codigos(r);
+    grava(false, {v[0], v[1], v[2], v[3], v[4], cds_.value(r, c.uid), cds_.value(r, c.cmp), cds_.value(r, c.flh),
+                  cds_.value(r, c.seq)});
+  }
+  linha_ = fim;
 }
 
 std::unique_ptr<ComandoEmLote> Consistencia::novoLote(bool individualizado) {
@@ -538,8 +625,28 @@ void Consistencia::Consiste_ZOK() {
       ind_.fler = "Q";
   }
 
-  grava(false, {ind_.flpa, ind_.flida, ind_.flqt, ind_.flcbo, ind_.fler, cds_.value(linha_, c.uid),
-                cds_.value(linha_, c.cmp), cds_.value(linha_, c.flh), cds_.value(linha_, c.seq)});
+  if (!gravacoesZok_) {
+    grava(false, {ind_.flpa, ind_.flida, ind_.flqt, ind_.flcbo, ind_.fler, cds_.value(linha_, c.uid),
+                  cds_.value(linha_, c.cmp), cds_.value(linha_, c.flh), cds_.value(linha_, c.seq)});
+    return;
+  }
+  GravacoesZOK &g = *gravacoesZok_;
+  if (g.linhas.size() < static_cast<size_t>(cds_.rowCount())) g.linhas.resize(static_cast<size_t>(cds_.rowCount()));
+  GravacoesZOK::Linha &l = g.linhas[static_cast<size_t>(linha_)];
+  l.naChave = presente(c.uid) && presente(c.cmp) && presente(c.flh) && presente(c.seq);
+  if (!l.naChave) return;  // its UPDATE changes no row
+  l.hash = qHash(chaveZOK(linha_), 0);
+  const std::array<const QByteArray *, GravacoesZOK::kCodigos> codigos = {&ind_.flpa, &ind_.flida, &ind_.flqt,
+                                                                          &ind_.flcbo, &ind_.fler};
+  const std::array<int, GravacoesZOK::kCodigos> colunas = {c.flpa, c.flida, c.flqt, c.flcbo, c.fler};
+  l.curta = true;
+  l.guardada = cru(c.flmun) == "0" && cru(c.flcid) == "0" && cru(c.flca) == "0";
+  for (size_t i = 0; i < codigos.size(); ++i) {
+    if (codigos[i]->size() != 1) l.curta = false;
+    l.codigos[i] = codigos[i]->isEmpty() ? '\0' : codigos[i]->at(0);
+    if (l.guardada && cru(colunas[i]) != *codigos[i]) l.guardada = false;
+  }
+  if (!l.curta) g.longos.insert(linha_, {ind_.flpa, ind_.flida, ind_.flqt, ind_.flcbo, ind_.fler});
 }
 
 // ---------------------------------------------------------------------------- individualized line

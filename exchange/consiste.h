@@ -116,8 +116,10 @@ class Consistencia {
   // failing write shows its error box and returns normally. During the run's walk the
   // write waits, with the next lines' writes, until a group of them goes at once.
   void Consiste_ZKI();
-  // Checks the current row as a consolidated line and always writes its codes (during
-  // the walk, as Consiste_ZKI does).
+  // Checks the current row as a consolidated line and writes its codes. During the run's
+  // walk the writes wait for its end: a line's UPDATE sets every row of its key, so the
+  // key's last line decides what its rows hold, and a key whose rows all hold that
+  // already is not written again.
   void Consiste_ZOK();
   // Rows of CdsConsiste, from the current one, that make up its individualized line.
   int linhasDoGrupo() const;
@@ -125,12 +127,15 @@ class Consistencia {
  private:
   struct Colunas;
   struct Memoria;
+  struct GravacoesZOK;
 
   void executa(AndamentoConsistencia &andamento, bool exportacao);
   void excluiAntigas();
   void normaliza();
   void contaLinhas(AndamentoConsistencia &andamento);
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
+  void gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote);
+  QByteArray chaveZOK(int linha) const;
   static constexpr const char *kPontoInicio = "ZOK_CONSISTENCIA";
   void marcaInicio();
   void desfazDesdeInicio();
@@ -160,7 +165,8 @@ class Consistencia {
   RowSet cds_;
   std::unique_ptr<Colunas> col_;
   std::unique_ptr<Memoria> memo_;
-  ComandoEmLote *lote_ = nullptr;  // the writes of the walk under way
+  ComandoEmLote *lote_ = nullptr;               // the writes of the walk under way
+  std::unique_ptr<GravacoesZOK> gravacoesZok_;  // the consolidated walk's keys, while it runs
   int linha_ = 0;
   int posicao_ = 0;
   int maximo_ = 0;

@@ -64,6 +64,12 @@ QByteArray TrimRight(const QByteArray &s) {
   return s.left(n);
 }
 
+QByteArray SemBrancosFinais(const QByteArray &s) {
+  qsizetype n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.left(n);
+}
+
 QByteArray Trim(const QByteArray &s) { return TrimLeft(TrimRight(s)); }
 
 char MaiusculaByte(char c) {

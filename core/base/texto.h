@@ -22,6 +22,8 @@ inline QByteArray cp(const char *utf8) { return deQString(QString::fromUtf8(utf8
 QByteArray Trim(const QByteArray &s);
 QByteArray TrimLeft(const QByteArray &s);
 QByteArray TrimRight(const QByteArray &s);
+// Removes trailing blanks (0x20) only: the text as the database compares it.
+QByteArray SemBrancosFinais(const QByteArray &s);
 inline bool EmBranco(const QByteArray &s) { return Trim(s).isEmpty(); }
 // True when `s` is not empty and holds only the ASCII digits 0..9.
 bool SoAlgarismos(const QByteArray &s);

@@ -14,12 +14,6 @@ namespace {
 // The innermost MemoriaDeLeituras (the program reads the database from one thread).
 MemoriaDeLeituras *memoriaAtiva = nullptr;
 
-QByteArray semBrancosFinais(const QByteArray &s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.left(n);
-}
-
 }  // namespace
 
 MemoriaDeLeituras::MemoriaDeLeituras(TRUX_Data_Module &dm) : dm_(dm), anterior_(memoriaAtiva) { memoriaAtiva = this; }
@@ -113,7 +107,7 @@ bool ExisteCodigo(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArr
 }
 
 bool IgualAoParametro(const QByteArray &parametro, const QByteArray &coluna) {
-  return semBrancosFinais(parametro.left(kLarguraParametro)) == semBrancosFinais(coluna);
+  return texto::SemBrancosFinais(parametro.left(kLarguraParametro)) == texto::SemBrancosFinais(coluna);
 }
 
 }  // namespace regras

@@ -316,6 +316,22 @@ TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   EXPECT_EQ(le("ZOK", "02", "PRD_IDADE"), "000");
 }
 
+TEST_F(ConsistenciaTeste, UmaChaveEmDuasLinhasConsolidadasFicaComOsCodigosDaUltima) {
+  // Two lines of one key (establishment, competence, sheet, sequence): a line's write
+  // changes every row of its key, so both end with the codes of the walk's last line
+  // (occupation 225125, after 111111), even though that line already held them.
+  semeiaKit();
+  const Linha zeros = {{"PRD_FLPA", "0"}, {"PRD_FLCBO", "0"}, {"PRD_FLIDA", "0"}, {"PRD_FLQT", "0"},
+                       {"PRD_FLER", "0"}, {"PRD_FLMUN", "0"}, {"PRD_FLCID", "0"}, {"PRD_FLCA", "0"}};
+  insere(com(linhaZOK("01"), {{"PRD_CBO", "111111"}}));  // alone it would get FLCBO 4
+  insere(com(linhaZOK("01"), zeros));
+  insere(com(com(linhaZOK("02"), zeros), {{"PRD_CBO", "111111"}, {"PRD_FLCBO", "4"}}));
+  ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
+  const char *flags = "PRD_FLPA, PRD_FLCBO, PRD_FLIDA, PRD_FLQT, PRD_FLER, PRD_FLMUN, PRD_FLCID, PRD_FLCA";
+  EXPECT_EQ(le("ZOK", "01", flags), "0|0|0|0|0|0|0|0#0|0|0|0|0|0|0|0");
+  EXPECT_EQ(le("ZOK", "02", flags), "0|4|0|0|0|0|0|0");
+}
+
 TEST_F(ConsistenciaTeste, Ocupacoes201107) {
   // 030101018 lists the occupations it allows (not these), so ValidaCBO answers "5".
   for (const char *p9 : {"030101018", "030101019"}) procedimento(p9, "201107", {{"PA_DOC", "0"}});
