@@ -313,17 +313,15 @@ void Consistencia::excluiAntigas() {
 }
 
 void Consistencia::normaliza() {
+  // One pass over the table for each column.
   Query &q = dm_.QryAux;
-  auto troca = [&](const char *coluna, const char *velho, const char *novo) {
-    defineSql(q, {"UPDATE S_PRD SET", coluna, "= :NOVO WHERE", coluna, "= :VELHO"});
-    q.setParam("NOVO", novo);
-    q.setParam("VELHO", velho);
+  for (const char *sql :
+       {"UPDATE S_PRD SET PRD_CATEN = '  ' WHERE PRD_CATEN = '0' OR PRD_CATEN = '00'",
+        "UPDATE S_PRD SET PRD_RACA = '0' || TRIM(PRD_RACA) WHERE PRD_RACA IN ('1', '2', '3', '4', '5')"}) {
+    defineSql(q, {sql});
     q.execSql();
     dm_.commit();
-  };
-  troca("PRD_CATEN", "0", "  ");
-  troca("PRD_CATEN", "00", "  ");
-  for (const char *raca : {"1", "2", "3", "4", "5"}) troca("PRD_RACA", raca, (QByteArray("0") + raca).constData());
+  }
   q.clearSql();
 }
 

@@ -827,12 +827,15 @@ void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) {
   for (; !q.eof(); q.next()) grupos.insert(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC")));
   q.close();
   q.clearSql();
-  q.addSql("SELECT RDB$DB_KEY AS CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC FROM S_PRD");
+  q.addSql("SELECT RDB$DB_KEY AS CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_ADVQT FROM S_PRD");
   q.addSql("WHERE PRD_CNSPAC IS NOT NULL AND PRD_CNSPAC <> ''");
   q.open();
+  // A line that holds the mark already is left as it is: the same value written again
+  // would only cost a new record version and its page writes.
   std::vector<QByteArray> linhas;
   for (; !q.eof(); q.next())
-    if (grupos.contains(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))))
+    if (q.field("PRD_ADVQT").asText() != "04" &&
+        grupos.contains(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))))
       linhas.push_back(q.field("CHAVE").asText());
   q.close();
   q.clearSql();
