@@ -40,6 +40,17 @@ volatile std::uint64_t sumidouro = 0;
 
 double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
+// Prepares `sql`, its ":NAME" parameters turned into "?" (their names and the order in
+// which they stand filled in, as the wrapper does it).
+IStatement *Prepara(IAttachment *att, ITransaction *tra, const QByteArray &sql, std::vector<QByteArray> &nomes,
+                    std::vector<int> &posicoes) {
+  const QByteArray traduzido = fb::TraduzParametros(sql, &nomes, &posicoes);
+  Estado st;
+  IStatement *stmt = att->prepare(&st, tra, 0, traduzido.constData(), 3, 0);
+  st.verifica();
+  return stmt;
+}
+
 }  // namespace
 
 Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
@@ -48,10 +59,8 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
   relogio.start();
   std::vector<QByteArray> nomes;
   std::vector<int> posicoes;
-  const QByteArray traduzido = fb::TraduzParametros(sql, &nomes, &posicoes);
+  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
   Estado st;
-  IStatement *stmt = att->prepare(&st, tra, 0, traduzido.constData(), 3, 0);
-  st.verifica();
 
   // The parameters: all texts, in the order of their "?".
   std::vector<QByteArray> valores;
@@ -151,10 +160,8 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
 Insercao::Insercao(IAttachment *att, ITransaction *tra, const QByteArray &insert) : att_(att) {
   std::vector<QByteArray> nomes;
   std::vector<int> posicoes;
-  const QByteArray traduzido = fb::TraduzParametros(insert, &nomes, &posicoes);
+  IStatement *stmt = Prepara(att, tra, insert, nomes, posicoes);
   Estado st;
-  IStatement *stmt = att->prepare(&st, tra, 0, traduzido.constData(), 3, 0);
-  st.verifica();
   IMessageMetadata *meta = stmt->getInputMetadata(&st);
   st.verifica();
   tamanho_ = meta->getMessageLength(&st);

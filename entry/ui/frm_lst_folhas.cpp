@@ -215,12 +215,6 @@ void TFrmLstFolhas::OrdenaPorColuna(int coluna) {
 }
 
 bool TFrmLstFolhas::eventFilter(QObject *obj, QEvent *event) {
-  switch (TeclaDaLista(event)) {
-    case 0: return QDialog::eventFilter(obj, event);
-    case Qt::Key_Escape: reject(); break;
-    case Qt::Key_Insert: IncluiFolhas(); break;
-    case Qt::Key_Delete: ExcluiFolha(); break;
-    default: break;
-  }
-  return true;
+  return AtendeTeclaDaLista(event, {[this] { reject(); }, [this] { IncluiFolhas(); }, [this] { ExcluiFolha(); }}) ||
+         QDialog::eventFilter(obj, event);
 }

@@ -194,12 +194,7 @@ void TFrmLstPaciente::BitBtn1Click() {
 }
 
 bool TFrmLstPaciente::eventFilter(QObject *obj, QEvent *event) {
-  switch (TeclaDaLista(event)) {
-    case 0: return QDialog::eventFilter(obj, event);
-    case Qt::Key_Escape: reject(); break;
-    case Qt::Key_Insert: btnIncluirClick(); break;
-    case Qt::Key_Delete: ExcluiPaciente(); break;
-    default: break;
-  }
-  return true;
+  return AtendeTeclaDaLista(event,
+                            {[this] { reject(); }, [this] { btnIncluirClick(); }, [this] { ExcluiPaciente(); }}) ||
+         QDialog::eventFilter(obj, event);
 }

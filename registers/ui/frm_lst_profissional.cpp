@@ -142,12 +142,7 @@ bool TFrmLstProfissional::eventFilter(QObject *obj, QEvent *event) {
   // Only while this screen is the active one: its dialogs get their own keys.
   if (QApplication::activeModalWidget() != this && QApplication::activeModalWidget() != nullptr)
     return QDialog::eventFilter(obj, event);
-  switch (TeclaDaLista(event)) {
-    case 0: return QDialog::eventFilter(obj, event);
-    case Qt::Key_Escape: reject(); break;
-    case Qt::Key_Insert: btnIncluirClick(); break;
-    case Qt::Key_Delete: ExcluiProfissional(); break;
-    default: break;
-  }
-  return true;
+  return AtendeTeclaDaLista(event,
+                            {[this] { reject(); }, [this] { btnIncluirClick(); }, [this] { ExcluiProfissional(); }}) ||
+         QDialog::eventFilter(obj, event);
 }

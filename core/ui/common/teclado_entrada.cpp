@@ -290,15 +290,20 @@ void LarguraParaDigitos(QLineEdit *campo, int caracteres) {
   campo->setMinimumWidth(s.width());
 }
 
-int TeclaDaLista(QEvent *evento) {
-  if (evento->type() != QEvent::ShortcutOverride && evento->type() != QEvent::KeyPress) return 0;
+bool AtendeTeclaDaLista(QEvent *evento, const AcoesDaLista &acoes) {
+  if (evento->type() != QEvent::ShortcutOverride && evento->type() != QEvent::KeyPress) return false;
   const auto *k = static_cast<QKeyEvent *>(evento);
   const int tecla = k->key();
-  if (tecla != Qt::Key_Escape && tecla != Qt::Key_Insert && tecla != Qt::Key_Delete) return 0;
-  if ((k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::NoModifier) return 0;
+  const std::function<void()> *acao = tecla == Qt::Key_Escape   ? &acoes.sai
+                                      : tecla == Qt::Key_Insert ? &acoes.inclui
+                                      : tecla == Qt::Key_Delete ? &acoes.exclui
+                                                                : nullptr;
+  if (!acao) return false;
+  if ((k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::NoModifier) return false;
   if (evento->type() == QEvent::ShortcutOverride) {
     evento->accept();  // the search field does not take the key for itself
-    return -1;
+    return true;
   }
-  return tecla;
+  if (*acao) (*acao)();
+  return true;
 }

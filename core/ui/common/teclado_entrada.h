@@ -31,6 +31,7 @@
 #include <QObject>
 #include <QValidator>
 #include <QHash>
+#include <functional>
 
 class QEvent;
 class QLineEdit;
@@ -141,7 +142,10 @@ void LarguraParaDigitos(QLineEdit *campo, int caracteres = -1);
 
 // The keys a list window acts on itself - Esc, Insert and Delete, from the main keys or
 // the numeric keypad's, without other modifiers - taken before the window's search field
-// can use them. For an event seen by the window's event filter: 0 when it is none of
-// those; -1 at the shortcut stage, the event accepted (nothing to do yet); otherwise the
-// key pressed.
-int TeclaDaLista(QEvent *evento);
+// can use them. For an event seen by the window's event filter: false when it is none of
+// those; otherwise true, the event taken (at the shortcut stage it is only accepted) and,
+// on the key press, its action run.
+struct AcoesDaLista {
+  std::function<void()> sai, inclui, exclui;
+};
+bool AtendeTeclaDaLista(QEvent *evento, const AcoesDaLista &acoes);

@@ -256,6 +256,16 @@ struct TelaComSaida : Tela {
       return aceita;
     });
   }
+  // A dialog owned by the screen takes the focus and gives it back.
+  void visitaOutraJanela() {
+    QWidget dialogo(&dlg, Qt::Dialog);
+    dialogo.setFocusPolicy(Qt::StrongFocus);
+    dialogo.show();
+    QApplication::setActiveWindow(&dialogo);
+    dialogo.setFocus();
+    dialogo.close();
+    QApplication::setActiveWindow(&dlg);
+  }
 };
 }  // namespace
 
@@ -285,13 +295,7 @@ TEST(ControleSaida, SkippedForSairGravarOtherWindowsAndTag) {
   // Another window (a dialog owned by the screen) takes the focus from the field and
   // gives it back: no check either way.
   t.a->setFocus();
-  QWidget dialogo(&t.dlg, Qt::Dialog);
-  dialogo.setFocusPolicy(Qt::StrongFocus);
-  dialogo.show();
-  QApplication::setActiveWindow(&dialogo);
-  dialogo.setFocus();
-  dialogo.close();
-  QApplication::setActiveWindow(&t.dlg);
+  t.visitaOutraJanela();
   EXPECT_EQ(t.verificacoes, 0);
   EXPECT_EQ(t.foco(), t.a);
 
@@ -379,13 +383,7 @@ TEST(ControleSaida, EntryWorkRunsOnlyOnceTheCheckLeftHasAccepted) {
   // Back from another window is no entry.
   t.b->setFocus();
   feito.clear();
-  QWidget dialogo(&t.dlg, Qt::Dialog);
-  dialogo.setFocusPolicy(Qt::StrongFocus);
-  dialogo.show();
-  QApplication::setActiveWindow(&dialogo);
-  dialogo.setFocus();
-  dialogo.close();
-  QApplication::setActiveWindow(&t.dlg);
+  t.visitaOutraJanela();
   EXPECT_EQ(t.foco(), t.b);
   EXPECT_TRUE(feito.isEmpty());
 }
