@@ -1,21 +1,20 @@
 #pragma once
 
-// Firebird's client library and its engine plugin keep caches (iconv handles, plugin
-// state, the engine's pools), and CUPS its printer caches, until the process ends, which
-// LeakSanitizer reports as leaks. Leak detection stays on for our own code; those
-// libraries' allocations are suppressed. Programs built with the sanitizers include this once, in the file that
-// holds main().
+// Allocations that libraries keep until the process ends, which LeakSanitizer would report
+// as leaks. Each entry names the one place a library makes such a cache, so that anything
+// else allocated inside those libraries on our behalf (an attachment, a statement, a blob
+// or a cursor we never release) is still reported:
+// - mp_init: the Firebird client's big-number constants for its SRP login, made once;
+// - iconv_open: the character-set converters the Firebird client opens once and keeps;
+// - GLib's per-thread data (Qt's event dispatcher) and CUPS's printer caches;
+// - _dl_map_object_deps: the dynamic loader's lists for the modules the client loads.
+// Programs built with the sanitizers include this once, in the file that holds main().
 
 extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions() {
-  return "leak:libfbclient.so\n"
-         "leak:libEngine12.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n"
-         "leak:libSrp.so\n"
-         "leak:libudr_engine.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libcups.so\n"
+  return "leak:mp_init\n"
+         "leak:iconv_open\n"
          "leak:libglib-2.0.so\n"
+         "leak:libcups.so\n"
          "leak:_dl_map_object_deps\n";
 }
 
