@@ -291,9 +291,7 @@ QByteArray CodigoProcedimento(TRUX_Data_Module &dm, const EstadoTrabalho &estado
                             estado.VersaoKit, estado.CompetenciaAtual);
 }
 
-QByteArray RotuloDoLaudo(const Procedimento &p) {
-  return Vazio(p.laudo) ? QByteArray("00") : p.laudo + " - " + p.descricaoLaudo;
-}
+QByteArray RotuloDoLaudo(const Procedimento &p) { return p.laudo + " - " + p.descricaoLaudo; }
 
 QString MensagemBloqueio1() {
   return QString::fromUtf8(
@@ -315,9 +313,10 @@ std::optional<Autorizacao> CarregaAutorizacao(TRUX_Data_Module &dm, const QByteA
       for (const char *c : kColunasGravadas)
         if (!vazia(c) && qstrcmp(c, "MOL_NUM") != 0) linha[c] = q.text(c);
     q.close();
-  } catch (const std::exception &) {
+  } catch (const fb::Error &e) {
     if (consulta) consulta->close();
-    throw MolqBloqueada();
+    if (e.isLockConflict()) throw MolqBloqueada();
+    throw;
   }
   if (linha.empty()) return std::nullopt;
 

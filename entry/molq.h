@@ -100,10 +100,10 @@ std::optional<Procedimento> LeProcedimento(TRUX_Data_Module &dm, const QByteArra
 QByteArray CodigoProcedimento(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const QByteArray &procedimento10,
                               const QByteArray &sexo);
 // The type label of a procedure: PA_LAUDO + " - " + its description; a procedure
-// without a report type reads as "00".
+// without a report type gives " - ", which names no type and so shows no panel.
 QByteArray RotuloDoLaudo(const Procedimento &p);
 
-// Raised when another workstation holds the authorization (or its header cannot be read).
+// Raised when another workstation holds the authorization.
 class MolqBloqueada : public std::exception {
  public:
   const char *what() const noexcept override { return "MolqBloqueada"; }
@@ -121,8 +121,8 @@ struct Autorizacao {
 };
 
 // Reads the authorization with its header row locked until the shared transaction's
-// next commit; nullopt when none is stored. Any error of the header query (a lock held
-// by another workstation above all) raises MolqBloqueada; later errors pass on.
+// next commit; nullopt when none is stored. A lock held by another workstation raises
+// MolqBloqueada; every other error (a missing table) passes on with its own text.
 std::optional<Autorizacao> CarregaAutorizacao(TRUX_Data_Module &dm, const QByteArray &numero);
 
 // Writes the header (insert or update) and replaces the lines (those with a procedure,

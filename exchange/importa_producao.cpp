@@ -288,7 +288,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
           return false;
         case Situacao::Corrompida:
           dm.rollback();
-          MostraErro(u("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:") + QString::number(numero));
+          MostraErro(u("Erro, Arquivo corrompido, possui caractere de controle\rLinha:") + QString::number(numero));
           return false;
         case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero, l.valores.qtP);
         case Situacao::ForaDaJanela:
@@ -457,42 +457,53 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
   const char *const destino[] = {"CNS",    "NOME",          "DTNASC",      "SEXO",      "RACA",       "IBGE",
                                  "ETNIA",  "NACIONALIDADE", "CO_LOGRAD",   "CEPPCN",    "LOGPCN",     "CPLPCN",
                                  "NUMPCN", "BAIRRO_PCNTE",  "DDTEL_PCNTE", "TEL_PCNTE", "EMAIL_PCNTE"};
-  QByteArray lista;
-  for (const char *c : colunas) lista += (lista.isEmpty() ? "T." : ", T.") + QByteArray(c);
+  QByteArray lista, ordem;
+  for (const char *c : colunas) {
+    lista += (lista.isEmpty() ? "T." : ", T.") + QByteArray(c);
+    ordem += (ordem.isEmpty() ? "" : ", ") + QByteArray::number(lista.count(',') + 1);
+  }
+  QByteArray cols, vals;
+  for (const char *d : destino) {
+    cols += QByteArray(d) + ", ";
+    vals += ":" + QByteArray(d) + ", ";
+  }
+  const QByteArray insert = "INSERT INTO CADCNS (" + cols + "ID_CADCNS) VALUES (" + vals + ":ID_CADCNS)";
+  // The first eight columns are those in which two register rows count as the same
+  // patient (card, name, birth date, sex, race, municipality, ethnicity, nationality).
+  constexpr int kIdentidade = 8;
   try {
-    // Each distinct patient of the copied lines whose card the register lacks; a card
-    // that comes with different data on several lines is registered once, with the
-    // first of them.
-    Query &q = dm.RUX_IBQuery;
-    q.close();
-    q.setSql("SELECT DISTINCT " + lista +
-             " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N' AND TRIM(T.PRD_CNSPAC) <> ''"
-             " AND NOT EXISTS (SELECT 1 FROM CADCNS C WHERE C.CNS = T.PRD_CNSPAC) ORDER BY 1");
-    q.open();
-    std::vector<std::vector<fb::Value>> pacientes;
-    QByteArray anterior;
-    for (; !q.eof(); q.next()) {
-      const QByteArray cns = texto::TrimRight(q.field(0).asText());
-      if (!pacientes.empty() && cns == anterior) continue;
-      anterior = cns;
-      std::vector<fb::Value> p;
-      for (int i = 0; i < static_cast<int>(std::size(colunas)); ++i) p.push_back(q.field(i));
-      pacientes.push_back(std::move(p));
-    }
-    q.close();
-    QByteArray cols, vals;
-    for (const char *d : destino) {
-      cols += QByteArray(d) + ", ";
-      vals += ":" + QByteArray(d) + ", ";
-    }
-    const QByteArray insert = "INSERT INTO CADCNS (" + cols + "ID_CADCNS) VALUES (" + vals + ":ID_CADCNS)";
-    for (const auto &p : pacientes) {
-      // GravaPacienteRemessa
-      const int id = ProximoIdPaciente(dm);
-      Query &ins = dm.consultaPreparada(insert);
-      for (size_t i = 0; i < p.size(); ++i) ins.setParam(destino[i], p[i].isNull() ? fb::Value("") : p[i]);
-      ins.setParam("ID_CADCNS", id);
-      ins.execSql();
+    // Two passes over the copied lines: the patients whose card the register lacks, then
+    // those whose name it lacks (which registers the patients without a card). A patient
+    // who comes with different addresses or phones on several lines is registered once,
+    // with the first of them in column order.
+    for (const char *falta : {"C.CNS = T.PRD_CNSPAC", "C.NOME = T.PRD_NMPAC"}) {
+      Query &q = dm.RUX_IBQuery;
+      q.close();
+      q.setSql("SELECT DISTINCT " + lista +
+               " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N'"
+               " AND NOT EXISTS (SELECT 1 FROM CADCNS C WHERE " +
+               falta + ") ORDER BY " + ordem);
+      q.open();
+      std::vector<std::vector<fb::Value>> pacientes;
+      std::vector<QByteArray> anterior;
+      for (; !q.eof(); q.next()) {
+        std::vector<QByteArray> identidade;
+        for (int i = 0; i < kIdentidade; ++i) identidade.push_back(texto::TrimRight(q.field(i).asText()));
+        if (!pacientes.empty() && identidade == anterior) continue;
+        anterior = std::move(identidade);
+        std::vector<fb::Value> p;
+        for (int i = 0; i < static_cast<int>(std::size(colunas)); ++i) p.push_back(q.field(i));
+        pacientes.push_back(std::move(p));
+      }
+      q.close();
+      for (const auto &p : pacientes) {
+        // GravaPacienteRemessa
+        const int id = ProximoIdPaciente(dm);
+        Query &ins = dm.consultaPreparada(insert);
+        for (size_t i = 0; i < p.size(); ++i) ins.setParam(destino[i], p[i].isNull() ? fb::Value("") : p[i]);
+        ins.setParam("ID_CADCNS", id);
+        ins.execSql();
+      }
     }
     dm.commit();
     tela.processaEventos();

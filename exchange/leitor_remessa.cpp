@@ -34,7 +34,7 @@ QByteArray Trecho(QByteArrayView l, qsizetype pos, qsizetype n) {
 
 bool ComControles(QByteArrayView l) {
   for (const char c : l)
-    if (static_cast<unsigned char>(c) < 0x20) return true;
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return true;
   return false;
 }
 
@@ -72,7 +72,10 @@ LeitorRemessa::LeitorRemessa(const Cabecalho &cabecalho, QByteArray competenciaA
       layout_(cabecalho.layoutNovo ? remessa::LayoutPara(competenciaAtual, true) : remessa::Layout::Antigo),
       competenciaArquivo_(cabecalho.competencia), inicioJanela_(SomaMeses(competenciaAtual, -4)),
       quintoMes_(SomaMeses(competenciaAtual, -5)), permiteSeisMeses_(cabecalho.competencia >= QByteArray("201107")),
-      seisMeses_(std::move(seisMeses)) {}
+      seisMeses_(std::move(seisMeses)) {
+  tamanho_[0] = remessa::TamanhoRegistro(layout_, false);
+  tamanho_[1] = remessa::TamanhoRegistro(layout_, true);
+}
 
 bool LeitorRemessa::naJanela(const remessa::LinhaRemessa &v) const {
   const QByteArray &cmp = v.cmp;
@@ -85,6 +88,10 @@ void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l) const {
   l.quantidade = 0;
   if (texto::Trim(linha.toByteArray()).isEmpty()) {
     l.situacao = Situacao::EmBranco;
+    return;
+  }
+  if (ComControles(linha)) {
+    l.situacao = Situacao::Corrompida;
     return;
   }
   bool conhecida = true;
@@ -102,9 +109,16 @@ void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l) const {
     l.situacao = Situacao::ForaDaJanela;
     return;
   }
-  if (linha.size() != remessa::TamanhoRegistro(layout_, l.individualizada) || ComControles(linha)) {
-    l.situacao = Situacao::Corrompida;
-    return;
+  // Fields are cut by position: a short line reads blanks past its end (its trailing
+  // blanks stripped, or a record without the fields a later layout adds), and bytes past
+  // the record are not read.
+  const qsizetype tamanho = tamanho_[l.individualizada ? 1 : 0];
+  if (linha.size() < tamanho) {
+    QByteArray &completa = l.completa;
+    completa.resize(0);
+    completa.append(linha.data(), linha.size());
+    completa.append(tamanho - linha.size(), ' ');
+    linha = completa;
   }
   remessa::CortaRegistro(linha, layout_, l.individualizada, l.bruta);
   remessa::LinhaRemessa &v = l.valores;

@@ -33,7 +33,7 @@ enum class Situacao {
   Aceita,              // fits: stage it
   ForaDaJanela,        // refused: goes to the refusal list
   EmBranco,            // blank after trimming: the file is refused
-  Corrompida,          // not a record of its layout (length, control bytes): the file is refused
+  Corrompida,          // holds a control byte (below 0x20, or 0x7F): the file is refused
   QuantidadeInvalida,  // fits but its quantity is not 1-6 digits: the file is refused
 };
 
@@ -44,6 +44,7 @@ struct LinhaLida {
   remessa::LinhaRemessa bruta;    // the fields as cut, blanks included
   remessa::LinhaRemessa valores;  // the values to stage (trimmed but for the five kept texts)
   qint64 quantidade = 0;          // valid when Aceita
+  QByteArray completa;            // a short line padded with blanks to its record (reused)
 };
 
 // Whether a procedure may be recorded in the late window (ExigeSeisMeses).
@@ -54,7 +55,8 @@ class LeitorRemessa {
   // `cabecalho` accepted; `competenciaAtual` the working competence.
   LeitorRemessa(const Cabecalho &cabecalho, QByteArray competenciaAtual, SeisMeses seisMeses);
 
-  // Reads one data line into `l`.
+  // Reads one data line into `l`. Fields are cut by position: a line shorter than its
+  // record reads blanks past its end, and bytes past the record are ignored.
   void le(QByteArrayView linha, LinhaLida &l) const;
 
   // The record layout the file's lines are read in.
@@ -70,6 +72,7 @@ class LeitorRemessa {
   QByteArray quintoMes_;     // five months before, for the procedures that allow it
   bool permiteSeisMeses_;    // the file's competence is 201107 or later
   SeisMeses seisMeses_;
+  qsizetype tamanho_[2];  // record length: consolidated, individualized
 };
 
 // The refusal list: its two first lines, then one line per distinct refused line.

@@ -66,7 +66,7 @@ TFCad_MOLQ::TFCad_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidg
   teclado_->setTag(1);
   teclado_->defineAvanco(ui->CNESSOLIC_Edit, Avanco::AoCompletar);
   saida_ = new ControleSaida(*teclado_);
-  saida_->defineBotoesSaida({ui->Saida_Button});
+  saida_->defineBotoesSaida({ui->Saida_Button, ui->Grava_Button});
   saida_->defineVerificacao(ui->Numero_Edit, [this] { return Numero_EditExit(); });
   saida_->defineVerificacao(ui->CNESSOLIC_Edit, [this] { return CNES_EditExit(ui->CNESSOLIC_Edit); });
   saida_->defineVerificacao(ui->CNESEXEC_Edit, [this] {
@@ -81,7 +81,7 @@ TFCad_MOLQ::TFCad_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidg
   connect(teclado_, &TecladoEntrada::teclaF4, this, [this] {
     if (ui->Grava_Button->isEnabled()) Grava_ButtonClick();
   });
-  connect(teclado_, &TecladoEntrada::teclaEsc, this, &TFCad_MOLQ::Sair);
+  // Esc does nothing here: "&Saida" closes the screen.
   connect(ui->MOLQ_PageControl, &QTabWidget::currentChanged, this, [this](int i) {
     if (ui->MOLQ_PageControl->widget(i) == ui->TabSheet3) TabSheet3Enter();
     if (ui->MOLQ_PageControl->widget(i) == ui->TabSheet4) TabSheet4Enter();
@@ -138,12 +138,11 @@ void TFCad_MOLQ::MostraBloqueio() {
 
 bool TFCad_MOLQ::Numero_EditExit() {
   const QByteArray n = texto::Trim(textoDe(ui->Numero_Edit));
-  if (molq::Inteiro(n) == 0) {
+  if (n.isEmpty() || n == "0000000000000") {
     MostraInformacao(u8("Número da MOLQ Obrigatório!"));
     return false;
   }
-  // Leaving the number unchanged keeps what was typed since it was loaded.
-  if (numero_ && n == *numero_) return true;
+  // Every accepted exit loads the number, the one already loaded included.
   if (!procura_molq(n)) {
     ui->Numero_Edit->setFocus();
     return false;
@@ -395,14 +394,4 @@ void TFCad_MOLQ::Salva_MOLQ() {
     return;
   }
   nova_ = false;
-}
-
-void TFCad_MOLQ::Sair() {
-  const Botao b = Mensagem(PedidoMensagem{TipoMensagem::Confirmacao,
-                                          u8("Atenção! Deseja realmente sair sem salvar alterações?"),
-                                          {},
-                                          Botao::Ok | Botao::Cancelar,
-                                          Botao::Cancelar,
-                                          Botao::Cancelar});
-  if (b == Botao::Ok) reject();
 }

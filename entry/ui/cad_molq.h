@@ -70,7 +70,6 @@ class TFCad_MOLQ : public QDialog {
   void TabSheet4Enter();
   void MOLQ_StringGridKeyDown(int tecla);
   void Grava_ButtonClick();
-  void Sair();
 
   void MostraBloqueio();
   void MostraGrade();

@@ -60,6 +60,7 @@ void TF_cad_Seq_MOLQ::DefineLinha(const molq::Linha &l) {
 }
 
 bool TF_cad_Seq_MOLQ::PA_EditExit() {
+  aceito_.reset();
   const QByteArray t = textoDe("PA_Edit");
   const qint64 p = molq::Inteiro(t);
   if (p == 0) {
@@ -89,13 +90,14 @@ bool TF_cad_Seq_MOLQ::PA_EditExit() {
     ui->PA_Edit->setPalette(pal);
     ok = ConfirmaNaoPadrao(MensagemErro("PAM" + codigo, kOrigemAutorizacao) + "!\rCONTINUA COM ERRO?") != "N";
   });
+  if (semErro && ok) aceito_ = t;
   return semErro && ok;
 }
 
 void TF_cad_Seq_MOLQ::OK_BitBtnClick() {
-  // The check of a procedure never left (OK pressed by its shortcut) runs here.
-  if (molq::Inteiro(textoDe("PA_Edit")) == 0) {
-    MostraInformacao(QString::fromUtf8("Código do Procedimento Obrigatório!"));
+  // OK pressed without leaving the procedure (its shortcut, or the focus still in the
+  // field) runs the field's checks on a code they have not accepted yet.
+  if (aceito_ != textoDe("PA_Edit") && !PA_EditExit()) {
     ui->PA_Edit->setFocus();
     return;
   }

@@ -54,4 +54,6 @@ class TF_cad_Seq_MOLQ : public QDialog {
   TecladoEntrada *teclado_ = nullptr;
   ControleSaida *saida_ = nullptr;
   std::optional<QByteArray> rotulo_;
+  // The procedure text the last check accepted (kept with its error on "S" included).
+  std::optional<QByteArray> aceito_;
 };

@@ -223,7 +223,9 @@ TEST_F(MolqBanco, ProcedureOfTheLatestCompetenceGivesTheReportType) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->descricao, QByteArray("QUIMIOTERAPIA"));
   EXPECT_EQ(RotuloDoLaudo(*p), QByteArray("03 - ONCOLOGIA"));
-  EXPECT_EQ(RotuloDoLaudo(Procedimento{"X", "", ""}), QByteArray("00"));
+  // No report type: the label names none, and no panel follows from it.
+  EXPECT_EQ(RotuloDoLaudo(Procedimento{"X", "", ""}), QByteArray(" - "));
+  EXPECT_EQ(PaineisDoTipo(TipoDoRotulo(" - ")), std::vector<QByteArray>{});
   EXPECT_EQ(LeProcedimento(b.dm, "0999999999"), std::nullopt);
   EstadoTrabalho e = EstadoTeste();
   EXPECT_EQ(CodigoProcedimento(b.dm, e, DigitoProcedimento("030401001"), "F"), QByteArray("0"));
@@ -266,9 +268,18 @@ TEST_F(MolqBanco, AnotherWorkstationsAuthorizationIsRefused) {
                          "55|" + texto::paraQString(texto::cp("JOSÉ DA SILVA"))}));
 }
 
-TEST(MolqSemTabela, AMissingTableReadsAsALockedAuthorization) {
+// Only a lock held by another workstation reads as a locked authorization; any other
+// error keeps its own text.
+TEST(MolqSemTabela, AMissingTableIsAnErrorOfItsOwn) {
   BancoTeste b;  // the schema before the upgrade chain: no S_MOL
-  EXPECT_THROW(CarregaAutorizacao(b.dm, "1"), MolqBloqueada);
+  try {
+    CarregaAutorizacao(b.dm, "1");
+    ADD_FAILURE() << "no error";
+  } catch (const MolqBloqueada &) {
+    ADD_FAILURE() << "read as a lock";
+  } catch (const fb::Error &e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains("S_MOL")) << e.what();
+  }
 }
 
 }  // namespace

@@ -153,22 +153,62 @@ class ImportaTeste : public ::testing::Test {
     return Escreve(t);
   }
 
+  // The record of a line in the working competence's layout, every column written.
   static QByteArray Registro(const Linha &l) {
+    using R = remessa::LinhaRemessa;
+    const std::pair<const char *, QByteArray R::*> colunas[] = {
+        {"PRD_UID", &R::uid},
+        {"PRD_CMP", &R::cmp},
+        {"PRD_CNSMED", &R::cnsmed},
+        {"PRD_CBO", &R::cbo},
+        {"PRD_DTATEN", &R::dtaten},
+        {"PRD_FLH", &R::flh},
+        {"PRD_SEQ", &R::seq},
+        {"PRD_PA", &R::pa},
+        {"PRD_CNSPAC", &R::cnspac},
+        {"PRD_SEXO", &R::sexo},
+        {"PRD_IBGE", &R::ibge},
+        {"PRD_CID", &R::cid},
+        {"PRD_IDADE", &R::idade},
+        {"PRD_QT_P", &R::qtP},
+        {"PRD_CATEN", &R::caten},
+        {"PRD_NAUT", &R::naut},
+        {"PRD_NMPAC", &R::nmpac},
+        {"PRD_DTNASC", &R::dtnasc},
+        {"PRD_RACA", &R::raca},
+        {"PRD_ETNIA", &R::etnia},
+        {"PRD_NAC", &R::nac},
+        {"PRD_SERVICO", &R::servico},
+        {"PRD_CLASSIFICACAO", &R::classificacao},
+        {"PRD_EQP_SEQ", &R::eqpSeq},
+        {"PRD_EQP_AREA", &R::eqpArea},
+        {"PRD_CNPJ", &R::cnpj},
+        {"PRD_CEP_PCNTE", &R::cep},
+        {"PRD_LOGRAD_PCNTE", &R::lograd},
+        {"PRD_END_PCNTE", &R::endereco},
+        {"PRD_COMPL_PCNTE", &R::complemento},
+        {"PRD_NUM_PCNTE", &R::num},
+        {"PRD_BAIRRO_PCNTE", &R::bairro},
+        {"PRD_DDTEL_PCNTE", &R::ddtel},
+        {"PRD_TEL_PCNTE", &R::tel},
+        {"PRD_EMAIL_PCNTE", &R::email},
+        {"PRD_INE", &R::ine},
+        {"PRD_ORG", &R::org},
+    };
     remessa::LinhaRemessa r;
-    auto t = [&](const char *c) { return l.count(c) ? l.at(c).asText() : QByteArray(); };
-    r.uid = t("PRD_UID");
-    r.cmp = t("PRD_CMP");
-    r.cnsmed = t("PRD_CNSMED");
-    r.cbo = t("PRD_CBO");
-    r.flh = t("PRD_FLH");
-    r.seq = t("PRD_SEQ");
-    r.pa = t("PRD_PA");
-    r.idade = t("PRD_IDADE");
-    r.qtP = t("PRD_QT_P");
-    r.org = t("PRD_ORG");
-    r.cnspac = t("PRD_CNSPAC");
-    r.nmpac = t("PRD_NMPAC");
+    for (const auto &[coluna, campo] : colunas)
+      if (l.count(coluna)) r.*campo = l.at(coluna).asText();
     return remessa::RegistroLinha(r, remessa::Layout::AtualComIne, false);
+  }
+
+  // The rows S_PRD shows for `linhas` stored as they are (S_PRD is left as it was).
+  QStringList Guardadas(const std::vector<Linha> &linhas) {
+    for (const Linha &l : linhas) banco.insere("S_PRD", l);
+    banco.dm.commit();
+    const QStringList r = banco.consultaFora(kColunasComparadas);
+    banco.dm.exec("DELETE FROM S_PRD");
+    banco.dm.commit();
+    return r;
   }
 
   qint64 Conta(const char *tabela) { return banco.consulta(QByteArray("SELECT COUNT(*) FROM ") + tabela).asInteger(); }
@@ -260,10 +300,12 @@ TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
   } casos[] = {
       {"vazio", "", corrompido},
       {"binario", QByteArray("\x00\x01\xfe\xff\x00\r\n\x7f", 8), corrompido},
-      {"utf8", cab + "\r\n" + bom.left(40) + "\xc3\xa9" + bom.mid(41) + "\r\n",
-       QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:1")},
-      {"truncado", cab + "\r\n" + bom + "\r\n" + bom.left(30),
-       QString::fromUtf8("Erro, Arquivo corrompido, possui linha fora do leiaute\rLinha:2")},
+      {"tabulacao", cab + "\r\n" + bom + "\r\n" + bom.left(20) + "\t" + bom.mid(21) + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possui caractere de controle\rLinha:2")},
+      {"DEL alem do registro", cab + "\r\n" + bom + "  \x7f\r\n" + bom + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possui caractere de controle\rLinha:1")},
+      {"cortada antes da quantidade", cab + "\r\n" + bom + "\r\n" + bom.left(30),
+       QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r")},
       {"em branco", cab + "\r\n" + bom + "\r\n   \r\n" + bom + "\r\n",
        QString::fromUtf8("Erro, Arquivo corrompido, possiu linha em branco\rLinha:2")},
       {"quantidade", cab + "\r\n" + bom + "\r\n" + bom.left(39) + "0-0001" + bom.mid(45) + "\r\n",
@@ -312,11 +354,77 @@ TEST_F(ImportaTeste, ForaDaJanelaGeraRelatorio) {
   EXPECT_EQ(Conta("S_PRD"), 1);
 }
 
+// Fields are cut by their positions, whatever the length of the line: a short line reads
+// blanks past its end, bytes past the record are not read. Working competence 201512:
+// records "03" of 338 bytes, the health-team identifier last.
+TEST_F(ImportaTeste, LinhasCortadasPelasPosicoes) {
+  Linha nomeNoFim = Individualizada("01");  // every field after the name blank
+  for (const char *c :
+       {"PRD_DTNASC", "PRD_RACA", "PRD_ETNIA", "PRD_NAC", "PRD_SERVICO", "PRD_CLASSIFICACAO", "PRD_EQP_SEQ",
+        "PRD_EQP_AREA", "PRD_CNPJ", "PRD_CEP_PCNTE", "PRD_LOGRAD_PCNTE", "PRD_END_PCNTE", "PRD_COMPL_PCNTE",
+        "PRD_NUM_PCNTE", "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE", "PRD_TEL_PCNTE", "PRD_EMAIL_PCNTE", "PRD_INE"})
+    nomeNoFim[c] = "";
+  const std::vector<Linha> linhas = {Consolidada("01"), nomeNoFim, Individualizada("02")};
+  const char *const aposNascimento[] = {"PRD_RACA",          "PRD_ETNIA",        "PRD_NAC",         "PRD_SERVICO",
+                                        "PRD_CLASSIFICACAO", "PRD_EQP_SEQ",      "PRD_EQP_AREA",    "PRD_CNPJ",
+                                        "PRD_CEP_PCNTE",     "PRD_LOGRAD_PCNTE", "PRD_END_PCNTE",   "PRD_COMPL_PCNTE",
+                                        "PRD_NUM_PCNTE",     "PRD_BAIRRO_PCNTE", "PRD_DDTEL_PCNTE", "PRD_TEL_PCNTE",
+                                        "PRD_EMAIL_PCNTE",   "PRD_INE"};
+  const struct {
+    const char *nome;
+    std::function<QByteArray(const QByteArray &registro, bool ultima)> corta;
+    bool quebraFinal;
+    std::function<void(std::vector<Linha> &)> esperado;  // the lines as their cut leaves them
+  } casos[] = {
+      {"sem os brancos finais", [](const QByteArray &r, bool) { return texto::TrimRight(r); }, true, {}},
+      {"bytes alem do registro", [](const QByteArray &r, bool) { return r + "  XYZ 123"; }, true, {}},
+      {"328 bytes, sem a equipe", [](const QByteArray &r, bool) { return r.startsWith("03") ? r.left(328) : r; }, true,
+       [](std::vector<Linha> &l) {
+         for (Linha &x : l) x["PRD_INE"] = "";
+       }},
+      {"ultima cortada apos o nascimento, sem quebra final",
+       [](const QByteArray &r, bool ultima) { return ultima ? r.left(150) : r; }, false,
+       [&](std::vector<Linha> &l) {
+         for (const char *c : aposNascimento) l.back()[c] = "";
+       }},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QByteArray t = remessa::RegistroCabecalho(exporta::LeControle(banco.dm).ctr, 1, 1, 1111, true, "02.90");
+    for (size_t i = 0; i < linhas.size(); ++i) t += "\r\n" + c.corta(Registro(linhas[i]), i + 1 == linhas.size());
+    if (c.quebraFinal) t += "\r\n";
+    std::vector<Linha> esperadas = linhas;
+    if (c.esperado) c.esperado(esperadas);
+    const QStringList guardadas = Guardadas(esperadas);
+
+    ASSERT_TRUE(Importa(Escreve(t)));
+    EXPECT_EQ(banco.consultaFora(kColunasComparadas), guardadas);
+    // The name keeps its blanks to its full width, as the whole record gives it.
+    EXPECT_EQ(banco.consultaFora("SELECT OCTET_LENGTH(PRD_NMPAC) FROM S_PRD WHERE PRD_ORG = 'ZKI'"),
+              (QStringList{"30", "30"}));
+    banco.dm.exec("DELETE FROM S_PRD");
+    banco.dm.commit();
+  }
+}
+
+const QString kPergunta = QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!");
+
+// A file of its header alone copies its (no) lines as a complete import does.
+TEST_F(ImportaTeste, SoOCabecalhoTerminaComoUmaImportacao) {
+  EXPECT_TRUE(Importa(Arquivo({})));
+  EXPECT_EQ(banco.mensagens.textos(), (QStringList{kPergunta, QString::fromUtf8(importacao::kSucesso)}));
+  EXPECT_EQ(Conta("S_PRD"), 0);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+}
+
+// Neither Cancel on the question nor a stop request shows a further message.
+
 TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
   banco.mensagens.responde(Botao::Cancelar);
   banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"}, {"LINHA_DUP", "N"}});
   banco.dm.commit();
   EXPECT_FALSE(importacao::Importa(banco.dm, estado, Pedido(Arquivo({Registro(Consolidada("01"))})), tela));
+  EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);  // emptied before the question
   EXPECT_EQ(Conta("S_PRD"), 0);
 
@@ -329,6 +437,7 @@ TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
   }
   tela.parar = true;
   EXPECT_THROW(Importa(Arquivo(muitas)), Cancelado);
+  EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
   EXPECT_EQ(Conta("S_PRD"), 0);
 }
@@ -364,6 +473,39 @@ TEST_F(ImportaTeste, CadastrosDeProfissionaisEPacientes) {
           "FROM CADCNS ORDER BY 1"),
       (QStringList{"700000000000005|JOSE DA SILVA|19800115|M|RUA A|01001000|a@b.c|S",
                    "700000000000013|JA CADASTRADO||||||N"}));
+}
+
+// Both passes of the patient update: the cards the register lacks, then the names it
+// lacks. A patient without a card is registered by name, once however many lines name
+// it; a card that comes with two names is registered with each.
+TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
+  banco.insere("CADCNS", {{"CNS", "700000000000013"}, {"NOME", "JA CADASTRADO"}, {"ID_CADCNS", 1}});
+  banco.insere("CADCNS", {{"CNS", ""}, {"NOME", "MARIA SEM CARTAO"}, {"ID_CADCNS", 2}});
+  banco.dm.commit();
+  auto linha = [](const char *seq, const char *cns, const char *nome, const char *tel = "12345678") {
+    Linha l = Individualizada(seq, "123456789012345", cns);
+    l["PRD_NMPAC"] = nome;
+    l["PRD_TEL_PCNTE"] = tel;
+    return l;
+  };
+  const std::vector<Linha> linhas = {
+      linha("01", "", "ANA SEM CARTAO"),
+      linha("02", "", "ANA SEM CARTAO", "99999999"),  // another phone: the same patient
+      linha("03", "", "MARIA SEM CARTAO"),
+      linha("04", "700000000000021", "PEDRO"),
+      linha("05", "700000000000021", "PEDRO ALVES"),
+      linha("06", "700000000000013", "JA CADASTRADO"),
+      linha("07", "700000000000013", "OUTRO NOME"),
+  };
+  std::vector<QByteArray> registros;
+  for (const Linha &l : linhas) registros.push_back(Registro(l));
+  ASSERT_TRUE(Importa(Arquivo(registros), true));
+  EXPECT_EQ(Conta("S_PRD"), 7);
+  EXPECT_EQ(banco.consultaFora("SELECT CNS, NOME, DTNASC, TEL_PCNTE FROM CADCNS ORDER BY CNS, NOME"),
+            (QStringList{"|ANA SEM CARTAO|19800115|12345678", "|MARIA SEM CARTAO||", "700000000000013|JA CADASTRADO||",
+                         "700000000000013|OUTRO NOME|19800115|12345678", "700000000000021|PEDRO|19800115|12345678",
+                         "700000000000021|PEDRO ALVES|19800115|12345678"}));
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(DISTINCT ID_CADCNS), MIN(ID_CADCNS) FROM CADCNS"), QStringList{"6|1"});
 }
 
 }  // namespace

@@ -182,6 +182,8 @@ TEST(LeitorRemessa, LinhasQueRecusamOArquivo) {
   const QByteArray qtdBrancos = bom.left(88) + "      " + bom.mid(94);
   QByteArray comTab = bom;
   comTab[120] = '\t';
+  QByteArray comDel = bom;
+  comDel[40] = '\x7f';
   const struct {
     QByteArray linha;
     Situacao esperada;
@@ -189,12 +191,16 @@ TEST(LeitorRemessa, LinhasQueRecusamOArquivo) {
       {bom, Situacao::Aceita},
       {"", Situacao::EmBranco},
       {"   \t ", Situacao::EmBranco},
-      {bom.left(200), Situacao::Corrompida},  // truncated
-      {bom + "X", Situacao::Corrompida},      // over-long
-      {comTab, Situacao::Corrompida},         // a control byte
+      {bom.left(200), Situacao::Aceita},             // cut short: blanks past its end
+      {bom + "X", Situacao::Aceita},                 // bytes past the record are not read
+      {bom.left(88), Situacao::QuantidadeInvalida},  // cut before the quantity
+      {comTab, Situacao::Corrompida},                // a control byte
+      {comDel, Situacao::Corrompida},
+      {bom + "\x01", Situacao::Corrompida},  // past the record as well
       {qtdRuim, Situacao::QuantidadeInvalida},
       {qtdBrancos, Situacao::QuantidadeInvalida},
       {"04" + bom.mid(2), Situacao::ForaDaJanela},  // another record type: empty fields
+      {"04" + comTab.mid(2), Situacao::Corrompida},
   };
   for (const auto &c : casos) {
     LinhaLida lida;

@@ -31,10 +31,13 @@ void Le(QByteArrayView texto, const QByteArray &atual) {
     if (l.situacao == Situacao::Aceita) {
       const remessa::LinhaRemessa &v = l.valores;
       chaves.insert((v.uid + v.cmp + v.cnsmed + v.cbo + v.flh + v.seq).toStdString());
-      // The accepted line is written again in its layout: the writer meets what the reader left.
+      // The accepted line is written again in its layout: the writer meets what the reader
+      // left, whatever the length of the line it was cut from.
       remessa::LinhaRemessa outra = v;
       outra.qtP = QByteArray::number(l.quantidade);
-      if (remessa::RegistroLinha(outra, leitor.layout(), false).size() != linha.size()) __builtin_trap();
+      if (remessa::RegistroLinha(outra, leitor.layout(), false).size() !=
+          remessa::TamanhoRegistro(leitor.layout(), l.individualizada))
+        __builtin_trap();
     }
   }
   (void)recusa.texto();

@@ -25,6 +25,7 @@ namespace {
 const QString P1 = QString::fromLatin1(DigitoProcedimento("030401001"));  // report type 03
 const QString P2 = QString::fromLatin1(DigitoProcedimento("030401002"));  // report type 01
 const QString P3 = QString::fromLatin1(DigitoProcedimento("030401003"));
+const QString P4 = QString::fromLatin1(DigitoProcedimento("030401004"));  // no report type
 const char *const kNumero = "1000000000001";
 
 class CadMolq : public ::testing::Test {
@@ -32,7 +33,10 @@ class CadMolq : public ::testing::Test {
   void SetUp() override {
     const struct {
       const char *id, *dc, *laudo;
-    } pas[] = {{"030401001", "QUIMIOTERAPIA", "03"}, {"030401002", "MEDICAMENTO", "01"}, {"030401003", "OUTRO", "04"}};
+    } pas[] = {{"030401001", "QUIMIOTERAPIA", "03"},
+               {"030401002", "MEDICAMENTO", "01"},
+               {"030401003", "OUTRO", "04"},
+               {"030401004", "SEM LAUDO", ""}};
     for (const auto &p : pas)
       b.dm.exec(
           "INSERT INTO S_PA (PA_ID, PA_CMP, PA_DOC, PA_SEXO, PA_DC, PA_LAUDO) VALUES (:id, '201402', '3', 'A', "
@@ -231,11 +235,17 @@ TEST_F(CadMolq, TypesAnAuthorizationWithThreeProceduresSavesAndReadsItBack) {
   EXPECT_EQ(celula(r.get(), 2, 1), P2);
   EXPECT_EQ(celula(r.get(), 3, 4), "5");
   EXPECT_TRUE(filho<QPushButton>(r.get(), "Grava_Button")->isEnabled());
-  // Leaving the number unchanged does not load it again over what was typed.
+  // Leaving the number, unchanged, loads it again over what was typed.
   edit(r.get(), "NOMEPAC_Edit")->setText("OUTRO NOME");
   foca(r.get(), "Numero_Edit");
   digita("");
-  EXPECT_EQ(edit(r.get(), "NOMEPAC_Edit")->text(), "OUTRO NOME");
+  EXPECT_EQ(edit(r.get(), "NOMEPAC_Edit")->text(), QString::fromUtf8("JOSÉ DA SILVA"));
+  EXPECT_EQ(grade(r.get())->rowCount(), 3);
+  // "&Gravar" skips the number's check: a click from the number saves what was typed.
+  edit(r.get(), "NOMEPAC_Edit")->setText("OUTRO NOME");
+  foca(r.get(), "Numero_Edit");
+  QTest::mouseClick(filho<QPushButton>(r.get(), "Grava_Button"), Qt::LeftButton);
+  EXPECT_EQ(b.consultaFora("SELECT MOL_NMPCN FROM S_MOL"), QStringList{"OUTRO NOME"});
 }
 
 TEST_F(CadMolq, RefusalsGiveTheirMessages) {
@@ -247,7 +257,10 @@ TEST_F(CadMolq, RefusalsGiveTheirMessages) {
     EXPECT_EQ(nome(), "Numero_Edit");
     edit(t.get(), "Numero_Edit")->clear();
   }
-  digita("42");
+  // A number that reads as 0 is a number all the same.
+  digita("0");
+  ASSERT_EQ(nome(), "NUMMOLQANT_Edit");
+  aceitaNumero(t.get(), "000");
   ASSERT_EQ(nome(), "NUMMOLQANT_Edit");
 
   // Establishments and the validity start.
@@ -337,12 +350,80 @@ TEST_F(CadMolq, RefusalsGiveTheirMessages) {
   EXPECT_EQ(celula(t.get(), 2, 4), "7");
   EXPECT_EQ(g->currentRow(), 0);
 
-  // Esc asks; the default answer stays.
+  // Esc neither asks nor closes, on the grid or in a field: "&Saida" closes.
   b.mensagens.limpa();
   QTest::keyClick(g, Qt::Key_Escape);
+  foca(t.get(), "MOTCOB_Edit");
+  QTest::keyClick(edit(t.get(), "MOTCOB_Edit"), Qt::Key_Escape);
   EXPECT_TRUE(t->isVisible());
-  EXPECT_EQ(b.mensagens.textos(),
-            QStringList{QString::fromUtf8("Atenção! Deseja realmente sair sem salvar alterações?")});
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
+}
+
+// "OK" runs the checks of a code the operator never left; a procedure without a report
+// type names none and shows no panel.
+TEST_F(CadMolq, OkChecksTheCodeAndABlankReportTypeShowsNoPanel) {
+  auto t = abre();
+  aceitaNumero(t.get());
+  edit(t.get(), "Sexo_Edit")->setText("M");
+  aba(t.get(), 2);
+  QTableWidget *g = grade(t.get());
+  g->setFocus();
+  respondeLinha(P4, "", "1");
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_EQ(celula(t.get(), 1, 2), "SEM LAUDO");
+  EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), " - ");
+  aba(t.get(), 3);
+  for (const char *p : {"CID_PRI_SEC_Panel", "CID_CAS_Panel", "Peso_altura_Panel", "Medicamentos_Panel",
+                        "Nefrologia_Panel", "Oncologia_Panel", "Quimioterapia_Panel", "Radioterapia_Panel"})
+    EXPECT_FALSE(filho<QWidget>(t.get(), p)->isVisible()) << p;
+  EXPECT_TRUE(filho<QWidget>(t.get(), "InformePrincipal_Label")->isVisible());
+
+  aba(t.get(), 2);
+  g->setFocus();
+  QStringList vistos;
+  bool fechou = false;
+  quandoAberto<TF_cad_Seq_MOLQ>([&](TF_cad_Seq_MOLQ *d) {
+    QApplication::setActiveWindow(d);
+    QLineEdit *pa = d->findChild<QLineEdit *>("PA_Edit");
+    auto *ok = d->findChild<QPushButton *>("OK_BitBtn");
+    auto tenta = [&](const QString &codigo) {
+      pa->setFocus();
+      pa->clear();
+      QTest::keyClicks(pa, codigo);
+      b.mensagens.limpa();
+      ok->click();
+      vistos << b.mensagens.textos().join(" / ");
+      return d->isVisible() && d->focusWidget() == pa;
+    };
+    EXPECT_TRUE(tenta(P4)) << "the code of row 1";
+    EXPECT_TRUE(tenta("0304010019")) << "a wrong check digit, kept with No";
+    b.mensagens.responde(Botao::Sim);
+    tenta("0304010019");
+    fechou = !d->isVisible();
+    if (!fechou) d->reject();
+  });
+  QTest::keyClick(g, Qt::Key_Insert);
+  ASSERT_EQ(vistos.size(), 3);
+  EXPECT_EQ(vistos[0], QString::fromUtf8("Código do Procedimento já informado na sequência 1"));
+  EXPECT_TRUE(vistos[1].endsWith("CONTINUA COM ERRO?")) << vistos[1].toStdString();
+  EXPECT_TRUE(fechou);
+  EXPECT_EQ(celula(t.get(), 2, 1), "0304010019");
+  EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), " - ");  // a secondary line
+}
+
+// Only a lock held by another workstation shows the two lock boxes; any other error of
+// the load shows its own text and the number is refused.
+TEST(CadMolqSemTabela, AnErrorOtherThanALockShowsItsOwnText) {
+  BancoTeste b;  // the schema before the upgrade chain: no S_MOL
+  TFCad_MOLQ t(b.dm, EstadoTeste());
+  ASSERT_TRUE(MostraAtiva(&t));
+  QTest::keyClicks(QApplication::focusWidget(), "1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
+  EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
+  EXPECT_TRUE(b.mensagens.textos()[0].contains("S_MOL")) << b.mensagens.textos()[0].toStdString();
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "Numero_Edit");
+  EXPECT_FALSE(filho<QWidget>(&t, "MOLQ_PageControl")->isEnabled());
 }
 
 TEST_F(CadMolq, AnAuthorizationHeldByAnotherWorkstationIsRefusedAndNotSaved) {
