@@ -248,19 +248,24 @@ void geraProducao(Gerador &g, const Referencias &ref, const TamanhoProducao &t) 
 
 }  // namespace
 
-void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho) {
+void CriaBancoDoModelo(const QString &pasta, TRUX_Data_Module &dm, bool escritaForcada) {
   QDir().mkpath(pasta);
   const QString alvo = QDir(pasta).filePath("ZOKMAG.GDB");
   QFile::remove(alvo);
   if (!QFile::copy(QCoreApplication::applicationDirPath() + "/ZOKMAG.NEW", alvo))
     throw std::runtime_error("ZOKMAG.NEW not found beside the program");
   QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  TRUX_Data_Module dm;
+  if (!escritaForcada) bruto::DefineEscritaForcada(alvo, false);
   dm.ApontaBanco(pasta);
   if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
   dm.CriaBanco();
   MarcadorEmMemoria marcador(MarcadorDoBanco(dm));
   if (!AtualizaVersaoBanco(dm, marcador)) throw std::runtime_error("upgrade chain failed");
+}
+
+void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho) {
+  TRUX_Data_Module dm;
+  CriaBancoDoModelo(pasta, dm);
   const Referencias ref = importaKit(dm);
   Gerador g(dm);
   geraProducao(g, ref, tamanho);

@@ -19,8 +19,12 @@ struct TamanhoProducao {
   int consolidadas = 100000;
 };
 
-// Creates `pasta`/ZOKMAG.GDB from the template ZOKMAG.NEW beside the program, brings it
-// to the current schema and fills kit and production. Prints its progress on stderr.
+// Creates `pasta`/ZOKMAG.GDB from the template ZOKMAG.NEW beside the program, connects
+// `dm` to it and brings it to the current schema; its writes are forced, as the
+// template's, unless `escritaForcada` is false.
+void CriaBancoDoModelo(const QString &pasta, TRUX_Data_Module &dm, bool escritaForcada = true);
+
+// Creates `pasta`/ZOKMAG.GDB as CriaBancoDoModelo does and fills kit and production. Prints its progress on stderr.
 void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho);
 
 // Copies the database that GeraBancoSintetico left in `origem` into `trabalho` and

@@ -1,6 +1,7 @@
 #include "registers/arquivo_paciente.h"
 
 #include <QFile>
+#include <stdexcept>
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/divisor_linhas.h"
@@ -41,6 +42,12 @@ bool AcrescentaCampo(QByteArray &linha, const QByteArray &valor, int largura, bo
   linha.append(ini, fim - ini);
   if (aDireita && falta > 0) linha.append(falta, ' ');
   return fim > ini;
+}
+
+bool TemControle(const QByteArray &linha) {
+  for (const char c : linha)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 bool Existe(TRUX_Data_Module &dm, const Paciente &p) {
@@ -120,6 +127,15 @@ ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquiv
   ResultadoImportacao r;
   if (!QFile::exists(arquivo)) return r;
   const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
+  // Its texts go unchanged into fixed-column files: the whole file is refused before
+  // the first patient is stored.
+  for (qsizetype i = 0; i < linhas.size(); ++i)
+    if (!Vazio(linhas[i]) && TemControle(linhas[i]))
+      throw std::runtime_error(
+          QStringLiteral("O arquivo %1 não foi importado: a linha %2 contém um caractere de controle.")
+              .arg(arquivo)
+              .arg(i + 1)
+              .toStdString());
   NumeradorPaciente numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
   for (const QByteArray &linha : linhas) {

@@ -43,8 +43,9 @@ struct ResultadoImportacao {
 
 // Reads `arquivo` and adds, line by line, the patients that the register lacks, each
 // insert committed at once (IncluiPacienteArquivo). Lines that are blank after trimming
-// are skipped. `antesDaLinha` runs before each line (the screen processes its events
-// there). Nothing happens when the file does not exist; a file that cannot be read
-// raises. A database error raises at its line; the patients before it stay.
+// are skipped; a line holding a control byte (below 0x20, or 0x7F) refuses the whole
+// file, naming the line, before anything is stored. `antesDaLinha` runs before each line (the screen processes its
+// events there). Nothing happens when the file does not exist; a file that cannot be read raises. A database error
+// raises at its line; the patients before it stay.
 ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquivo,
                                      const std::function<void()> &antesDaLinha = {});

@@ -1,6 +1,7 @@
 #include "registers/importa_equipe.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <zip.h>
 
 #include "core/base/arquivo_saida.h"
+#include "core/base/divisor_linhas.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
@@ -26,6 +28,29 @@ struct FechaEntrada {
   void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
 
+// What a libzip error means to the operator. The library's own text (English) follows
+// only where it carries what the code cannot: the system's reason.
+QString MotivoZip(zip_error_t *e) {
+  const QString biblioteca = QString::fromUtf8(zip_error_strerror(e));
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_NOZIP: return QStringLiteral("não é um arquivo compactado (zip)");
+    case ZIP_ER_NOENT: return QStringLiteral("o arquivo não existe");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF: return QStringLiteral("o arquivo compactado está danificado");
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB: return QStringLiteral("o conteúdo compactado está danificado");
+    case ZIP_ER_MEMORY: return QStringLiteral("memória insuficiente");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("o método de compressão não é suportado");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("o arquivo compactado é protegido por senha");
+    case ZIP_ER_OPEN: return QStringLiteral("o arquivo não pôde ser aberto (%1)").arg(biblioteca);
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return QStringLiteral("o arquivo não pôde ser lido (%1)").arg(biblioteca);
+    default: return QStringLiteral("erro do arquivo compactado (%1)").arg(biblioteca);
+  }
+}
+
 [[noreturn]] void FalhaExtracao(const QString &motivo) {
   throw ErroExtracao(QStringLiteral("Não foi possível extrair %1: %2")
                          .arg(QString::fromLatin1(kArquivoEquipes), motivo)
@@ -36,6 +61,24 @@ bool EhArquivoEquipes(const char *nome) {
   const QString n = QString::fromUtf8(nome);
   const qsizetype barra = std::max(n.lastIndexOf(QLatin1Char('/')), n.lastIndexOf(QLatin1Char('\\')));
   return n.mid(barra + 1).compare(QLatin1String(kArquivoEquipes), Qt::CaseInsensitive) == 0;
+}
+
+// The index of the entry to extract (the exact name first, else the first base-name
+// match), or -1.
+zip_int64_t EntradaEquipes(zip_t *z) {
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  zip_int64_t primeira = -1;
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char *nome = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (!nome) continue;
+    if (std::strcmp(nome, kArquivoEquipes) == 0) return i;
+    if (primeira < 0 && EhArquivoEquipes(nome)) primeira = i;
+  }
+  return primeira;
+}
+
+QString TamanhoExcedido() {
+  return QStringLiteral("o arquivo tem mais de %1 MB").arg(kTamanhoMaximoArquivoEquipes / (1024 * 1024));
 }
 
 // Bytes [inicio, inicio + tamanho) of the line (1-based start), trimmed.
@@ -57,22 +100,22 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
   if (!z) {
     zip_error_t e;
     zip_error_init_with_code(&e, erro);
-    const QString motivo = QString::fromUtf8(zip_error_strerror(&e));
+    const QString motivo = MotivoZip(&e);
     zip_error_fini(&e);
     throw std::runtime_error(
         QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivoZip, motivo).toStdString());
   }
 
-  const zip_int64_t n = zip_get_num_entries(z.get(), 0);
-  zip_int64_t indice = -1;
-  for (zip_int64_t i = 0; i < n && indice < 0; ++i) {
-    const char *nome = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
-    if (nome && EhArquivoEquipes(nome)) indice = i;
-  }
+  const zip_int64_t indice = EntradaEquipes(z.get());
   if (indice < 0) FalhaExtracao(QStringLiteral("o arquivo compactado não o contém"));
+  zip_stat_t estado;
+  zip_stat_init(&estado);
+  if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(indice), 0, &estado) == 0 && (estado.valid & ZIP_STAT_SIZE) &&
+      estado.size > static_cast<zip_uint64_t>(kTamanhoMaximoArquivoEquipes))
+    FalhaExtracao(TamanhoExcedido());
 
   std::unique_ptr<zip_file_t, FechaEntrada> entrada(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(indice), 0));
-  if (!entrada) FalhaExtracao(QString::fromUtf8(zip_strerror(z.get())));
+  if (!entrada) FalhaExtracao(MotivoZip(zip_get_error(z.get())));
   std::optional<ArquivoSaida> saida;
   try {
     saida.emplace(destino);
@@ -80,10 +123,14 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
     FalhaExtracao(QString::fromUtf8(e.what()));
   }
   QByteArray bloco(64 * 1024, Qt::Uninitialized);
+  // The stored size is only the archive's word: the bytes are counted as they come.
+  qint64 total = 0;
   for (;;) {
     const zip_int64_t lidos = zip_fread(entrada.get(), bloco.data(), static_cast<zip_uint64_t>(bloco.size()));
-    if (lidos < 0) FalhaExtracao(QString::fromUtf8(zip_file_strerror(entrada.get())));
+    if (lidos < 0) FalhaExtracao(MotivoZip(zip_file_get_error(entrada.get())));
     if (lidos == 0) break;
+    total += lidos;
+    if (total > kTamanhoMaximoArquivoEquipes) FalhaExtracao(TamanhoExcedido());
     try {
       saida->escreve(bloco.constData(), static_cast<qsizetype>(lidos));
     } catch (const std::exception &e) {
@@ -130,18 +177,18 @@ void EsvaziaEquipes(TRUX_Data_Module &dm) {
   }
 }
 
-void ImportaEquipes(TRUX_Data_Module &dm, const QList<QByteArray> &linhas, const std::function<void(int)> &andamento) {
+void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento) {
   try {
-    const QByteArray competencia = linhas.isEmpty() ? QByteArray() : CompetenciaDoCabecalho(linhas.front());
+    QByteArray linha;
+    const QByteArray competencia = linhas.proxima(linha) ? CompetenciaDoCabecalho(linha) : QByteArray();
     Query &q = dm.QryAux;
     q.close();
     q.setSql(
         "INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
         "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_INE) VALUES (:ESF_CMP, :ESF_IBGE, :ESF_CNES, :ESF_SEQ, "
         ":ESF_AREA, :ESF_NOME, :ESF_TIPO, :ESF_DT_VIGENCIA_INICIAL, :ESF_DT_VIGENCIA_FINAL, :ESF_INE)");
-    for (qsizetype i = 1; i < linhas.size(); ++i) {
-      const QByteArray &linha = linhas[i];
-      if (!texto::EmBranco(linha)) {
+    for (int feitas = 2; linhas.proxima(linha); ++feitas) {
+      if (!texto::EmBranco(linha) || linhas.textoAlem()) {
         const Equipe e = LeLinhaEquipe(linha);
         q.setParam("ESF_CMP", competencia);
         q.setParam("ESF_IBGE", e.ibge);
@@ -156,7 +203,7 @@ void ImportaEquipes(TRUX_Data_Module &dm, const QList<QByteArray> &linhas, const
         q.execSql();
         dm.commit();
       }
-      andamento(static_cast<int>(i + 1));
+      andamento(feitas);
     }
     q.close();
   } catch (...) {

@@ -4,30 +4,36 @@
 // S_EQESF (emptied first, then one committed row per team).
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <functional>
 #include <stdexcept>
 
 class TRUX_Data_Module;
+class LeitorLinhas;
 
 namespace equipe {
 
 inline constexpr const char *kArquivoEquipes = "EQUIPESESFBRASIL.txt";
 
-// The archive was opened but its team file could not be extracted (no such entry, a
-// damaged entry, a failed write).
+// The largest team file taken from an archive: a small archive can hold a huge entry.
+inline constexpr qint64 kTamanhoMaximoArquivoEquipes = 256LL * 1024 * 1024;
+// The bytes of a team line that the import reads (columns 1-113).
+inline constexpr qsizetype kTamanhoLinhaEquipe = 113;
+
+// The archive was opened but its team file could not be extracted (no such entry, an
+// entry larger than kTamanhoMaximoArquivoEquipes, a damaged entry, a failed write).
 class ErroExtracao : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Extracts the entry whose base name is "EQUIPESESFBRASIL.txt" (any case; the first one)
-// to <archive folder>/EQUIPESESFBRASIL.txt, overwriting it, and returns that path. The
-// entry's stored path never reaches the file system. An earlier extracted file is deleted
-// first, and the new one appears only complete, so a failure never leaves a stale file to
-// import. An archive that cannot be opened raises std::runtime_error; a failure after
-// that raises ErroExtracao.
+// Extracts the team file to <archive folder>/EQUIPESESFBRASIL.txt, overwriting it, and
+// returns that path: the entry stored exactly as "EQUIPESESFBRASIL.txt", else the first
+// whose base name is that name in any case. The entry's stored path never reaches the
+// file system, and it is copied as a stream. An earlier extracted file is deleted
+// first, and the new one appears only complete, so a failure never leaves a stale file
+// to import. An archive that cannot be opened raises std::runtime_error; a failure
+// after that raises ErroExtracao. Both texts are in Portuguese.
 QString ExtraiArquivoEquipes(const QString &arquivoZip);
 
 struct Equipe {
@@ -43,11 +49,12 @@ Equipe LeLinhaEquipe(const QByteArray &linha);
 // the error raised.
 void EsvaziaEquipes(TRUX_Data_Module &dm);
 
-// Inserts one row per line after the header that is not blank, each committed, with the
-// header's competence. `andamento` is called after every line (blank or not) with the
-// number of lines done, header included; it may raise (a cancel) to stop the run. On any
-// error the shared transaction is rolled back and the error raised; the rows committed
-// before stay.
-void ImportaEquipes(TRUX_Data_Module &dm, const QList<QByteArray> &linhas, const std::function<void(int)> &andamento);
+// Reads `linhas` (a team file opened with at least kTamanhoLinhaEquipe bytes kept) to
+// its end and inserts one row per line after the header that is not blank, each
+// committed, with the header's competence. `andamento` is called after every line
+// (blank or not) with the number of lines done, header included; it may raise (a
+// cancel) to stop the run. On any error the shared transaction is rolled back and the
+// error raised; the rows committed before stay.
+void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento);
 
 }  // namespace equipe

@@ -119,7 +119,26 @@ std::unique_ptr<No> Analisa(const QByteArray &xml) {
 // A value shown in a conversion message: long texts are cut.
 QString Mostra(const QString &s) { return s.size() > 60 ? s.left(60) + QStringLiteral("...") : s; }
 
-int Inteiro(const QString &s) {
+// XML Schema's "collapse" of the value of a number or a date: tabs, line breaks and
+// blanks become one blank between words and none at either end.
+QString Colapsa(const QString &valor) {
+  QString s;
+  s.reserve(valor.size());
+  bool branco = false;
+  for (const QChar c : valor) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+      branco = !s.isEmpty();
+      continue;
+    }
+    if (branco) s += QLatin1Char(' ');
+    branco = false;
+    s += c;
+  }
+  return s;
+}
+
+int Inteiro(const QString &valor) {
+  const QString s = Colapsa(valor);
   qsizetype i = 0;
   if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
   bool digitos = i < s.size();
@@ -162,7 +181,7 @@ std::optional<T> Objeto(const No &pai, QStringView nome, F le) {
 }
 
 TXSNubrelDate Data(const No &e) {
-  const QString s = e.texto();
+  const QString s = Colapsa(e.texto());
   TXSNubrelDate d;
   d.Ano = Inteiro(s.mid(0, 4));
   d.Mes = Inteiro(s.mid(5, 2));

@@ -1,6 +1,7 @@
 #include "core/base/divisor_linhas.h"
 
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 bool DivisorLinhas::proxima(QByteArrayView &linha) {
@@ -23,6 +24,59 @@ qsizetype DivisorLinhas::Conta(QByteArrayView texto) {
   QByteArrayView l;
   qsizetype n = 0;
   while (d.proxima(l)) ++n;
+  return n;
+}
+
+LeitorLinhas::LeitorLinhas(const QString &caminho, qsizetype guardados)
+    : arquivo_(caminho), guardados_(guardados), bloco_(64 * 1024, Qt::Uninitialized) {
+  if (!arquivo_.open(QIODevice::ReadOnly))
+    throw std::runtime_error(
+        QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, arquivo_.errorString()).toStdString());
+}
+
+bool LeitorLinhas::enche() {
+  const qint64 lidos = arquivo_.read(bloco_.data(), bloco_.size());
+  if (lidos < 0)
+    throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                                 .arg(arquivo_.fileName(), arquivo_.errorString())
+                                 .toStdString());
+  pos_ = 0;
+  fim_ = static_cast<qsizetype>(lidos);
+  return lidos > 0;
+}
+
+bool LeitorLinhas::proxima(QByteArray &linha) {
+  linha.clear();
+  textoAlem_ = false;
+  bool comecou = false;
+  for (;;) {
+    if (pos_ == fim_ && !enche()) return comecou;
+    const char *b = bloco_.constData();
+    if (depoisDeCr_) {
+      depoisDeCr_ = false;
+      if (b[pos_] == '\n' && ++pos_ == fim_) continue;
+    }
+    qsizetype i = pos_;
+    while (i < fim_ && b[i] != '\n' && b[i] != '\r') ++i;
+    const qsizetype cabe = std::min(i - pos_, std::max<qsizetype>(0, guardados_ - linha.size()));
+    linha.append(b + pos_, cabe);
+    for (qsizetype j = pos_ + cabe; j < i && !textoAlem_; ++j)
+      if (static_cast<unsigned char>(b[j]) > 0x20) textoAlem_ = true;
+    comecou = comecou || i > pos_;
+    if (i < fim_) {
+      depoisDeCr_ = b[i] == '\r';
+      pos_ = i + 1;
+      return true;
+    }
+    pos_ = i;
+  }
+}
+
+qsizetype LeitorLinhas::Conta(const QString &caminho) {
+  LeitorLinhas leitor(caminho, 0);
+  QByteArray linha;
+  qsizetype n = 0;
+  while (leitor.proxima(linha)) ++n;
   return n;
 }
 

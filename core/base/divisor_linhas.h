@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,34 @@ class DivisorLinhas {
  private:
   QByteArrayView texto_;
   qsizetype pos_ = 0;
+};
+
+// The lines of a file read as a stream and split as DivisorLinhas splits them. Memory
+// stays bounded whatever the file holds: one block of the file, and of each line only
+// its first `guardados` bytes. Raises std::runtime_error naming the file when it
+// cannot be opened or read.
+class LeitorLinhas {
+ public:
+  LeitorLinhas(const QString &caminho, qsizetype guardados);
+
+  // The next line's first bytes, without its line break; false at the end of the file.
+  bool proxima(QByteArray &linha);
+  // The line last given had, past its kept bytes, a byte that is not blank (above 0x20).
+  bool textoAlem() const { return textoAlem_; }
+
+  // The number of lines of the file at `caminho`, read as a stream.
+  static qsizetype Conta(const QString &caminho);
+
+ private:
+  bool enche();
+
+  QFile arquivo_;
+  qsizetype guardados_;
+  QByteArray bloco_;
+  qsizetype pos_ = 0;
+  qsizetype fim_ = 0;
+  bool depoisDeCr_ = false;  // a line ended with CR: an LF right after it belongs to that break
+  bool textoAlem_ = false;
 };
 
 namespace texto {

@@ -42,6 +42,19 @@ class FiltroSexo : public QValidator {
 // A text of the register's answer, cut to the width of its column.
 QByteArray corta(const QByteArray &t, int largura) { return texto::Trim(t).left(largura); }
 
+// True when the field holds `v` as it stands: within its length, and its key filter
+// drops nothing (a letter it upper-cases is still the same value).
+bool Cabe(const QLineEdit *e, const QByteArray &v) {
+  if (v.size() > e->maxLength()) return false;
+  const QValidator *filtro = e->validator();
+  if (!filtro) return true;
+  const QString original = texto::paraQString(v);
+  QString filtrado = original;
+  int pos = 0;
+  filtro->validate(filtrado, pos);
+  return filtrado.compare(original, Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 TFrmCadPaciente::TFrmCadPaciente(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
@@ -319,10 +332,25 @@ void TFrmCadPaciente::PreencheDadosFederais(const nubrel::UsuarioYUQType &u) {
     } catch (const std::exception &) {  // a field the answer cannot fill stays as it is; the next ones still fill
     }
   };
+  // A value fills its field and locks it; a blank one, or one the answer does not carry,
+  // leaves what the operator typed, the field open.
   auto fixa = [](QLineEdit *e, const QByteArray &v) {
-    poe(e, v);
+    if (!Vazio(v)) poe(e, v);
     e->setEnabled(Vazio(v));
   };
+  // A code that its field cannot hold is refused with the field's own message and the
+  // field keeps its value: a filter would rewrite it into another code. False then.
+  auto fixaCodigo = [&fixa](QLineEdit *e, const QByteArray &v, const char *mensagem) {
+    const QByteArray t = texto::Trim(v);
+    if (!Cabe(e, t)) {
+      MostraInformacao(QString::fromUtf8(mensagem));
+      e->setEnabled(true);
+      return false;
+    }
+    fixa(e, t);
+    return true;
+  };
+  bool nacionalidadeAceita = true;
   passo([&] {
     fixa(ui->EdtNome, u.NomeCompleto ? corta(u.NomeCompleto->Nome, 30) : QByteArray());
     QByteArray nascimento;
@@ -331,12 +359,16 @@ void TFrmCadPaciente::PreencheDadosFederais(const nubrel::UsuarioYUQType &u) {
       if (d.isValid()) nascimento = texto::deQString(d.toString(QStringLiteral("dd/MM/yyyy")));
     }
     fixa(ui->EdtDtNascimento, nascimento);
-    fixa(ui->EdtSexo, u.Sexo ? corta(u.Sexo->codigoSexo, 1) : QByteArray());
-    fixa(ui->EdtNacionalidade, u.DadosNacionalidade && u.DadosNacionalidade->PaisNascimento
-                                   ? corta(u.DadosNacionalidade->PaisNascimento->codigoPais, 3)
-                                   : QByteArray());
+    fixaCodigo(ui->EdtSexo, u.Sexo ? u.Sexo->codigoSexo : QByteArray(), "Sexo do Paciente deve ser M ou F!");
+    nacionalidadeAceita = fixaCodigo(ui->EdtNacionalidade,
+                                     u.DadosNacionalidade && u.DadosNacionalidade->PaisNascimento
+                                         ? u.DadosNacionalidade->PaisNascimento->codigoPais
+                                         : QByteArray(),
+                                     "Codigo da Nacionalidade Inválido!");
   });
-  passo([&] { EdtNacionalidadeExit(); });
+  passo([&] {
+    if (nacionalidadeAceita) EdtNacionalidadeExit();
+  });
   passo([&] {
     const QByteArray raca = u.RacaCor ? texto::Trim(u.RacaCor->codigoRacaCor) : QByteArray();
     for (int i = 0; i < ui->CmbRacaCor->count(); ++i)
@@ -349,8 +381,9 @@ void TFrmCadPaciente::PreencheDadosFederais(const nubrel::UsuarioYUQType &u) {
   });
   passo([&] {
     if (!ui->EdtEtnia->isEnabled()) return;
-    fixa(ui->EdtEtnia, u.EtniaIndigena ? corta(u.EtniaIndigena->codigoEtniaIndigena, 4) : QByteArray());
-    EdtEtniaExit();
+    if (fixaCodigo(ui->EdtEtnia, u.EtniaIndigena ? u.EtniaIndigena->codigoEtniaIndigena : QByteArray(),
+                   "Codigo da Etnia Inválido!"))
+      EdtEtniaExit();
   });
   passo([&] {
     if (u.Enderecos.empty()) return;

@@ -1,6 +1,8 @@
 #include "registers/ui/frm_importa_equipe.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,7 +10,6 @@
 
 #include "core/base/divisor_linhas.h"
 #include "core/base/mensagem.h"
-#include "core/base/texto.h"
 #include "registers/importa_equipe.h"
 #include "ui_frm_importa_equipe.h"
 
@@ -73,7 +74,7 @@ void TFrmImportaEquipe::btnGravarClick() {
   std::exception_ptr erro;
   executa({ui->btnGravar}, [&] {
     QString arquivo;
-    QList<QByteArray> linhas;
+    qsizetype total = 0;
     try {
       arquivo = equipe::ExtraiArquivoEquipes(caminho);
     } catch (const equipe::ErroExtracao &) {
@@ -85,13 +86,13 @@ void TFrmImportaEquipe::btnGravarClick() {
       return;
     }
     try {
-      linhas = texto::LeLinhasArquivo(arquivo);
+      total = LeitorLinhas::Conta(arquivo);
     } catch (const std::exception &) {
       resultado = Resultado::ErroPadrao;
       erro = std::current_exception();
       return;
     }
-    ui->Gauge1->setRange(0, std::max<int>(1, static_cast<int>(linhas.size())));
+    ui->Gauge1->setRange(0, static_cast<int>(std::clamp<qsizetype>(total, 1, std::numeric_limits<int>::max())));
     try {
       ui->Label3->show();
       QApplication::processEvents();
@@ -103,9 +104,17 @@ void TFrmImportaEquipe::btnGravarClick() {
       resultado = Resultado::ErroEsvaziamento;
       return;
     }
+    std::optional<LeitorLinhas> linhas;
+    try {
+      linhas.emplace(arquivo, equipe::kTamanhoLinhaEquipe);
+    } catch (const std::exception &) {
+      resultado = Resultado::ErroPadrao;
+      erro = std::current_exception();
+      return;
+    }
     ui->Gauge1->setValue(0);
     try {
-      equipe::ImportaEquipes(dm_, linhas, [this](int feitas) {
+      equipe::ImportaEquipes(dm_, *linhas, [this](int feitas) {
         ui->Gauge1->setValue(std::min(feitas, ui->Gauge1->maximum()));
         if (feitas % 1000 == 0) QApplication::processEvents();
         if (pedidoParar()) throw Cancelado();

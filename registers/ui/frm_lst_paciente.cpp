@@ -91,6 +91,8 @@ void TFrmLstPaciente::CmbFiltroChange(int item) {
   }
   porCns_ = item == 0;
   ui->LblFiltro->setText(ui->CmbFiltro->currentText());
+  // The emptied search box selects every patient; the list must show that.
+  Recarrega();
 }
 
 void TFrmLstPaciente::FiltraPacientes(const QByteArray &texto) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,46 @@ TEST(DivisorLinhas, QuebrasDeLinha) {
       {QByteArray("a\0b\r\n", 5), {QByteArray("a\0b", 3)}},
       {" x \t\xE9\r\n", {" x \t\xE9"}},  // bytes as they are
   };
-  for (const auto &c : casos) EXPECT_EQ(Divide(c.texto), c.linhas) << c.texto.toPercentEncoding().constData();
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath("t.txt");
+  for (const auto &c : casos) {
+    EXPECT_EQ(Divide(c.texto), c.linhas) << c.texto.toPercentEncoding().constData();
+    // Read from a file as a stream, the text placed across the reader's block boundary
+    // (64 KiB) at every offset that can split a CR LF.
+    for (qsizetype antes = 0; antes < 4; ++antes) {
+      const QByteArray primeira(64 * 1024 - antes - 1, 'x');
+      QFile f(arquivo);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(primeira + "\n" + c.texto);
+      f.close();
+      LeitorLinhas leitor(arquivo, 1 << 20);
+      QList<QByteArray> lidas;
+      for (QByteArray l; leitor.proxima(l);) lidas.push_back(l);
+      EXPECT_EQ(lidas, QList<QByteArray>{primeira} + c.linhas)
+          << antes << " " << c.texto.toPercentEncoding().constData();
+      EXPECT_EQ(LeitorLinhas::Conta(arquivo), lidas.size());
+    }
+  }
+}
+
+TEST(DivisorLinhas, OLeitorGuardaOInicioDeCadaLinha) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("a.txt"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("abcdef\nabc \t \nab\n   z\n" + QByteArray(200 * 1024, ' ') + "y\n");
+  f.close();
+  LeitorLinhas leitor(f.fileName(), 3);
+  const QList<std::pair<QByteArray, bool>> esperado = {
+      {"abc", true}, {"abc", false}, {"ab", false}, {"   ", true}, {"   ", true}};
+  QList<std::pair<QByteArray, bool>> lidas;
+  for (QByteArray l; leitor.proxima(l);) lidas.push_back({l, leitor.textoAlem()});
+  EXPECT_EQ(lidas, esperado);
+  try {
+    LeitorLinhas falta(dir.filePath("falta.txt"), 3);
+    FAIL() << "no error";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("falta.txt")), -1);
+  }
 }
 
 TEST(DivisorLinhas, LeUmArquivoEDizQualFalta) {

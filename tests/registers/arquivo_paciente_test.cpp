@@ -200,3 +200,44 @@ TEST_F(ArquivoPaciente, AFailedExportLeavesTheEarlierFileAndAFailedImportKeepsTh
   c.dm.rollback();
   EXPECT_EQ(c.consultaFora("SELECT TRIM(NOME) FROM CADCNS"), QStringList{"A"});
 }
+
+TEST_F(ArquivoPaciente, AFileWithAControlByteIsRefusedBeforeAnythingIsStored) {
+  const QByteArray ana = LinhaPaciente(Completo("700000000000001", "ANA"));
+  const QByteArray bia = LinhaPaciente(Completo("700000000000002", "BIA"));
+  auto com = [](QByteArray linha, qsizetype pos, char c) {
+    linha[pos] = c;
+    return linha;
+  };
+  QByteArray binario;
+  for (int i = 0; i < 512; ++i) binario += static_cast<char>((i * 37) % 256);
+  const struct {
+    QByteArray arquivo;
+    int linha;  // the line named, 0: the file is taken
+  } casos[] = {
+      {ana + "\r\n" + com(bia, 20, '\t') + "\r\n", 2},
+      {ana + "\r\n\r\n" + com(bia, 205, '\x7F') + "\r\n", 3},  // blank lines count
+      {com(ana, 3, '\0') + "\r\n" + bia, 1},
+      {com(ana, 0, '\x1B') + "\r\n", 1},
+      {binario, 1},
+      // Blank lines, control bytes among their blanks included, stay skipped.
+      {ana + "\r\n \t \r\n\x1A\r\n" + bia + "\r\n", 0},
+  };
+  for (const auto &c : casos) {
+    b.executaFora("DELETE FROM CADCNS");
+    b.pasta.escreve("ExpPaciente.txt", c.arquivo);
+    if (c.linha == 0) {
+      EXPECT_EQ(ImportaPacientes(b.dm, caminho()).incluidas, 2);
+      continue;
+    }
+    try {
+      ImportaPacientes(b.dm, caminho());
+      ADD_FAILURE() << "taken: " << c.arquivo.left(40).toPercentEncoding().constData();
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                QString::fromUtf8("O arquivo %1 não foi importado: a linha %2 contém um caractere de controle.")
+                    .arg(caminho())
+                    .arg(c.linha));
+    }
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"}) << c.linha;
+  }
+}

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/base/divisor_linhas.h"
 #include "core/base/mensagem.h"
@@ -66,10 +67,10 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
 
   b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
   b.dm.commit();
-  const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
-  EXPECT_EQ(linhas.size(), 5) << "header, three teams and a blank line";
+  EXPECT_EQ(LeitorLinhas::Conta(arquivo), 5) << "header, three teams and a blank line";
   equipe::EsvaziaEquipes(b.dm);
   std::vector<int> andamento;
+  LeitorLinhas linhas(arquivo, equipe::kTamanhoLinhaEquipe);
   equipe::ImportaEquipes(b.dm, linhas, [&](int n) { andamento.push_back(n); });
   EXPECT_EQ(andamento, (std::vector<int>{2, 3, 4, 5}));
   EXPECT_EQ(b.consultaFora("SELECT ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
@@ -90,6 +91,33 @@ TEST_F(ImportaEquipe, MatchesTheEntryByItsBaseNameAndNeverLeavesTheFolder) {
   }
 }
 
+TEST_F(ImportaEquipe, TheExactlyNamedEntryWinsOverAnEarlierBaseNameMatch) {
+  const QString arquivo = equipe::ExtraiArquivoEquipes(zip({{"old/EQUIPESESFBRASIL.txt", "de outro mes"},
+                                                            {"x/equipesesfbrasil.TXT", "x"},
+                                                            {"EQUIPESESFBRASIL.txt", kTexto}}));
+  EXPECT_EQ(Le(arquivo), kTexto);
+  // Without it, the first match by base name.
+  equipe::ExtraiArquivoEquipes(zip({{"a/equipesesfbrasil.txt", "primeiro"}, {"b/EQUIPESESFBRASIL.TXT", "segundo"}}));
+  EXPECT_EQ(Le(arquivo), "primeiro");
+}
+
+TEST_F(ImportaEquipe, AnEntryLargerThan256MBIsAnExtractionError) {
+  const QString grande = b.pasta.arquivo("grande.zip");
+  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
+  EXPECT_LT(QFileInfo(grande).size(), 1024 * 1024);
+  b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
+  try {
+    equipe::ExtraiArquivoEquipes(grande);
+    FAIL() << "no error";
+  } catch (const equipe::ErroExtracao &e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(extraido()));
+  // Exactly the limit is taken.
+  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes, ' '));
+  EXPECT_EQ(QFileInfo(equipe::ExtraiArquivoEquipes(grande)).size(), equipe::kTamanhoMaximoArquivoEquipes);
+}
+
 TEST_F(ImportaEquipe, AnArchiveWithoutTheEntryLeavesNoStaleFile) {
   b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
   EXPECT_THROW(equipe::ExtraiArquivoEquipes(zip({{"OUTRO.txt", "x"}})), equipe::ErroExtracao);
@@ -104,9 +132,16 @@ TEST_F(ImportaEquipe, ADamagedArchiveIsAnErrorOfItsOwn) {
   } catch (const equipe::ErroExtracao &) {
     FAIL() << "an archive that does not open is not an extraction error";
   } catch (const std::runtime_error &e) {
-    EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("ruim.zip")), -1);
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QString::fromUtf8("Não foi possível abrir o arquivo %1: não é um arquivo compactado (zip)")
+                  .arg(b.pasta.arquivo("ruim.zip")));
   }
-  EXPECT_ANY_THROW(equipe::ExtraiArquivoEquipes(b.pasta.arquivo("falta.zip")));
+  try {
+    equipe::ExtraiArquivoEquipes(b.pasta.arquivo("falta.zip"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral(": o arquivo não existe"))) << e.what();
+  }
 
   // Damaged contents: the stored entry's bytes changed after the archive was written.
   const QByteArray dados(4000, 'A');
@@ -124,7 +159,8 @@ TEST_F(ImportaEquipe, ADamagedArchiveIsAnErrorOfItsOwn) {
 }
 
 TEST_F(ImportaEquipe, AStoppedRunKeepsTheRowsCommittedBeforeIt) {
-  const QList<QByteArray> linhas = texto::DivideLinhas(kTexto);
+  b.pasta.escreve("EQUIPESESFBRASIL.txt", kTexto);
+  LeitorLinhas linhas(extraido(), equipe::kTamanhoLinhaEquipe);
   EXPECT_THROW(equipe::ImportaEquipes(b.dm, linhas,
                                       [](int n) {
                                         if (n == 3) throw Cancelado();

@@ -30,6 +30,61 @@ inline bool GravaZip(const QString &caminho, const std::vector<std::pair<QByteAr
   return zip_close(z) == 0;
 }
 
+// An archive of one entry of `tamanho` bytes, all `byte`, compressed as it is generated:
+// neither the test nor libzip holds the entry.
+inline bool GravaZipRepetido(const QString &caminho, const QByteArray &nome, zip_uint64_t tamanho, char byte) {
+  struct Gerador {
+    zip_uint64_t tamanho, feitos;
+    char byte;
+    zip_error_t erro;
+  };
+  auto le = [](void *estado, void *dados, zip_uint64_t n, zip_source_cmd_t cmd) -> zip_int64_t {
+    auto *g = static_cast<Gerador *>(estado);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: g->feitos = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t k = std::min(n, g->tamanho - g->feitos);
+        memset(dados, g->byte, static_cast<size_t>(k));
+        g->feitos += k;
+        return static_cast<zip_int64_t>(k);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(dados);
+        zip_stat_init(st);
+        st->size = g->tamanho;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&g->erro, dados, n);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&g->erro);
+        delete g;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+      default: return -1;
+    }
+  };
+  int erro = 0;
+  zip_t *z = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+  if (!z) return false;
+  auto *g = new Gerador{tamanho, 0, byte, {}};
+  zip_error_init(&g->erro);
+  zip_source_t *s = zip_source_function(z, le, g);
+  if (!s) {
+    zip_error_fini(&g->erro);
+    delete g;
+  }
+  if (!s || zip_file_add(z, nome.constData(), s, ZIP_FL_OVERWRITE) < 0) {
+    if (s) zip_source_free(s);
+    zip_discard(z);
+    return false;
+  }
+  return zip_close(z) == 0;
+}
+
 // A team line: the columns of the national team file, each padded to its width.
 inline QByteArray LinhaEquipe(const QByteArray &ibge, const QByteArray &cnes, const QByteArray &seq,
                               const QByteArray &area, const QByteArray &nome, const QByteArray &tipo,

@@ -84,7 +84,9 @@ TEST_F(TelaImportaEquipe, AnArchiveThatDoesNotOpenShowsTheDefaultErrorBox) {
   b.mensagens.responde(Botao::Sim);
   grava(b.pasta.arquivo("ruim.zip"));
   ASSERT_EQ(b.mensagens.textos().size(), 2);
-  EXPECT_NE(b.mensagens.textos().at(1).indexOf("ruim.zip"), -1) << b.mensagens.textos().at(1).toStdString();
+  EXPECT_EQ(b.mensagens.textos().at(1),
+            QString::fromUtf8("Não foi possível abrir o arquivo %1: não é um arquivo compactado (zip)")
+                .arg(b.pasta.arquivo("ruim.zip")));
   EXPECT_FALSE(filho<QPushButton>(&tela, "btnGravar")->isEnabled());
 }
 

@@ -263,6 +263,79 @@ TEST_F(TelasPaciente, APatientFetchedFromTheRegisterFillsTheFields) {
   EXPECT_EQ(campo(t2.get(), "EDT_TEL_PCNTE")->text(), "11112222");
 }
 
+TEST_F(TelasPaciente, ARegisterAnswerKeepsWhatItDoesNotCarryAndRefusesCodesItsFieldCannotHold) {
+  ServicoNubrel servico;
+  servico.escreveCfg(b.pasta);
+  auto pessoa = [](auto muda) {
+    PessoaNubrel p;
+    muda(p);
+    return p;
+  };
+  const QString etnia = u("Codigo da Etnia Inválido!");
+  const struct {
+    const char *caso;
+    PessoaNubrel pessoa;
+    QStringList campos;  // name, birth date, sex, nationality, ethnicity, DDD, phone
+    QStringList mensagens;
+  } casos[] = {
+      {"no name or nationality",
+       pessoa([](PessoaNubrel &p) {
+         p.nome.clear();
+         p.codigoPais.clear();
+       }),
+       {"DIGITADO", "05/07/1980", "F", "010", "", "61", "32221234"},
+       {}},
+      {"codes the fields cannot hold",
+       pessoa([](PessoaNubrel &p) {
+         p.codigoSexo = "X";
+         p.codigoPais = "0100";
+         p.dataNascimento = "1980-13-45";
+       }),
+       {"MARIA DA SILVA", "01/02/1990", "M", "010", "", "61", "32221234"},
+       {"Sexo do Paciente deve ser M ou F!", u("Codigo da Nacionalidade Inválido!")}},
+      {"an ethnicity with a letter",
+       pessoa([](PessoaNubrel &p) {
+         p.codigoRacaCor = "05";
+         p.codigoEtniaIndigena = "X01";
+         p.codigoPais = "01A";
+       }),
+       {"MARIA DA SILVA", "05/07/1980", "F", "010", "", "61", "32221234"},
+       {u("Codigo da Nacionalidade Inválido!"), etnia}},
+      {"XML whitespace around numbers and dates",
+       pessoa([](PessoaNubrel &p) {
+         p.DDD = " 11\n";
+         p.numeroTelefone = "\t987654321 ";
+         p.dataNascimento = "\n 1980-07-05 ";
+         p.codigoSexo = "m";
+       }),
+       {"MARIA DA SILVA", "05/07/1980", "M", "010", "", "11", "987654321"},
+       {}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    b.mensagens.limpa();
+    servico.responde(ServicoNubrel::RespostaPessoa(c.pessoa));
+    auto t = abre();
+    campo(t.get(), "EdtCnsPaciente")->setText("898001234567890");
+    campo(t.get(), "EdtNome")->setText("DIGITADO");
+    campo(t.get(), "EdtDtNascimento")->setText("01/02/1990");
+    campo(t.get(), "EdtSexo")->setText("M");
+    campo<QToolButton>(t.get(), "BtCartaoYuq")->click();
+    QStringList campos;
+    for (const char *nome :
+         {"EdtNome", "EdtDtNascimento", "EdtSexo", "EdtNacionalidade", "EdtEtnia", "EDT_DDTEL_PCNTE", "EDT_TEL_PCNTE"})
+      campos << campo(t.get(), nome)->text();
+    EXPECT_EQ(campos, c.campos);
+    EXPECT_EQ(b.mensagens.textos(), c.mensagens);
+    // A kept or refused value leaves its field open for the operator.
+    EXPECT_EQ(campo(t.get(), "EdtNome")->isEnabled(), c.campos[0] == "DIGITADO");
+    EXPECT_EQ(campo(t.get(), "EdtSexo")->isEnabled(), c.mensagens.contains("Sexo do Paciente deve ser M ou F!"));
+    if (c.mensagens.contains(etnia)) {
+      EXPECT_TRUE(campo(t.get(), "EdtEtnia")->isEnabled());
+    }
+  }
+}
+
 TEST_F(TelasPaciente, TheListSearchesSortsIncludesAltersAndDeletes) {
   guarda(1, "898001234567890", "MARIA DA SILVA", "01", "F");
   guarda(2, "898001111111111", "JOAO SOUZA", "01", "M");
@@ -288,6 +361,7 @@ TEST_F(TelasPaciente, TheListSearchesSortsIncludesAltersAndDeletes) {
   EXPECT_EQ(nomes(), (QStringList{"ANA SILVA", "ANA SILVA", "MARIA DA SILVA"}));
   tipo->setCurrentIndex(0);
   EXPECT_EQ(texto->text(), "");
+  EXPECT_EQ(nomes().size(), 4) << "the emptied search box lists every patient";
   EXPECT_EQ(filho<QLabel>(&l, "LblFiltro")->text(), u("Código"));
   QTest::keyClicks(texto, "8980");
   EXPECT_EQ(nomes(), (QStringList{"JOAO SOUZA", "MARIA DA SILVA"}));
