@@ -76,12 +76,27 @@ class CadZki : public ::testing::Test {
     QTest::keyClicks(foco(), s);
     if (enter) tecla(Qt::Key_Return);
   }
+  // The header of a new sheet typed up to its acceptance.
+  static void aceitaFolhaNova() {
+    digita("1234560", false);
+    digita(PROF);
+    digita("DR PAULO");
+    digita("225125");
+    digita("");  // team
+    digita("");  // the working month and year are there
+    digita("");
+    digita("1");
+    QApplication::processEvents();
+  }
   // The patient panel from its card to the e-mail, by the keyboard.
   void paciente(TFCad_ZKI *t, const QString &cns, const QString &nomePac, const QString &nasc) {
     ASSERT_EQ(nome(), "CNS_Edit_paciente");
     digita(cns);
     ASSERT_EQ(nome(), "BtCartaoYuq");
-    tecla(Qt::Key_Down);
+    const qsizetype caixas = b.mensagens.textos().size();
+    tecla(Qt::Key_Return);  // moves on; the register (not configured here) is not asked
+    EXPECT_EQ(b.mensagens.textos().size(), caixas);
+    ASSERT_EQ(nome(), "Nome_Edit");
     digita(nomePac);
     digita("f");
     digita(nasc);
@@ -122,7 +137,13 @@ class CadZki : public ::testing::Test {
     tecla(Qt::Key_Return);
     digita("");  // authorization
     ASSERT_EQ(nome(), "btnOK");
-    tecla(Qt::Key_Return);  // Incluir
+    tecla(Qt::Key_Return);  // passes "Incluir" and "Limpar" by without pressing them
+    ASSERT_EQ(nome(), "btnNovo");
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(nome(), "btnGravar");
+    EXPECT_EQ(filho<QLineEdit>(t, "PA_Edit")->text(), QString::fromLatin1(pa));
+    filho<QPushButton>(t, "btnOK")->setFocus();
+    tecla(Qt::Key_Space);  // Incluir
     QApplication::processEvents();
   }
   QStringList linhas() {
@@ -345,20 +366,14 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   servico.responde(ServicoNubrel::RespostaPessoa({}));
   servico.escreveCfg(b.pasta);
   auto t = abreNova();
-  digita("1234560", false);
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");
-  digita("");
-  digita("");
-  digita("1");
-  QApplication::processEvents();
+  aceitaFolhaNova();
   ASSERT_EQ(nome(), "CNS_Edit_paciente");
   digita(ANA);
   ASSERT_EQ(nome(), "BtCartaoYuq");
-  filho<QPushButton>(t.get(), "BtCartaoYuq")->click();
+  const int pedidos = servico.pedidos();
+  tecla(Qt::Key_Space);  // pressed while it holds the focus
   QApplication::processEvents();
+  EXPECT_EQ(servico.pedidos(), pedidos + 1);
   EXPECT_TRUE(servico.requisicao().contains(texto::deQString(ANA)));
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Edit")->text(), "MARIA DA SILVA");
   EXPECT_EQ(filho<QLineEdit>(t.get(), "DT_NASC_MaskEdit")->text(), "05/07/1980");
@@ -366,6 +381,19 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   EXPECT_FALSE(filho<QWidget>(t.get(), "CNS_Edit_paciente")->isEnabled());
   EXPECT_EQ(filho<QComboBox>(t.get(), "RacaCor_ComboBox")->currentIndex(), 0);
   EXPECT_EQ(filho<QLineEdit>(t.get(), "EdtChkSumPaciente")->text().size(), 4);
+}
+
+TEST_F(CadZki, EnterOnTheRegisterButtonMovesOnWithoutAskingTheConfiguredRegister) {
+  ServicoNubrel servico;
+  servico.responde(ServicoNubrel::RespostaPessoa({}));
+  servico.escreveCfg(b.pasta);
+  const int pedidos = servico.pedidos();
+  auto t = abreNova();
+  aceitaFolhaNova();
+  paciente(t.get(), ANA, "ANA", "01022000");
+  procedimento(t.get(), P1, "2");
+  EXPECT_EQ(servico.pedidos(), pedidos);
+  EXPECT_EQ(t->grade()[1][zki::ColNome], QByteArray("ANA"));
 }
 
 }  // namespace
