@@ -396,4 +396,23 @@ TEST_F(CadZki, EnterOnTheRegisterButtonMovesOnWithoutAskingTheConfiguredRegister
   EXPECT_EQ(t->grade()[1][zki::ColNome], QByteArray("ANA"));
 }
 
+TEST_F(CadZki, AStoredLineWithBlankCodesIsSavedBackAsItWas) {
+  b.executaFora(
+      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_PA, PRD_CNSPAC, "
+      "PRD_NMPAC, PRD_DTNASC, PRD_SEXO, PRD_IBGE, PRD_DTATEN, PRD_QT_P, PRD_RACA, PRD_NAC, PRD_MVM, PRD_FLPA, "
+      "PRD_FLQT, PRD_FLER, PRD_FLCID) VALUES ('ZKI', '1234560', '201402', '001', '01', '" +
+      texto::deQString(PROF) + "', '225125', '" + P1 + "', '" + texto::deQString(ANA) +
+      "', 'ANA', '20000201', 'F', '530010', '20140205', 1, '03', '010', '201402', '', '', '', '')");
+  auto t = abreGuardada(1);  // the line in the panels, as the list opens it
+  ASSERT_EQ(filho<QLineEdit>(t.get(), "PA_Edit")->text(), QString::fromLatin1(P1));
+  tecla(Qt::Key_F4);
+  EXPECT_FALSE(t->isVisible());
+  // Blank stays blank and NULL stays NULL: checks that never ran; only FLER's blank is "0".
+  EXPECT_EQ(b.consultaFora("SELECT '[' || COALESCE(PRD_FLPA, 'N') || ']', '[' || COALESCE(PRD_FLCA, 'N') || ']', "
+                           "'[' || COALESCE(PRD_FLQT, 'N') || ']', PRD_FLER, '[' || COALESCE(PRD_FLMUN, 'N') || ']', "
+                           "'[' || COALESCE(PRD_FLCID, 'N') || ']', '[' || TRIM(COALESCE(PRD_ADVQT, 'N')) || ']' "
+                           "FROM S_PRD WHERE PRD_ORG = 'ZKI'"),
+            QStringList{"[]|[N]|[]|0|[N]|[]|[N]"});
+}
+
 }  // namespace
