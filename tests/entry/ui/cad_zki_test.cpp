@@ -78,13 +78,16 @@ class CadZki : public ::testing::Test {
   }
   // The header of a new sheet typed up to its acceptance.
   static void aceitaFolhaNova() {
-    digita("1234560", false);
+    ASSERT_EQ(nome(), "Unidade_Edit");
+    digita("1234560", false);  // full: moves on by itself
+    ASSERT_EQ(nome(), "CNS_Edit");
     digita(PROF);
     digita("DR PAULO");
     digita("225125");
     digita("");  // team
     digita("");  // the working month and year are there
     digita("");
+    ASSERT_EQ(nome(), "Folha_Edit");
     digita("1");
     QApplication::processEvents();
   }
@@ -168,19 +171,8 @@ QString linha(const QString &seq, const QString &cns, const QString &nomePac, co
 
 TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   auto t = abreNova();
-  ASSERT_EQ(nome(), "Unidade_Edit");
-  digita("1234560", false);  // full: moves on by itself
-  ASSERT_EQ(nome(), "CNS_Edit");
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");  // team
-  digita("");  // the working month and year are there
-  digita("");
-  ASSERT_EQ(nome(), "Folha_Edit");
-  digita("1");
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "001");
-  QApplication::processEvents();
   EXPECT_TRUE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
 
   paciente(t.get(), ANA, "ANA", "01022000");
@@ -366,7 +358,7 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   servico.responde(ServicoNubrel::RespostaPessoa({}));
   servico.escreveCfg(b.pasta);
   auto t = abreNova();
-  aceitaFolhaNova();
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
   ASSERT_EQ(nome(), "CNS_Edit_paciente");
   digita(ANA);
   ASSERT_EQ(nome(), "BtCartaoYuq");
@@ -389,7 +381,7 @@ TEST_F(CadZki, EnterOnTheRegisterButtonMovesOnWithoutAskingTheConfiguredRegister
   servico.escreveCfg(b.pasta);
   const int pedidos = servico.pedidos();
   auto t = abreNova();
-  aceitaFolhaNova();
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
   paciente(t.get(), ANA, "ANA", "01022000");
   procedimento(t.get(), P1, "2");
   EXPECT_EQ(servico.pedidos(), pedidos);
