@@ -109,6 +109,14 @@ QByteArray Aparado(const Query &q, const char *coluna) { return texto::Trim(q.te
 
 QByteArray ZeroSeVazio(const QByteArray &t) { return Vazio(t) ? QByteArray("0") : texto::Trim(t); }
 
+// A flag code as stored, without the padding of a CHAR column; NULL gives a null text,
+// which CodigoParaGravar writes back as NULL.
+QByteArray CodigoGuardado(const Query &q, const char *coluna) {
+  const fb::Value v = q.field(coluna);
+  return v.isNull() ? QByteArray() : texto::TrimRight(v.asText());
+}
+fb::Value CodigoParaGravar(const QByteArray &codigo) { return codigo.isNull() ? fb::Value::null() : codigo; }
+
 }  // namespace
 
 const char *TituloColuna(int coluna) { return coluna >= 0 && coluna < kColunas ? kTitulos[coluna] : ""; }
@@ -272,13 +280,15 @@ FolhaCarregada CarregaFolha(TRUX_Data_Module &dm, const ChaveFolha &chave) {
       for (int c : {ColEtnia, ColNacionalidade, ColCep, ColLogradouro, ColEndereco, ColComplemento, ColNumero,
                     ColBairro, ColDdd, ColTelefone, ColEmail})
         l[c] = texto::TrimRight(l[c]);
-      l.valores.FLPA = ZeroSeVazio(q.text("PRD_FLPA"));
-      l.valores.FLCA = ZeroSeVazio(q.text("PRD_FLCA"));
-      l.valores.FLQT = ZeroSeVazio(q.text("PRD_FLQT"));
-      l.valores.ADVQT = ZeroSeVazio(q.text("PRD_ADVQT"));
+      // The codes as stored: a blank or NULL one is a check that never ran (an imported
+      // line) and is saved back as it was, not as clean. Only FLER's blank reads "0".
+      l.valores.FLPA = CodigoGuardado(q, "PRD_FLPA");
+      l.valores.FLCA = CodigoGuardado(q, "PRD_FLCA");
+      l.valores.FLQT = CodigoGuardado(q, "PRD_FLQT");
+      l.valores.ADVQT = CodigoGuardado(q, "PRD_ADVQT");
       l.valores.FLER = ZeroSeVazio(q.text("PRD_FLER"));
-      l.valores.FLMUN = ZeroSeVazio(q.text("PRD_FLMUN"));
-      l.valores.FLCID = ZeroSeVazio(q.text("PRD_FLCID"));
+      l.valores.FLMUN = CodigoGuardado(q, "PRD_FLMUN");
+      l.valores.FLCID = CodigoGuardado(q, "PRD_FLCID");
       l.valores.ChkSum = q.text("CHK_SUM");
       f.linhas.emplace_back(seq.toInt(), std::move(l));
     }
@@ -392,13 +402,13 @@ void GravaLinha(TRUX_Data_Module &dm, const ChaveFolha &chave, int r, const Linh
   p("PRD_EQP_AREA", equipe.area);
   p("PRD_EQP_SEQ", equipe.seq);
   p("PRD_INE", equipe.ine);
-  p("PRD_FLPA", l.valores.FLPA);
-  p("PRD_FLCA", l.valores.FLCA);
-  p("PRD_FLQT", l.valores.FLQT);
+  p("PRD_FLPA", CodigoParaGravar(l.valores.FLPA));
+  p("PRD_FLCA", CodigoParaGravar(l.valores.FLCA));
+  p("PRD_FLQT", CodigoParaGravar(l.valores.FLQT));
   p("PRD_FLER", l.valores.FLER);
-  p("PRD_FLMUN", l.valores.FLMUN);
-  p("PRD_FLCID", l.valores.FLCID);
-  p("PRD_ADVQT", l.valores.ADVQT);
+  p("PRD_FLMUN", CodigoParaGravar(l.valores.FLMUN));
+  p("PRD_FLCID", CodigoParaGravar(l.valores.FLCID));
+  p("PRD_ADVQT", CodigoParaGravar(l.valores.ADVQT));
   p("PRD_FLCBO", QByteArray("0"));
   p("PRD_FLIDA", QByteArray("0"));
   p("CHK_SUM", l.valores.ChkSum);

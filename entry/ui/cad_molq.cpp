@@ -63,6 +63,7 @@ TFCad_MOLQ::TFCad_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidg
   MostraGrade();
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   teclado_->setTag(1);
   teclado_->defineAvanco(ui->CNESSOLIC_Edit, Avanco::AoCompletar);
   saida_ = new ControleSaida(*teclado_);

@@ -64,6 +64,7 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   }
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   teclado_->defineAvanco(ui->Unidade_Edit, Avanco::AoCompletar);
   teclado_->defineAvanco(ui->Sexo_Edit, Avanco::TeclaAposCheio);
   teclado_->setTag(1);

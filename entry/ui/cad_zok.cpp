@@ -52,6 +52,7 @@ TFCad_ZOK::TFCad_ZOK(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   }
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   teclado_->defineAvancoPadrao(Avanco::AoCompletar);
   teclado_->setTag(1);
   saida_ = new ControleSaida(*teclado_);

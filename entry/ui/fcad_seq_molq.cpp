@@ -30,6 +30,7 @@ TF_cad_Seq_MOLQ::TF_cad_Seq_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &est
                          QStringLiteral(" Código"));
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   saida_ = new ControleSaida(*teclado_);
   saida_->defineBotoesSaida({ui->Saida_Button});
   saida_->defineVerificacao(ui->PA_Edit, [this] { return PA_EditExit(); });

@@ -16,11 +16,11 @@
 namespace {
 
 // The search text keeps only what the selected filter kind accepts, typed and pasted
-// alike; with no kind selected every printable character.
+// alike, in upper case as it is searched; with no kind selected every printable character.
 class FiltroBusca : public FiltroPorCaractere {
  public:
   FiltroBusca(const QComboBox *tipo, const std::vector<lista::TipoFiltro> &tipos, QObject *parent)
-      : FiltroPorCaractere(false, parent), tipo_(tipo), tipos_(tipos) {}
+      : FiltroPorCaractere(true, parent), tipo_(tipo), tipos_(tipos) {}
 
  protected:
   bool aceita(QChar c) const override {
@@ -145,8 +145,9 @@ QByteArray TFrmLstFolhas::Atual(const char *coluna) const {
 }
 
 QByteArray TFrmLstFolhas::SeqDetalheAtual() const {
-  const int r = ui->DBGrid2->currentIndex().row();
-  if (r < 0 || r >= detalhe_.rowCount()) return {};
+  int r = ui->DBGrid2->currentIndex().row();
+  if (r < 0 || r >= detalhe_.rowCount()) r = 0;
+  if (r >= detalhe_.rowCount()) return {};
   return detalhe_.value(r, "PRD_SEQ").asText();
 }
 

@@ -65,7 +65,7 @@ class TFrmLstFolhas : public QDialog {
   void AbreConsultas(bool mantemOrdem);
   // A column of the current sheet row ('' without one).
   QByteArray Atual(const char *coluna) const;
-  // The SEQ of the detail's current line ('' without one).
+  // The SEQ of the detail's current line, else of its first ('' when it has none).
   QByteArray SeqDetalheAtual() const;
   TRUX_Data_Module &dm_;
   EstadoTrabalho estado_;

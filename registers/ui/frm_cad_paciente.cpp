@@ -70,6 +70,7 @@ TFrmCadPaciente::TFrmCadPaciente(TRUX_Data_Module &dm, const EstadoTrabalho &est
   FiltraEntrada(ui->EdtEtnia, FiltroEntrada::Conjunto::Digitos);
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   teclado_->defineAvancoPadrao(Avanco::TeclaAposCheio);
   saida_ = new ControleSaida(*teclado_);
   saida_->defineBotoesSaida({ui->BtnSair, ui->btnGravar});

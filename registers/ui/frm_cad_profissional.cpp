@@ -23,6 +23,7 @@ TFrmCadProfissional::TFrmCadProfissional(TRUX_Data_Module &dm, const EstadoTraba
   FiltraEntrada(ui->EdtNome, FiltroEntrada::Conjunto::Qualquer, true);
 
   teclado_ = new TecladoEntrada(this);
+  teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);
   teclado_->defineAvancoPadrao(Avanco::TeclaAposCheio);
   teclado_->defineAvanco(ui->EdtCNES, Avanco::AoCompletar);
   saida_ = new ControleSaida(*teclado_);

@@ -196,7 +196,7 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
       Q_EMIT teclaF1(foco ? controleDe(foco) : form_);
       return true;
     case Qt::Key_F4:
-      if (!semCtrlAlt) break;
+      if (k->modifiers() & Qt::AltModifier) break;
       Q_EMIT teclaF4();
       return true;
     case Qt::Key_Escape: Q_EMIT teclaEsc(); return true;
@@ -210,7 +210,7 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
   switch (k->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (qobject_cast<QPushButton *>(controle)) return false;
+      if (enterNoBotao_ == EnterNoBotao::Pressiona && qobject_cast<QPushButton *>(controle)) return false;
       proximoCampo(controle);
       Q_EMIT teclaEnter(controle);
       return true;

@@ -5,11 +5,12 @@
 // TecladoEntrada watches one screen (the form and every widget in it) and gives:
 //   Enter          the key is consumed and the focus moves to the next control of the
 //                  tab order, then teclaEnter(field) - also when an exit check sent the
-//                  focus back; on a push button of a dialog Enter presses the button;
+//                  focus back; on a push button see EnterNoBotao;
 //   Down / Up      from a line edit, push button or check box: next / previous control
 //                  (combo boxes, spin boxes and radio buttons keep their arrows);
 //   F1             teclaF1(field) - the screen opens its look-up;
 //   F4             teclaF4() - the screen saves; the focus stays, so no exit check runs;
+//                  not while Alt is held (Alt+F4 closes the window);
 //   Esc            teclaEsc() - the screen asks or closes; the dialog never closes by itself;
 //   a full field   see Avanco: the field moves on by itself.
 // Grids (item views and their cell editors) keep Enter and the arrows for themselves;
@@ -49,6 +50,15 @@ enum class Avanco {
   TeclaAposCheio,
 };
 
+// What Enter does on a push button.
+enum class EnterNoBotao {
+  // Presses it, as in a dialog whose buttons end it.
+  Pressiona,
+  // Moves on like any other control, so an operator typing along the tab order never
+  // presses a button by the way (nor stays on one); Space or a click presses it.
+  Avanca,
+};
+
 class TecladoEntrada : public QObject {
   Q_OBJECT
  public:
@@ -63,6 +73,9 @@ class TecladoEntrada : public QObject {
   void defineAvancoPadrao(Avanco modo) { avancoPadrao_ = modo; }
   // The advance of one field (overrides the default; Nenhum detaches it).
   void defineAvanco(QLineEdit *campo, Avanco modo);
+
+  // Enter on a push button (default Pressiona).
+  void defineEnterNoBotao(EnterNoBotao modo) { enterNoBotao_ = modo; }
 
   // Moves the focus from `de` to the next (or previous) control of the screen's tab
   // order that can take it, as Enter and the arrows do. False when there is none.
@@ -86,6 +99,7 @@ class TecladoEntrada : public QObject {
   QWidget *form_;
   int tag_ = 0;
   Avanco avancoPadrao_ = Avanco::Nenhum;
+  EnterNoBotao enterNoBotao_ = EnterNoBotao::Pressiona;
   QHash<const QLineEdit *, Avanco> avancos_;
 };
 

@@ -74,6 +74,12 @@ TEST(TecladoEntrada, EnterAndArrowsWalkTheFieldsAndTheScreenKeysAreSignals) {
   EXPECT_EQ(f1.at(0).at(0).value<QWidget *>(), t.c);
   t.tecla(Qt::Key_F4);
   EXPECT_EQ(f4.count(), 1);
+  // Only Alt keeps F4 from the screen (Alt+F4 closes the window).
+  t.tecla(Qt::Key_F4, Qt::ControlModifier);
+  t.tecla(Qt::Key_F4, Qt::MetaModifier);
+  EXPECT_EQ(f4.count(), 3);
+  t.tecla(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(f4.count(), 3);
   t.tecla(Qt::Key_Escape);
   EXPECT_EQ(esc.count(), 1);
   EXPECT_TRUE(t.dlg.isVisible());  // Esc leaves the decision to the screen
@@ -96,11 +102,18 @@ TEST(TecladoEntrada, EnterAndArrowsWalkTheFieldsAndTheScreenKeysAreSignals) {
   EXPECT_EQ(esc.count(), 2);
   EXPECT_TRUE(t.dlg.isVisible());
 
-  // Enter on a button presses it.
+  // Enter on a button presses it; where Enter moves on from buttons, Space presses them.
   QSignalSpy clicado(t.gravar, &QPushButton::clicked);
   t.gravar->setFocus();
   t.tecla(Qt::Key_Return);
   EXPECT_EQ(clicado.count(), 1);
+  t.teclado->defineEnterNoBotao(EnterNoBotao::Avanca);
+  t.tecla(Qt::Key_Return);
+  EXPECT_EQ(t.foco(), t.sair);
+  EXPECT_EQ(clicado.count(), 1);
+  t.gravar->setFocus();
+  t.tecla(Qt::Key_Space);
+  EXPECT_EQ(clicado.count(), 2);
   // Ctrl+C and Ctrl+V are not taken by the scheme.
   t.a->setFocus();
   t.a->setText("123");

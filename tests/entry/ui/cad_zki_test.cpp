@@ -76,12 +76,30 @@ class CadZki : public ::testing::Test {
     QTest::keyClicks(foco(), s);
     if (enter) tecla(Qt::Key_Return);
   }
+  // The header of a new sheet typed up to its acceptance.
+  static void aceitaFolhaNova() {
+    ASSERT_EQ(nome(), "Unidade_Edit");
+    digita("1234560", false);  // full: moves on by itself
+    ASSERT_EQ(nome(), "CNS_Edit");
+    digita(PROF);
+    digita("DR PAULO");
+    digita("225125");
+    digita("");  // team
+    digita("");  // the working month and year are there
+    digita("");
+    ASSERT_EQ(nome(), "Folha_Edit");
+    digita("1");
+    QApplication::processEvents();
+  }
   // The patient panel from its card to the e-mail, by the keyboard.
   void paciente(TFCad_ZKI *t, const QString &cns, const QString &nomePac, const QString &nasc) {
     ASSERT_EQ(nome(), "CNS_Edit_paciente");
     digita(cns);
     ASSERT_EQ(nome(), "BtCartaoYuq");
-    tecla(Qt::Key_Down);
+    const qsizetype caixas = b.mensagens.textos().size();
+    tecla(Qt::Key_Return);  // moves on; the register (not configured here) is not asked
+    EXPECT_EQ(b.mensagens.textos().size(), caixas);
+    ASSERT_EQ(nome(), "Nome_Edit");
     digita(nomePac);
     digita("f");
     digita(nasc);
@@ -122,7 +140,13 @@ class CadZki : public ::testing::Test {
     tecla(Qt::Key_Return);
     digita("");  // authorization
     ASSERT_EQ(nome(), "btnOK");
-    tecla(Qt::Key_Return);  // Incluir
+    tecla(Qt::Key_Return);  // passes "Incluir" and "Limpar" by without pressing them
+    ASSERT_EQ(nome(), "btnNovo");
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(nome(), "btnGravar");
+    EXPECT_EQ(filho<QLineEdit>(t, "PA_Edit")->text(), QString::fromLatin1(pa));
+    filho<QPushButton>(t, "btnOK")->setFocus();
+    tecla(Qt::Key_Space);  // Incluir
     QApplication::processEvents();
   }
   QStringList linhas() {
@@ -147,19 +171,8 @@ QString linha(const QString &seq, const QString &cns, const QString &nomePac, co
 
 TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   auto t = abreNova();
-  ASSERT_EQ(nome(), "Unidade_Edit");
-  digita("1234560", false);  // full: moves on by itself
-  ASSERT_EQ(nome(), "CNS_Edit");
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");  // team
-  digita("");  // the working month and year are there
-  digita("");
-  ASSERT_EQ(nome(), "Folha_Edit");
-  digita("1");
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "001");
-  QApplication::processEvents();
   EXPECT_TRUE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
 
   paciente(t.get(), ANA, "ANA", "01022000");
@@ -345,20 +358,14 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   servico.responde(ServicoNubrel::RespostaPessoa({}));
   servico.escreveCfg(b.pasta);
   auto t = abreNova();
-  digita("1234560", false);
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");
-  digita("");
-  digita("");
-  digita("1");
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
   ASSERT_EQ(nome(), "CNS_Edit_paciente");
   digita(ANA);
   ASSERT_EQ(nome(), "BtCartaoYuq");
-  filho<QPushButton>(t.get(), "BtCartaoYuq")->click();
+  const int pedidos = servico.pedidos();
+  tecla(Qt::Key_Space);  // pressed while it holds the focus
   QApplication::processEvents();
+  EXPECT_EQ(servico.pedidos(), pedidos + 1);
   EXPECT_TRUE(servico.requisicao().contains(texto::deQString(ANA)));
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Edit")->text(), "MARIA DA SILVA");
   EXPECT_EQ(filho<QLineEdit>(t.get(), "DT_NASC_MaskEdit")->text(), "05/07/1980");
@@ -366,6 +373,38 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   EXPECT_FALSE(filho<QWidget>(t.get(), "CNS_Edit_paciente")->isEnabled());
   EXPECT_EQ(filho<QComboBox>(t.get(), "RacaCor_ComboBox")->currentIndex(), 0);
   EXPECT_EQ(filho<QLineEdit>(t.get(), "EdtChkSumPaciente")->text().size(), 4);
+}
+
+TEST_F(CadZki, EnterOnTheRegisterButtonMovesOnWithoutAskingTheConfiguredRegister) {
+  ServicoNubrel servico;
+  servico.responde(ServicoNubrel::RespostaPessoa({}));
+  servico.escreveCfg(b.pasta);
+  const int pedidos = servico.pedidos();
+  auto t = abreNova();
+  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
+  paciente(t.get(), ANA, "ANA", "01022000");
+  procedimento(t.get(), P1, "2");
+  EXPECT_EQ(servico.pedidos(), pedidos);
+  EXPECT_EQ(t->grade()[1][zki::ColNome], QByteArray("ANA"));
+}
+
+TEST_F(CadZki, AStoredLineWithBlankCodesIsSavedBackAsItWas) {
+  b.executaFora(
+      "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSMED, PRD_CBO, PRD_PA, PRD_CNSPAC, "
+      "PRD_NMPAC, PRD_DTNASC, PRD_SEXO, PRD_IBGE, PRD_DTATEN, PRD_QT_P, PRD_RACA, PRD_NAC, PRD_MVM, PRD_FLPA, "
+      "PRD_FLQT, PRD_FLER, PRD_FLCID) VALUES ('ZKI', '1234560', '201402', '001', '01', '" +
+      texto::deQString(PROF) + "', '225125', '" + P1 + "', '" + texto::deQString(ANA) +
+      "', 'ANA', '20000201', 'F', '530010', '20140205', 1, '03', '010', '201402', '', '', '', '')");
+  auto t = abreGuardada(1);  // the line in the panels, as the list opens it
+  ASSERT_EQ(filho<QLineEdit>(t.get(), "PA_Edit")->text(), QString::fromLatin1(P1));
+  tecla(Qt::Key_F4);
+  EXPECT_FALSE(t->isVisible());
+  // Blank stays blank and NULL stays NULL: checks that never ran; only FLER's blank is "0".
+  EXPECT_EQ(b.consultaFora("SELECT '[' || COALESCE(PRD_FLPA, 'N') || ']', '[' || COALESCE(PRD_FLCA, 'N') || ']', "
+                           "'[' || COALESCE(PRD_FLQT, 'N') || ']', PRD_FLER, '[' || COALESCE(PRD_FLMUN, 'N') || ']', "
+                           "'[' || COALESCE(PRD_FLCID, 'N') || ']', '[' || TRIM(COALESCE(PRD_ADVQT, 'N')) || ']' "
+                           "FROM S_PRD WHERE PRD_ORG = 'ZKI'"),
+            QStringList{"[]|[N]|[]|0|[N]|[]|[N]"});
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(LstZki, ListsSearchesAndColours) {
   EXPECT_EQ(l.findChild<QLabel *>("LblFiltro")->text(), "PROFISSIONAL");
   EXPECT_EQ(texto->maxLength(), 25);
   QTest::keyClicks(texto, "pau1'lo");
-  EXPECT_EQ(texto->text(), "paulo");
+  EXPECT_EQ(texto->text(), "PAULO");  // shown as it is searched
   EXPECT_EQ(chaves(l), QStringList{"898001160660702/001/PAULO SOUZA/0001234567"});
   tipo->setCurrentIndex(2);
   EXPECT_EQ(texto->maxLength(), 15);
@@ -124,6 +124,24 @@ TEST_F(LstZki, DoubleClickOpensTheClickedLineAndInsertStartsNewSheets) {
   QTest::keyClick(l.findChild<QTableView *>("DBGrid1"), Qt::Key_Insert);
   EXPECT_EQ(vistos, (QStringList{"1234560/02/2014/001/898001160660702/PAULO SOUZA/0001234567/2/0301010072/0",
                                  "/02/2014/////0//1"}));
+}
+
+TEST_F(LstZki, ADoubleClickOnASheetRowOpensItsFirstLine) {
+  TFrmLstZKI l(b.dm, estado);
+  ASSERT_TRUE(MostraAtiva(&l));
+  ASSERT_FALSE(l.findChild<QTableView *>("DBGrid2")->currentIndex().isValid());  // no line chosen
+  QString visto;
+  quandoAberto<TFCad_ZKI>([&](TFCad_ZKI *t) {
+    visto = QString::number(t->LinhaInicial) + "/" + t->findChild<QLineEdit *>("PA_Edit")->text() + "/" +
+            t->findChild<QLineEdit *>("CNS_Edit_paciente")->text();
+    t->reject();
+  });
+  auto *grade1 = l.findChild<QTableView *>("DBGrid1");
+  // The first click selects the row, the second makes it a double click.
+  const QPoint ponto = grade1->visualRect(grade1->model()->index(0, 0)).center();
+  QTest::mouseClick(grade1->viewport(), Qt::LeftButton, {}, ponto);
+  QTest::mouseDClick(grade1->viewport(), Qt::LeftButton, {}, ponto);
+  EXPECT_EQ(visto, "1/0301010072/700000000000005");
 }
 
 }  // namespace

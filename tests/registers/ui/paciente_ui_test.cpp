@@ -223,9 +223,16 @@ TEST_F(TelasPaciente, APatientFetchedFromTheRegisterFillsTheFields) {
   pessoa.nome = u("MARIA APARECIDA DOS SANTOS DE OLIVEIRA");  // longer than the column
   servico.responde(ServicoNubrel::RespostaPessoa(pessoa));
   auto t = abre();
-  campo(t.get(), "EdtCnsPaciente")->setText("898001234567890");
-  campo<QToolButton>(t.get(), "BtCartaoYuq")->click();
-  EXPECT_EQ(servico.pedidos(), 1);
+  const int pedidos = servico.pedidos();
+  campo(t.get(), "EdtCnsPaciente")->setFocus();
+  digita("898001234567890");
+  ASSERT_EQ(foco(), "BtCartaoYuq");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(servico.pedidos(), pedidos + 1);
+  // The answer locked the identification: Enter moves on to "Gravar" without asking again.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(foco(), "btnGravar");
+  EXPECT_EQ(servico.pedidos(), pedidos + 1);
   EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join("|").toStdString();
   EXPECT_FALSE(campo(t.get(), "EdtCnsPaciente")->isEnabled());
   EXPECT_EQ(campo(t.get(), "EdtNome")->text(), u("MARIA APARECIDA DOS SANTOS DE "));
