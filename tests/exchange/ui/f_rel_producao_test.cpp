@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include "exchange/relatorio/relatorio.h"
 #include "exchange/relatorio/relatorio_bandas.h"
 #include "exchange/ui/qrp_relatorios.h"
+#include "tests/exchange/ui/cups_privado.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 #include "tests/support/telas.h"
@@ -108,6 +111,55 @@ TEST_F(TelaRelatorio, GravaPdf) {
   EXPECT_TRUE(texto.contains(QStringLiteral("RELATORIO DE PRODUCAO AMBULATORIAL"))) << texto.toStdString();
   EXPECT_TRUE(texto.contains(QStringLiteral("PREVIA SITUACAO")));
   EXPECT_TRUE(texto.contains(QString::fromUtf8("Valores sujeitos a criticas/alteração pelo gestor")));
+}
+
+// The printer route to the queues of the private scheduler: a refusing queue shows the
+// error box and keeps the screen; a report without lines sends no job at all (the
+// stopped queue would hold it), one with lines sends one.
+struct TelaRelatorioImpressora : TelaRelatorio {
+  void SetUp() override {
+    if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())
+      GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";
+    const QString erro = cups.PreparaFilas();
+    ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString();
+    b.insere("S_PRD", kZok);
+  }
+  // "&OK" with the printer chosen, the print dialog answered with `fila`.
+  void ImprimeNa(TF_REL_ZOK &t, const QString &fila) {
+    filho<QRadioButton>(&t, "Impressora_RadioButton")->setChecked(true);
+    bool escolheu = false;
+    quandoAberto([&t]() -> QDialog * { return t.findChild<QPrintDialog *>("Impressora"); },
+                 [&escolheu, fila](QDialog *d) { escolheu = EscolheFila(d, fila); });
+    QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
+    ASSERT_TRUE(escolheu) << "the print dialog did not offer the queue " << fila.toStdString();
+  }
+};
+
+TEST_F(TelaRelatorioImpressora, FilaQueRecusaMostraOErro) {
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  ImprimeNa(t, CupsPrivado::kRecusa);
+  EXPECT_EQ(b.mensagens.textos().size(), 1);
+  EXPECT_TRUE(b.mensagens.textos().value(0).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
+      << b.mensagens.textos().join('|').toStdString();
+  EXPECT_TRUE(t.isVisible());
+}
+
+TEST_F(TelaRelatorioImpressora, RelatorioSemPaginaNaoEnviaTrabalho) {
+  {
+    TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+    MostraAtiva(&t);
+    filho<QComboBox>(&t, "CNES_ComboBox")->setEditText(QStringLiteral("12345678"));  // no line
+    ImprimeNa(t, CupsPrivado::kParada);
+    EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+    EXPECT_FALSE(t.isVisible());
+    EXPECT_TRUE(CupsPrivado::Trabalhos(CupsPrivado::kParada).isEmpty());
+  }
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  ImprimeNa(t, CupsPrivado::kParada);
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+  EXPECT_EQ(CupsPrivado::Trabalhos(CupsPrivado::kParada).size(), 1);
 }
 
 // The printer route on a real printer device writing PDF: header, lines and footer
@@ -211,6 +263,34 @@ TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
       t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
   EXPECT_TRUE(t.contains(QStringLiteral("Data: 07/03/2015")) || t.contains(QStringLiteral("07/03/2015")));
   EXPECT_FALSE(t.contains(QStringLiteral("10:20:30")));
+}
+
+// Printing from the preview to a queue that refuses the job raises its error to the
+// opener's error box.
+TEST_F(RelatoriosBandas, ImpressaoRecusadaPelaFila) {
+  if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())
+    GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";
+  const QString erro = cups.PreparaFilas();
+  ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString();
+  b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
+  bool escolheu = false;
+  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+    QAction *imprime = nullptr;  // the toolbar's action has no object name
+    for (QAction *a : d->findChildren<QAction *>())
+      if (a->text() == QStringLiteral("Print")) imprime = a;
+    if (!imprime) return d->reject();
+    quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); },
+                 [&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
+    imprime->trigger();
+  });
+  try {
+    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
+        << e.what();
+  }
+  EXPECT_TRUE(escolheu) << "the preview's print dialog did not offer the refusing queue";
 }
 
 TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {
