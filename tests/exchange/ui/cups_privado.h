@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QPrintDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,6 +25,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <gtest/gtest.h>
+
+#include "tests/support/telas.h"
 
 extern char **environ;
 
@@ -209,6 +213,16 @@ class CupsPrivado {
 // The one scheduler of the test program, defined in one of its test files.
 extern CupsPrivado cups;
 
+// In a printing test: skips it on a machine without CUPS, else brings the private
+// scheduler's queues to their states (CupsPrivado::PreparaFilas) or fails.
+#define ZOK_PREPARA_FILAS()                                                                                  \
+  do {                                                                                                       \
+    if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())                              \
+      GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";        \
+    const QString erro = cups.PreparaFilas();                                                                \
+    ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString(); \
+  } while (false)
+
 // Answers a print dialog: picks the queue `fila` and presses OK; without that queue
 // among its printers it cancels and answers false.
 inline bool EscolheFila(QDialog *d, const QString &fila) {
@@ -221,4 +235,14 @@ inline bool EscolheFila(QDialog *d, const QString &fila) {
   filas->setCurrentIndex(filas->findText(fila));
   botoes->button(QDialogButtonBox::Ok)->click();
   return true;
+}
+
+// Clicks the button `botao` of `tela` and answers the print dialog `dialogo` it opens
+// with the queue `fila`; false when the dialog did not offer it.
+inline bool ImprimeNaFila(QWidget *tela, const char *botao, const char *dialogo, const QString &fila) {
+  bool escolheu = false;
+  quandoAberto([tela, dialogo]() -> QDialog * { return tela->findChild<QPrintDialog *>(dialogo); },
+               [&escolheu, fila](QDialog *d) { escolheu = EscolheFila(d, fila); });
+  QTest::mouseClick(tela->findChild<QPushButton *>(botao), Qt::LeftButton);
+  return escolheu;
 }

@@ -122,10 +122,7 @@ class ImpressaoCups : public Visualizador {
   static constexpr const char *kOutra = CupsPrivado::kOutra;
 
   void SetUp() override {
-    if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())
-      GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";
-    const QString erro = cups.PreparaFilas();
-    ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString();
+    ZOK_PREPARA_FILAS();
     ASSERT_TRUE(DefineImpressoraPadrao(kOutra));
     ASSERT_EQ(CupsPrivado::Padrao(), QString("system default destination: ") + kOutra);
     Visualizador::SetUp();
@@ -134,11 +131,8 @@ class ImpressaoCups : public Visualizador {
 
   // "&Imprimir" on the viewer, the print dialog answered with `fila`.
   void ImprimeNa(TFImp_Relexp &t, const QString &fila) {
-    bool escolheu = false;
-    quandoAberto([&t]() -> QDialog * { return t.findChild<QPrintDialog *>("impressora"); },
-                 [&escolheu, fila](QDialog *d) { escolheu = EscolheFila(d, fila); });
-    QTest::mouseClick(filho<QPushButton>(&t, "BitBtn2"), Qt::LeftButton);
-    ASSERT_TRUE(escolheu) << "the print dialog did not offer the queue " << fila.toStdString();
+    ASSERT_TRUE(ImprimeNaFila(&t, "BitBtn2", "impressora", fila))
+        << "the print dialog did not offer the queue " << fila.toStdString();
   }
 };
 

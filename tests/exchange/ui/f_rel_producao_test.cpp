@@ -118,20 +118,14 @@ TEST_F(TelaRelatorio, GravaPdf) {
 // stopped queue would hold it), one with lines sends one.
 struct TelaRelatorioImpressora : TelaRelatorio {
   void SetUp() override {
-    if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())
-      GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";
-    const QString erro = cups.PreparaFilas();
-    ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString();
+    ZOK_PREPARA_FILAS();
     b.insere("S_PRD", kZok);
   }
   // "&OK" with the printer chosen, the print dialog answered with `fila`.
   void ImprimeNa(TF_REL_ZOK &t, const QString &fila) {
     filho<QRadioButton>(&t, "Impressora_RadioButton")->setChecked(true);
-    bool escolheu = false;
-    quandoAberto([&t]() -> QDialog * { return t.findChild<QPrintDialog *>("Impressora"); },
-                 [&escolheu, fila](QDialog *d) { escolheu = EscolheFila(d, fila); });
-    QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
-    ASSERT_TRUE(escolheu) << "the print dialog did not offer the queue " << fila.toStdString();
+    ASSERT_TRUE(ImprimeNaFila(&t, "btnSalvar", "Impressora", fila))
+        << "the print dialog did not offer the queue " << fila.toStdString();
   }
 };
 
@@ -268,10 +262,7 @@ TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
 // Printing from the preview to a queue that refuses the job raises its error to the
 // opener's error box.
 TEST_F(RelatoriosBandas, ImpressaoRecusadaPelaFila) {
-  if (const QString falta = CupsPrivado::ProgramaAusente(); !falta.isEmpty())
-    GTEST_SKIP() << "this machine has no CUPS scheduler (" << falta.toStdString() << " not found)";
-  const QString erro = cups.PreparaFilas();
-  ASSERT_TRUE(erro.isEmpty()) << "the private CUPS scheduler could not be set up: " << erro.toStdString();
+  ZOK_PREPARA_FILAS();
   b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
   bool escolheu = false;
   quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
