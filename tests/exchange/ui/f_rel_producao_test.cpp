@@ -187,6 +187,34 @@ TEST(RelatorioImpressora, ImprimeEmQPrinter) {
   EXPECT_TRUE(paginas[0].contains(QStringLiteral("LINHA 1\n")));
 }
 
+// A report that fails or ends before its first page begins no print job: the printer
+// device never opens its output.
+TEST(RelatorioImpressora, SemPaginaNaoIniciaTrabalho) {
+  QTemporaryDir dir;
+  QPrinter impressora;
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(dir.filePath(QStringLiteral("impresso.pdf")));
+  EXPECT_THROW(
+      {
+        Relatorio r;
+        r.SaidaImpressora = true;
+        r.Impressora = &impressora;
+        r.Inicia();
+        r.Linha = 99999;
+        throw std::runtime_error("falha antes da primeira linha");
+      },
+      std::runtime_error);
+  {
+    Relatorio r;
+    r.SaidaImpressora = true;
+    r.Impressora = &impressora;
+    r.Inicia();
+    r.Finaliza();
+    EXPECT_FALSE(r.ImpressaoIniciada());
+  }
+  EXPECT_FALSE(QFile::exists(impressora.outputFileName()));
+}
+
 // The banded reports: flagged lines of the updated schema and the kit's procedures.
 struct RelatoriosBandas : ::testing::Test {
   BancoAtualizado b;
