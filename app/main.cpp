@@ -1,5 +1,6 @@
 #include "app/gamenu.h"
 #include "app/sinais_encerramento.h"
+#include "core/base/traducao_qt.h"
 #include "core/db/data_module.h"
 #include "core/ui/common/mensagens_ui.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char **argv) {
   BloqueiaSinaisDeEncerramento();
   AplicacaoZok app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZOK Eletrônico"));
+  InstalaTraducaoQt(app);
   InstalaMensagensUi();
   TRUX_Data_Module RUX_Data_Module;
   TF_GAMENU F_GAMENU(RUX_Data_Module);

@@ -89,7 +89,10 @@ QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requ
   if (r == CURLE_COULDNT_RESOLVE_HOST || r == CURLE_COULDNT_RESOLVE_PROXY)
     Falha(QString::fromUtf8("O nome ou o endereço do servidor não pôde ser resolvido"), cfg);
   if (recebido.grandeDemais) Falha(QString::fromUtf8("A resposta da base federal passa de 16 MB"), cfg);
-  if (r != CURLE_OK) Falha(QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(r)), cfg);
+  if (r != CURLE_OK)
+    Falha(QString::fromUtf8("Falha na comunicação com a base federal: ") +
+              QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(r)),
+          cfg);
 
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -4,7 +4,7 @@
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 PKGS="build-essential cmake ninja-build pkg-config git
- qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+ qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-translations-l10n
  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
  libcurl4-openssl-dev libzip-dev libcups2-dev cups cups-client cups-bsd poppler-utils
  libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -49,6 +50,13 @@ void descarregaPasta(const QString &caminho) {
   ::close(fd);
 }
 
+// The permission bits of the regular file at `caminho`, if there is one.
+std::optional<mode_t> ModoAnterior(const QString &caminho) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 07777;
+}
+
 int abreExclusivo(const QByteArray &nome, mode_t modo) {
   int fd;
   do {
@@ -77,10 +85,8 @@ ArquivoSaida::ArquivoSaida(const QString &caminho, Acesso acesso) : caminho_(cam
     if (fd_ < 0 && (errno != EEXIST || tentativa > 10)) Falha("Não foi possível criar o arquivo ", caminho_, errno);
   }
   // A file replaced keeps its permissions (a settings file protected by the operator
-  // stays protected); a new one gets the process's default.
-  struct stat st {};
-  if (acesso == Acesso::Comum && ::stat(QFile::encodeName(caminho_).constData(), &st) == 0 && S_ISREG(st.st_mode))
-    (void)::fchmod(fd_, st.st_mode & 07777);
+  // stays protected, a report the operator shared stays shared).
+  if (const std::optional<mode_t> anterior = ModoAnterior(caminho_)) (void)::fchmod(fd_, *anterior);
   buffer_.reserve(kBuffer);
 }
 
@@ -142,8 +148,9 @@ void ArquivoSaida::Publica(const QString &temporario, const QString &caminho, Ac
     ::close(fd);
     Falha("Não foi possível gravar o arquivo ", caminho, erro);
   }
-  if (acesso == Acesso::SoOperador && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0600 &&
-      ::fchmod(fd, 0600) != 0) {
+  const std::optional<mode_t> anterior = ModoAnterior(caminho);
+  const mode_t modo = anterior ? *anterior : acesso == Acesso::SoOperador ? mode_t{0600} : st.st_mode & 07777;
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != modo && ::fchmod(fd, modo) != 0) {
     const int erro = errno;
     ::close(fd);
     Falha("Não foi possível proteger o arquivo ", caminho, erro);

@@ -13,12 +13,14 @@
 
 class ArquivoSaida {
  public:
-  // Who may read the file: Comum keeps the mode of the file it replaces, or follows
-  // the process's umask (0666 & ~umask) for a new one; SoOperador is 0600, for files
-  // that hold the database's contents.
+  // Who may read a new file: SoOperador (the default) creates it readable by the
+  // operator only (0600), for every file that holds the database's contents or personal
+  // data (backups, remittance files, patient and professional files, reports); Comum
+  // follows the process's umask (0666 & ~umask), for settings files and downloads. A
+  // file that replaces another keeps the mode of the one it replaces, either way.
   enum class Acesso { Comum, SoOperador };
 
-  explicit ArquivoSaida(const QString &caminho, Acesso acesso = Acesso::Comum);
+  explicit ArquivoSaida(const QString &caminho, Acesso acesso = Acesso::SoOperador);
   ~ArquivoSaida();
   ArquivoSaida(const ArquivoSaida &) = delete;
   ArquivoSaida &operator=(const ArquivoSaida &) = delete;
@@ -35,11 +37,11 @@ class ArquivoSaida {
   // the folder of `caminho` that names no file yet, hidden and marked temporary.
   static QString NomeTemporario(const QString &caminho);
   // Puts the complete file `temporario` (same folder) in the place of `caminho`: its
-  // contents flushed to the disk, its mode set to 0600 for SoOperador when this process
-  // owns it (a file of the local server keeps the server's own mode: the server reads
-  // it back), renamed over `caminho`, the folder flushed. Raises on failure, leaving
-  // `temporario` in place.
-  static void Publica(const QString &temporario, const QString &caminho, Acesso acesso = Acesso::Comum);
+  // contents flushed to the disk, its mode set as for a new file of `acesso` (the mode
+  // of the file it replaces, else 0600 for SoOperador) when this process owns it (a file
+  // of the local server keeps the server's own mode: the server reads it back), renamed
+  // over `caminho`, the folder flushed. Raises on failure, leaving `temporario` in place.
+  static void Publica(const QString &temporario, const QString &caminho, Acesso acesso = Acesso::SoOperador);
 
  private:
   [[noreturn]] void falha(const char *acao, int erro);

@@ -28,3 +28,10 @@ bool DefineImpressoraPadrao(const QString &nomeFila) {
                                  .toStdString());
   return true;
 }
+
+void ConfereEnvioImpressao(const QString &nomeFila) {
+  if (cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE) return;
+  throw std::runtime_error((QString::fromUtf8("Não foi possível imprimir em ") + nomeFila + QStringLiteral(": ") +
+                            QString::fromUtf8(cupsLastErrorString()))
+                               .toStdString());
+}

@@ -115,7 +115,7 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
 }
 
 void IniFile::save() const {
-  ArquivoSaida f(path_);
+  ArquivoSaida f(path_, ArquivoSaida::Acesso::Comum);
   QByteArray all;
   for (size_t i = 0; i < lines_.size(); ++i) {
     all += lines_[i].text;

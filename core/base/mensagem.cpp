@@ -38,5 +38,8 @@ QString TextoDoErro(const std::exception &e) { return QString::fromUtf8(e.what()
 
 void MostraErroPadrao(const std::exception &e) {
   if (dynamic_cast<const Cancelado *>(&e)) return;
-  Mensagem(TipoMensagem::Erro, TextoDoErro(e));
+  if (const auto *b = dynamic_cast<const ErroDeBiblioteca *>(&e))
+    Mensagem(TipoMensagem::Erro, b->frase() + QStringLiteral("\r") + TextoDoErro(e));
+  else
+    Mensagem(TipoMensagem::Erro, TextoDoErro(e));
 }

@@ -6,12 +6,27 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 
 // Thrown when the operator cancels a long run or an operation; it is not an error and
 // the default error box does not show it.
 class Cancelado : public std::exception {
  public:
   const char *what() const noexcept override { return "Cancelado"; }
+};
+
+// An error whose text is a library's own words (the database engine's, in English):
+// the default error box shows the system's own sentence `frase` before it. what() is
+// the library's text alone, for the messages that put their own sentence before it.
+class ErroDeBiblioteca : public std::runtime_error {
+ public:
+  ErroDeBiblioteca(QString frase, const QString &texto)
+      : std::runtime_error(texto.toStdString()), frase_(std::move(frase)) {}
+  const QString &frase() const { return frase_; }
+
+ private:
+  QString frase_;
 };
 
 enum class TipoMensagem { Aviso, Erro, Informacao, Confirmacao, Personalizada };
@@ -60,7 +75,8 @@ bool Confirma(const QString &texto);
 // The text the default error box shows for an exception (the database's text for
 // Firebird errors).
 QString TextoDoErro(const std::exception &e);
-// The default error box: shows the text of `e` (nothing for Cancelado).
+// The default error box: shows the text of `e` (nothing for Cancelado), after the
+// system's sentence for a library's error.
 void MostraErroPadrao(const std::exception &e);
 
 // Runs `f`, showing any exception in the default error box. True when `f` ended normally.

@@ -352,24 +352,40 @@ bool BancoDeixadoDeLado(const QByteArray &databaseName) {
   return QFileInfo::exists(banco + ".tmp") || !copiaMantida(banco).isEmpty();
 }
 
-QString DescreveBancoIncompleto(const QByteArray &databaseName) {
+QString DescreveBancoIncompleto(const QByteArray &databaseName, DefeitoBanco defeito, const QString &detalhe) {
   const RotaServico rota = RotaDoBanco(databaseName);
   const QString banco = QFile::decodeName(databaseName);
   const QString copia = rota.local() ? copiaMantida(QFile::decodeName(rota.caminho)) : QString();
   const QString backup = maisRecente(PastaPrograma(), QStringLiteral("BCKZOK[0-9]{8}\\.bak"));
-  QString texto = QString::fromUtf8("O banco de dados ") + banco +
-                  QString::fromUtf8(
-                      " está fora de uso ou incompleto: uma restauração ou manutenção do banco foi "
-                      "interrompida.\rO sistema não pode trabalhar com ele. ");
+  QString texto = QString::fromUtf8("O banco de dados ") + banco;
+  switch (defeito) {
+    case DefeitoBanco::Interrompido:
+      texto += QString::fromUtf8(" está incompleto: uma restauração ou manutenção do banco foi interrompida.");
+      break;
+    case DefeitoBanco::Desligado:
+      texto += QString::fromUtf8(
+          " está fora de uso: foi desligado por um administrador do banco (gfix -shut). Peça que seja religado "
+          "(gfix -online).");
+      break;
+    case DefeitoBanco::Danificado:
+      texto += QString::fromUtf8(" está danificado: há páginas do arquivo que o Firebird não consegue ler.");
+      break;
+  }
+  QString alvo;
   if (!copia.isEmpty() && !backup.isEmpty())
-    texto += QString::fromUtf8("Restaure a cópia mantida ") + copia + QString::fromUtf8(" ou o backup ") + backup;
+    alvo = QString::fromUtf8("a cópia mantida ") + copia + QString::fromUtf8(" ou o backup ") + backup;
   else if (!copia.isEmpty())
-    texto += QString::fromUtf8("Restaure a cópia mantida ") + copia;
+    alvo = QString::fromUtf8("a cópia mantida ") + copia;
   else if (!backup.isEmpty())
-    texto += QString::fromUtf8("Restaure o backup ") + backup;
+    alvo = QString::fromUtf8("o backup ") + backup;
   else
-    texto += QString::fromUtf8("Restaure o último backup do banco de dados");
-  return texto + QStringLiteral(".");
+    alvo = QString::fromUtf8("o último backup do banco de dados");
+  texto += QString::fromUtf8("\rO sistema não pode trabalhar com ele. ") +
+           (defeito == DefeitoBanco::Desligado ? QString::fromUtf8("Se ele não puder ser religado, restaure ")
+                                               : QStringLiteral("Restaure ")) +
+           alvo + QStringLiteral(".");
+  if (!detalhe.isEmpty()) texto += QStringLiteral("\r") + detalhe;
+  return texto;
 }
 
 ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &dia) {

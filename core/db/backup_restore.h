@@ -80,9 +80,16 @@ bool BancoIntegro(const RotaServico &rota, const QByteArray &caminho);
 // True when the database file of a route on this machine is missing while a scratch
 // database or a kept copy of a maintenance run lies beside it: a run was cut short.
 bool BancoDeixadoDeLado(const QByteArray &databaseName);
-// The message for a database that is shut down, damaged or left aside: it names the
-// newest kept copy beside it and the newest maintenance backup, when there are any.
-QString DescreveBancoIncompleto(const QByteArray &databaseName);
+// Why a database that is there is refused at connect.
+enum class DefeitoBanco {
+  Interrompido,  // left aside or half written by a restore or maintenance cut short
+  Desligado,     // shut down by an administrator (gfix -shut)
+  Danificado,    // damaged pages, or not a database at all
+};
+// The message for a refused database: which of the three, then the newest kept copy
+// beside it and the newest maintenance backup to restore, when there are any. `detalhe`
+// (the engine's own text) follows on a line of its own.
+QString DescreveBancoIncompleto(const QByteArray &databaseName, DefeitoBanco defeito, const QString &detalhe = {});
 
 // The files of one day's maintenance for the database at the plain path `caminho`:
 // the backup in the program folder and the kept copy of the old database beside it.

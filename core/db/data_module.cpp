@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 #include "core/base/configuracao.h"
 #include "core/base/ini_file.h"
@@ -120,10 +121,11 @@ bool TRUX_Data_Module::ConectaBanco() {
         fb::Attachment::attach(databaseName_, configuracao::UsuarioBanco(), configuracao::SenhaBanco(), kPaginasCache);
     // A restore cut short leaves the database shut down, with the administrator still
     // let in: it would look like a database with missing rows.
-    if (ModoDesligamento(att) != 0) {
+    if (const Desligamento d = LeDesligamento(att); d.modo != 0) {
       att.detach();
       bancoIncompleto_ = true;
-      ultimoErro_ = DescreveBancoIncompleto(databaseName_);
+      ultimoErro_ =
+          DescreveBancoIncompleto(databaseName_, d.restauracao ? DefeitoBanco::Interrompido : DefeitoBanco::Desligado);
       return false;
     }
     att_ = std::move(att);
@@ -131,27 +133,46 @@ bool TRUX_Data_Module::ConectaBanco() {
     return true;
   } catch (const fb::Error &e) {
     ultimoErro_ = e.text();
-    if (e.hasCode(isc_shutdown) || e.hasCode(isc_bad_db_format) || e.hasCode(isc_db_corrupt) ||
-        BancoDeixadoDeLado(databaseName_)) {
+    std::optional<DefeitoBanco> defeito;
+    if (BancoDeixadoDeLado(databaseName_))
+      defeito = DefeitoBanco::Interrompido;
+    else if (e.hasCode(isc_shutdown))  // a full shutdown lets no one in
+      defeito = DefeitoBanco::Desligado;
+    else if (e.hasCode(isc_bad_db_format) || e.hasCode(isc_db_corrupt) || e.hasCode(isc_badpage) ||
+             e.hasCode(isc_page_type_err) || e.hasCode(isc_bad_checksum) || e.hasCode(isc_bug_check) ||
+             e.hasCode(isc_no_crypt_plugin))  // a database of the program is never encrypted
+      defeito = DefeitoBanco::Danificado;
+    if (defeito) {
       bancoIncompleto_ = true;
-      ultimoErro_ = DescreveBancoIncompleto(databaseName_);
+      // The engine's own words say which pages; for the other two ours say it all.
+      ultimoErro_ =
+          DescreveBancoIncompleto(databaseName_, *defeito, *defeito == DefeitoBanco::Danificado ? e.text() : QString());
     }
     return false;
   }
 }
 
-qint64 ModoDesligamento(fb::Attachment &att) {
+Desligamento LeDesligamento(fb::Attachment &att) {
   fb::TransactionOptions leitura;
   leitura.write = false;
   fb::Transaction tra = fb::Transaction::start(att, leitura);
-  fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+  fb::Statement st = fb::Statement::prepare(att, tra, "SELECT MON$SHUTDOWN_MODE, MON$FORCED_WRITES FROM MON$DATABASE");
   fb::ResultSet rs = st.open(tra);
-  const qint64 modo = rs.fetch() ? rs.value(0).asIntegerOr(0) : -1;
+  Desligamento d;
+  if (rs.fetch()) {
+    d.modo = rs.value(0).asIntegerOr(0);
+    constexpr qint64 kMonoUsuario = 2;
+    d.restauracao = d.modo == kMonoUsuario && rs.value(1).asIntegerOr(1) == 0;
+  } else {
+    d.modo = -1;
+  }
   rs.close();
   st.free();
   tra.commit();
-  return modo;
+  return d;
 }
+
+qint64 ModoDesligamento(fb::Attachment &att) { return LeDesligamento(att).modo; }
 
 bool TRUX_Data_Module::DesconectaBanco() {
   try {

@@ -28,6 +28,15 @@ bool RotaServidor(const QString &name);
 
 // MON$SHUTDOWN_MODE of the attached database (0: online), read in a transaction of its own.
 qint64 ModoDesligamento(fb::Attachment &att);
+// The shutdown of the attached database: its mode, and whether it is the one a restore
+// holds until its end (single-user maintenance with forced writes off, which the restore
+// turns back on as it brings the database online; an administrator's `gfix -shut`
+// leaves forced writes as they were).
+struct Desligamento {
+  qint64 modo = 0;
+  bool restauracao = false;
+};
+Desligamento LeDesligamento(fb::Attachment &att);
 
 class TRUX_Data_Module {
   // Declared before the queries: they register here while they are built and
@@ -62,9 +71,10 @@ class TRUX_Data_Module {
   void setDatabaseName(const QByteArray &name);
   bool connected() const { return att_.isOpen(); }
   const QString &ultimoErro() const { return ultimoErro_; }
-  // After a failed ConectaBanco: the database is there but shut down, damaged or left
-  // aside by a restore or maintenance cut short. ultimoErro() then says so and names the
-  // kept copy or backup to restore; the program must not go on, nor offer a new one.
+  // After a failed ConectaBanco: the database is there but left aside or half written by
+  // a restore or maintenance cut short, shut down by an administrator, or damaged.
+  // ultimoErro() then says which and names the kept copy or backup to restore; the
+  // program must not go on, nor offer a new one.
   bool bancoIncompleto() const { return bancoIncompleto_; }
 
   // The connection; raises when not connected.

@@ -83,7 +83,8 @@ QByteArray dpb(const QByteArray &user, const QByteArray &password, int pageSize,
 // ---------------------------------------------------------------------------- Error
 
 Error::Error(const QString &text, std::vector<intptr_t> codes, QByteArray sqlState)
-    : std::runtime_error(text.toStdString()), text_(text), codes_(std::move(codes)), sqlState_(std::move(sqlState)) {}
+    : ErroDeBiblioteca(QString::fromUtf8("Erro no banco de dados:"), text), text_(text), codes_(std::move(codes)),
+      sqlState_(std::move(sqlState)) {}
 
 bool Error::hasCode(intptr_t c) const {
   for (intptr_t x : codes_)

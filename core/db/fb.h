@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/base/mensagem.h"
 #include "core/base/valor.h"
 
 namespace Firebird {
@@ -25,7 +26,7 @@ class IService;
 
 namespace fb {
 
-class Error : public std::runtime_error {
+class Error : public ErroDeBiblioteca {
  public:
   Error(const QString &text, std::vector<intptr_t> codes, QByteArray sqlState);
   // The server's text, as the database reported it.

@@ -155,7 +155,7 @@ bool TDownload::BaixaArquivo(const QString &pastaLocal, const QByteArray &arquiv
   f.close();
   if (completo && f.error() == QFileDevice::NoError) {
     try {
-      ArquivoSaida::Publica(parcial, destino);  // flushed to the disk, then renamed
+      ArquivoSaida::Publica(parcial, destino, ArquivoSaida::Acesso::Comum);  // flushed, then renamed
       return true;
     } catch (const std::exception &) {
       // reported as a failed download, as above

@@ -58,7 +58,7 @@ bool ConfereSetupBaixado(ClienteFtp &ftp, const QString &pasta, const QByteArray
   const bool confere = ArquivoConfere(setup, publicado);
   if (confere) {
     try {
-      ArquivoSaida kept(setup + QString::fromLatin1(kExtensaoDigesto));
+      ArquivoSaida kept(setup + QString::fromLatin1(kExtensaoDigesto), ArquivoSaida::Acesso::Comum);
       kept.escreve(DigestoPublicado(publicado) + "  " + arquivo + "\n");
       kept.conclui();
     } catch (const std::exception &) {

@@ -14,14 +14,6 @@
 
 namespace {
 constexpr int kPassoPdf = 10;
-
-void ApagaAnterior(const QString &caminho) {
-  QFile f(caminho);
-  if (f.exists() && !f.remove())
-    throw std::runtime_error(
-        (QString::fromUtf8("Não foi possível excluir o arquivo ") + caminho + QStringLiteral(": ") + f.errorString())
-            .toStdString());
-}
 }  // namespace
 
 QByteArray Recuo(int n) { return Espacos(n); }
@@ -47,6 +39,8 @@ Relatorio::Relatorio() = default;
 Relatorio::~Relatorio() {
   if (!iniciado_ || finalizado_) return;
   if (pintor_ && pintor_->isActive()) pintor_->end();
+  // The earlier PDF of the name goes with the run that failed to replace it.
+  if (SaidaPDF) QFile::remove(NomeArquivo);
   if (txt_) {
     try {
       DescarregaTxt();
@@ -79,16 +73,15 @@ void Relatorio::Inicia() {
   const int rodapes = static_cast<int>(RodapesContados().size());
   if (SaidaImpressora) {
     if (!Impressora) throw std::logic_error("Relatorio: impressora não definida");
+    // The print job itself begins with the first thing drawn: a report that ends or
+    // fails before it sends no sheet to the printer.
     pintor_ = std::make_unique<QPainter>();
-    if (!pintor_->begin(Impressora))
-      throw std::runtime_error(QString::fromUtf8("Não foi possível iniciar a impressão").toStdString());
     if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
       fonte_ = QFont(QStringLiteral("Courier New"));
     } else {
       fonte_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     }
     fonte_.setPointSize(8);
-    pintor_->setFont(fonte_);
     const QFontMetrics m(fonte_, Impressora);
     passo_ = static_cast<int>(m.height() * 1.1);
     ascendente_ = m.ascent();
@@ -99,7 +92,8 @@ void Relatorio::Inicia() {
     FimPagina -= passo_ * rodapes;
   }
   if (SaidaPDF) {
-    ApagaAnterior(NomeArquivo);
+    // An earlier file of the name is replaced when the new one is saved, and keeps its
+    // mode; a run that fails drops it (the destructor).
     pdf_ = std::make_unique<TPdfDoc>();
     pdf_->Agora = Agora;
     pdf_->IniciaDocumento();
@@ -123,6 +117,12 @@ void Relatorio::Inicia() {
 }
 
 void Relatorio::DesenhaImpressora(int y, const QByteArray &texto) {
+  if (!pintor_->isActive()) {
+    if (!pintor_->begin(Impressora))
+      throw std::runtime_error(QString::fromUtf8("Não foi possível iniciar a impressão").toStdString());
+    pintor_->setFont(fonte_);
+    impressaoIniciada_ = true;
+  }
   pintor_->drawText(posicaoEsquerda_, y + ascendente_, texto::paraQString(texto));
 }
 
@@ -232,7 +232,7 @@ void Relatorio::Rodape() {
 void Relatorio::Finaliza() {
   if (NumeroFolha != 0) Rodape();
   finalizado_ = true;
-  if (SaidaImpressora && pintor_) {
+  if (SaidaImpressora && pintor_ && pintor_->isActive()) {
     if (!pintor_->end())
       throw std::runtime_error(QString::fromUtf8("Não foi possível concluir a impressão").toStdString());
   }

@@ -74,6 +74,9 @@ class Relatorio {
   int PosicaoEsquerda() const { return posicaoEsquerda_; }
   // The printer's line step in device units (0 before Inicia).
   int PassoImpressora() const { return passo_; }
+  // True once something was drawn on the printer: only then was a print job begun (it
+  // is handed to the printer when the painter ends, at Finaliza or on destruction).
+  bool ImpressaoIniciada() const { return impressaoIniciada_; }
 
  private:
   QList<QByteArray> RodapesContados() const;
@@ -89,6 +92,7 @@ class Relatorio {
   // break (Linha = 99999) still puts the footer at the bottom of the page.
   int fimEscrito_ = 0;
   bool iniciado_ = false;
+  bool impressaoIniciada_ = false;
   bool finalizado_ = false;
   std::unique_ptr<QPainter> pintor_;
   QFont fonte_;

@@ -112,7 +112,9 @@ QByteArray SqlLinhas(const OpcoesRelatorio &o) {
   s += "\nFROM S_PRD LEFT JOIN S_PA ON S_PA.PA_CMP = S_PRD.PRD_CMP"
        " AND S_PA.PA_ID = SUBSTRING(S_PRD.PRD_PA FROM 1 FOR 9)"
        "\nWHERE PRD_ORG = :Paremetro0";
-  if (o.cnes != "TODOS") s += "\nAND PRD_UID = :Paremetro1";
+  // The typed establishment as a text of its own length: one longer than the column
+  // finds no line instead of failing as "string right truncation".
+  if (o.cnes != "TODOS") s += "\nAND PRD_UID = CAST(:Paremetro1 AS VARCHAR(255))";
   if (o.apenasErros) {
     QList<QByteArray> t;
     ParaCadaFlag(o.variante, [&](const Flag &f) { t << "COALESCE(" + QByteArray(f.coluna) + ", '') <> '0'"; });
@@ -149,7 +151,8 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
   q.close();
   q.setSql(SqlLinhas(o));
   q.setParam("Paremetro0", origem);
-  if (o.cnes != "TODOS") q.setParam("Paremetro1", o.cnes);
+  // Longer than any establishment code even when cut.
+  if (o.cnes != "TODOS") q.setParam("Paremetro1", o.cnes.left(255));
   q.open();
 
   // Column indexes looked up once: a look-up by name costs more than the row itself.

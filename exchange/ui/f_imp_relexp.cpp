@@ -14,6 +14,7 @@
 #include "core/base/impressora_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "exchange/ui/impressao_fila.h"
 #include "ui_f_imp_relexp.h"
 
 namespace {
@@ -107,4 +108,5 @@ void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
     y += medidas.lineSpacing();
   }
   if (!p.end()) falhou();
+  ConfereEnvioFila(impressora);
 }

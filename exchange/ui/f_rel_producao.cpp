@@ -10,6 +10,7 @@
 #include "core/base/texto.h"
 #include "core/ui/common/cursor_espera.h"
 #include "exchange/relatorio/relatorio.h"
+#include "exchange/ui/impressao_fila.h"
 #include "ui_f_rel_producao.h"
 
 TF_REL_Producao::TF_REL_Producao(TRUX_Data_Module &dm, relprod::Variante variante, const QByteArray &versao,
@@ -97,6 +98,7 @@ void TF_REL_Producao::btnSalvarClick() {
       r.Impressora = impressora_.get();
     }
     relprod::GeraRelatorio(dm_, o, r);
+    if (r.ImpressaoIniciada()) ConfereEnvioFila(*impressora_);
   });
   if (ok) close();
 }

@@ -6,6 +6,7 @@
 
 #include "core/base/mensagem.h"
 #include "core/db/data_module.h"
+#include "exchange/ui/impressao_fila.h"
 
 TQrpRelatorio::TQrpRelatorio(TRUX_Data_Module &dm, bandas::Tipo t, QObject *parent)
     : QObject(parent), QryRel(dm, QStringLiteral("QryRel")), QyrEstab(dm, QStringLiteral("QyrEstab")), tipo_(t) {
@@ -30,6 +31,7 @@ void TQrpRelatorio::Preview(QWidget *parent) {
   connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
     try {
       bandas::Desenha(tipo_, linhas, c, *p);
+      ConfereEnvioFila(*p);
     } catch (...) {
       erro = std::current_exception();
       dlg.reject();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/base/mensagem.h"
+#include "core/base/traducao_qt.h"
 #include "installer/ui/frm_install.h"
 
 int main(int argc, char **argv) {
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_UNBLOCK, &sinais, nullptr);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Install"));
+  InstalaTraducaoQt(app);
   // The updater's two messages, in plain boxes ("\r" a line break).
   DefineMensageiro([](const PedidoMensagem &p) {
     QString t = p.texto;

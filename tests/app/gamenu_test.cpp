@@ -394,7 +394,12 @@ TEST(Gamenu, AFailedClosingCommitIsShown) {
   EXPECT_FALSE(w.isVisible());
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
-  EXPECT_FALSE(b.mensagens.textos()[0].isEmpty());
+  // The system's sentence, then the engine's text.
+  const QString t = b.mensagens.textos()[0];
+  EXPECT_TRUE(
+      t.startsWith(QString::fromUtf8("Não foi possível gravar o trabalho pendente ao fechar o banco de dados:\r")) &&
+      t.size() > 75)
+      << t.toStdString();
 }
 
 // The embedded engine of this machine falls back to the local server by itself

@@ -13,6 +13,7 @@
 #include "core/base/pasta_programa.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/linhas_uid.h"
+#include "tests/support/modos_arquivo.h"
 
 namespace {
 
@@ -86,6 +87,31 @@ TEST(BackupRestore, RestoreBringsBackTheRowsOfTheBackup) {
   EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
   EXPECT_FALSE(saida.empty());
   EXPECT_FALSE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG.GDB.tmp")));
+}
+
+// The rebuilt database keeps the mode of the file it replaces, whatever mode the engine
+// gives the files it creates; the backup file is readable by the operator only.
+TEST(BackupRestore, RestoreAndMaintenanceKeepTheDatabaseMode) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QString banco = QFile::decodeName(b.dm.databaseName());
+  const mode_t mascara = ::umask(022);
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  EXPECT_EQ(ModoDe(backup), 0600);
+  QDate dia(2026, 12, 15);
+  for (const int modo : {0640, 0600, 0660}) {
+    SCOPED_TRACE(modo);
+    ASSERT_EQ(::chmod(b.dm.databaseName().constData(), static_cast<mode_t>(modo)), 0);
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    RestauraBanco(b.dm, svc, backup, {});
+    EXPECT_EQ(ModoDe(banco), modo) << "restore";
+    EXPECT_EQ(ExecutaManutencao(b.dm, dia, {}), ResultadoManutencao::Concluida);
+    EXPECT_EQ(ModoDe(banco), modo) << "maintenance";
+    EXPECT_EQ(ModoDe(ArquivosDaManutencao(RotaDoBanco(b.dm.databaseName()).caminho, dia).backup), 0600);
+    dia = dia.addDays(1);
+  }
+  ::umask(mascara);
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
 }
 
 TEST(BackupRestore, DamagedBackupLeavesTheDatabaseUntouched) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include "core/base/mensagem.h"
 #include "core/base/senha.h"
 #include "tests/support/fixtures.h"
 
@@ -309,4 +310,17 @@ TEST_F(DataModuleTest, ProgrammingErrorsAreLogicErrorsNotDatabaseErrors) {
   EXPECT_THROW(s.setParameter("dois", 2), std::logic_error);
   fb::Attachment fechada;
   EXPECT_THROW(fechada.ping(), std::logic_error);
+}
+
+// The default error box shows the engine's English text after the system's own
+// sentence; an error of the program's own is shown as it stands.
+TEST(ErroPadrao, TextoDoBancoDepoisDaFraseDoSistema) {
+  BancoTeste b;
+  EXPECT_FALSE(Protegido([&] { b.dm.exec("SELECT X FROM NAO_EXISTE"); }));
+  EXPECT_FALSE(Protegido([] { throw std::runtime_error("Folha inválida!"); }));
+  ASSERT_EQ(b.mensagens.pedidos().size(), 2u);
+  const QString t = b.mensagens.pedidos()[0].texto;
+  EXPECT_TRUE(t.startsWith(QString::fromUtf8("Erro no banco de dados:\r"))) << t.toStdString();
+  EXPECT_TRUE(t.contains("NAO_EXISTE")) << t.toStdString();
+  EXPECT_EQ(b.mensagens.pedidos()[1].texto, QString::fromUtf8("Folha inválida!"));
 }

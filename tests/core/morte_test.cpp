@@ -181,7 +181,8 @@ TEST(Morte, HalfRestoredDatabaseIsReportedNotOpened) {
   EXPECT_FALSE(c.b.dm.ConectaBanco());
   EXPECT_TRUE(c.b.dm.bancoIncompleto());
   EXPECT_FALSE(c.b.dm.connected());
-  EXPECT_TRUE(c.b.dm.ultimoErro().contains(QString::fromUtf8("está fora de uso ou incompleto")))
+  EXPECT_TRUE(
+      c.b.dm.ultimoErro().contains(QString::fromUtf8("uma restauração ou manutenção do banco foi interrompida")))
       << c.b.dm.ultimoErro().toStdString();
 }
 

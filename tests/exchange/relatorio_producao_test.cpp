@@ -165,8 +165,13 @@ TEST_F(RelatorioProducao, ConsolidadoApenasErrosDeUmCnes) {
              false);
   EXPECT_EQ(Le(Gera(o, "zok.txt")).toStdString(), QByteArray(esperado).toStdString());
 
-  o.cnes = "9999999";  // typed, with no line: no page at all
-  EXPECT_EQ(Le(Gera(o, "vazio.txt")).toStdString(), QByteArray("").toStdString());
+  // Typed, with no line: no page at all, also for a code longer than the column.
+  for (const QByteArray &cnes :
+       {QByteArray("9999999"), QByteArray("12345678"), QByteArray("1234567 x"), QByteArray(300, '1'), QByteArray("")}) {
+    SCOPED_TRACE(cnes.left(20).toStdString());
+    o.cnes = cnes;
+    EXPECT_EQ(Le(Gera(o, "vazio.txt")).toStdString(), QByteArray("").toStdString());
+  }
 }
 
 // Sheets of one professional and CBO under one heading, a second CBO of the same

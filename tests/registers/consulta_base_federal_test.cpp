@@ -446,8 +446,10 @@ TEST(ConsultaNubrel, FalhasDeTransporte) {
     QString fim;
   } casos[] = {
       {sem_resolver, QString::fromUtf8("Consulta ao cartão inacessível!"), {}},
-      {porta_fechada, {}, QStringLiteral(" - URL:") + QString::fromLatin1(recusado) + QStringLiteral(" - SOAPAction:")},
-      {sem_certificado, {}, QStringLiteral(" - URL:") + servico.url() + QStringLiteral(" - SOAPAction:")},
+      {porta_fechada, QString::fromUtf8("Falha na comunicação com a base federal: "),
+       QStringLiteral(" - URL:") + QString::fromLatin1(recusado) + QStringLiteral(" - SOAPAction:")},
+      {sem_certificado, QString::fromUtf8("Falha na comunicação com a base federal: "),
+       QStringLiteral(" - URL:") + servico.url() + QStringLiteral(" - SOAPAction:")},
       {http, QString::fromUtf8("A base federal só é consultada por https - URL:http://"),
        QStringLiteral(" - SOAPAction:")},
       {vazio, QString::fromUtf8("O endereço da base federal não está configurado"), {}},

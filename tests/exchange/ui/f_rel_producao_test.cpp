@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include "exchange/relatorio/relatorio.h"
 #include "exchange/relatorio/relatorio_bandas.h"
 #include "exchange/ui/qrp_relatorios.h"
+#include "tests/exchange/ui/cups_privado.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 #include "tests/support/telas.h"
@@ -110,6 +113,49 @@ TEST_F(TelaRelatorio, GravaPdf) {
   EXPECT_TRUE(texto.contains(QString::fromUtf8("Valores sujeitos a criticas/alteração pelo gestor")));
 }
 
+// The printer route to the queues of the private scheduler: a refusing queue shows the
+// error box and keeps the screen; a report without lines sends no job at all (the
+// stopped queue would hold it), one with lines sends one.
+struct TelaRelatorioImpressora : TelaRelatorio {
+  void SetUp() override {
+    ZOK_PREPARA_FILAS();
+    b.insere("S_PRD", kZok);
+  }
+  // "&OK" with the printer chosen, the print dialog answered with `fila`.
+  void ImprimeNa(TF_REL_ZOK &t, const QString &fila) {
+    filho<QRadioButton>(&t, "Impressora_RadioButton")->setChecked(true);
+    ASSERT_TRUE(ImprimeNaFila(&t, "btnSalvar", "Impressora", fila))
+        << "the print dialog did not offer the queue " << fila.toStdString();
+  }
+};
+
+TEST_F(TelaRelatorioImpressora, FilaQueRecusaMostraOErro) {
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  ImprimeNa(t, CupsPrivado::kRecusa);
+  EXPECT_EQ(b.mensagens.textos().size(), 1);
+  EXPECT_TRUE(b.mensagens.textos().value(0).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
+      << b.mensagens.textos().join('|').toStdString();
+  EXPECT_TRUE(t.isVisible());
+}
+
+TEST_F(TelaRelatorioImpressora, RelatorioSemPaginaNaoEnviaTrabalho) {
+  {
+    TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+    MostraAtiva(&t);
+    filho<QComboBox>(&t, "CNES_ComboBox")->setEditText(QStringLiteral("12345678"));  // no line
+    ImprimeNa(t, CupsPrivado::kParada);
+    EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+    EXPECT_FALSE(t.isVisible());
+    EXPECT_TRUE(CupsPrivado::Trabalhos(CupsPrivado::kParada).isEmpty());
+  }
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  ImprimeNa(t, CupsPrivado::kParada);
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+  EXPECT_EQ(CupsPrivado::Trabalhos(CupsPrivado::kParada).size(), 1);
+}
+
 // The printer route on a real printer device writing PDF: header, lines and footer
 // on each page, the footer inside the page.
 TEST(RelatorioImpressora, ImprimeEmQPrinter) {
@@ -139,6 +185,34 @@ TEST(RelatorioImpressora, ImprimeEmQPrinter) {
     EXPECT_TRUE(paginas[i].contains(QStringLiteral("RODAPE IMPRESSO")));
   }
   EXPECT_TRUE(paginas[0].contains(QStringLiteral("LINHA 1\n")));
+}
+
+// A report that fails or ends before its first page begins no print job: the printer
+// device never opens its output.
+TEST(RelatorioImpressora, SemPaginaNaoIniciaTrabalho) {
+  QTemporaryDir dir;
+  QPrinter impressora;
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(dir.filePath(QStringLiteral("impresso.pdf")));
+  EXPECT_THROW(
+      {
+        Relatorio r;
+        r.SaidaImpressora = true;
+        r.Impressora = &impressora;
+        r.Inicia();
+        r.Linha = 99999;
+        throw std::runtime_error("falha antes da primeira linha");
+      },
+      std::runtime_error);
+  {
+    Relatorio r;
+    r.SaidaImpressora = true;
+    r.Impressora = &impressora;
+    r.Inicia();
+    r.Finaliza();
+    EXPECT_FALSE(r.ImpressaoIniciada());
+  }
+  EXPECT_FALSE(QFile::exists(impressora.outputFileName()));
 }
 
 // The banded reports: flagged lines of the updated schema and the kit's procedures.
@@ -211,6 +285,31 @@ TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
       t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
   EXPECT_TRUE(t.contains(QStringLiteral("Data: 07/03/2015")) || t.contains(QStringLiteral("07/03/2015")));
   EXPECT_FALSE(t.contains(QStringLiteral("10:20:30")));
+}
+
+// Printing from the preview to a queue that refuses the job raises its error to the
+// opener's error box.
+TEST_F(RelatoriosBandas, ImpressaoRecusadaPelaFila) {
+  ZOK_PREPARA_FILAS();
+  b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
+  bool escolheu = false;
+  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+    QAction *imprime = nullptr;  // the toolbar's action has no object name
+    for (QAction *a : d->findChildren<QAction *>())
+      if (a->text() == QStringLiteral("Print")) imprime = a;
+    if (!imprime) return d->reject();
+    quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); },
+                 [&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
+    imprime->trigger();
+  });
+  try {
+    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
+        << e.what();
+  }
+  EXPECT_TRUE(escolheu) << "the preview's print dialog did not offer the refusing queue";
 }
 
 TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {
