@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "core/base/funcoes_padrao.h"
@@ -23,16 +22,11 @@ const QByteArray P1 = DigitoProcedimento("030101007");  // takes an age 0..130, 
 const QByteArray P2 = DigitoProcedimento("030101008");  // no age (999/999)
 
 // Answers the sheet-total prompt with `total` (Enter) once its exec() shows it.
-void respondeTotal(const QString &total, int tentativas = 100) {
-  QTimer::singleShot(10, [total, tentativas] {
-    if (auto *d = qobject_cast<TFTotFolha *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-      auto *e = d->findChild<QLineEdit *>(QStringLiteral("QTDTOT_Edit"));
-      e->setText(total);
-      QTest::keyClick(e, Qt::Key_Return);
-      return;
-    }
-    if (tentativas > 0) return respondeTotal(total, tentativas - 1);
-    ADD_FAILURE() << "total prompt not shown";
+void respondeTotal(const QString &total) {
+  quandoAberto<TFTotFolha>([total](TFTotFolha *d) {
+    auto *e = d->findChild<QLineEdit *>(QStringLiteral("QTDTOT_Edit"));
+    e->setText(total);
+    QTest::keyClick(e, Qt::Key_Return);
   });
 }
 
