@@ -312,8 +312,7 @@ TEST_F(CadMolq, RefusalsGiveTheirMessages) {
   respondeLinha("0304010019", "", "1");
   QTest::keyClick(g, Qt::Key_Return);
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
-  EXPECT_TRUE(b.mensagens.textos().value(0).endsWith(QStringLiteral("!\nCONTINUA COM ERRO?")) ||
-              b.mensagens.textos().value(0).endsWith(QStringLiteral("!\rCONTINUA COM ERRO?")))
+  EXPECT_TRUE(b.mensagens.textos().value(0).endsWith(QStringLiteral("!\rCONTINUA COM ERRO?")))
       << b.mensagens.textos().value(0).toStdString();
   EXPECT_EQ(celula(t.get(), 1, 1), "0304010019");
   EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), "   ");
