@@ -24,6 +24,12 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
+// The two boxes of a sheet another workstation holds.
+const QStringList kBloqueio = {
+    QString::fromUtf8("A Produção desse estabelecimento está sendo alterada por outro usuário!\r\r"
+                      "               Enquanto isso este ZOK ficará BLOQUEADO."),
+    QString::fromUtf8("Por favor, clique em OK e selecione outro ZOK")};
+
 const QByteArray P1 = DigitoProcedimento("030101007");
 const QByteArray P2 = DigitoProcedimento("030101008");
 const QString PROF = QStringLiteral("898001160660702");
@@ -283,7 +289,7 @@ TEST_F(CadZki, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
   ASSERT_EQ(zki::CarregaFolha(outra, {"1234560", "201402", "001", texto::deQString(PROF), "225125"}).linhas.size(), 1u);
 
   auto t = abreGuardada(1);
-  EXPECT_EQ(b.mensagens.textos(), (QStringList{folha::MensagemBloqueio1(), folha::MensagemBloqueio2()}));
+  EXPECT_EQ(b.mensagens.textos(), kBloqueio);
   EXPECT_TRUE(t->grade()[1].vazia());
   EXPECT_FALSE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
   EXPECT_FALSE(filho<QWidget>(t.get(), "GroupBox1")->isEnabled());  // even though the list enabled it
