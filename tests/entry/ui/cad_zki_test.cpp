@@ -224,6 +224,36 @@ TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   EXPECT_EQ(linhas(), (QStringList{linha("01", ANA, "ANA", P1, "2"), linha("02", ANA, "ANA", P2, "4")}));
 }
 
+TEST_F(CadZki, NoSheetFollows999) {
+  auto t = abreNova();
+  digita("1234560", false);
+  digita(PROF);
+  digita("DR PAULO");
+  digita("225125");
+  digita("");
+  digita("");
+  digita("");
+  ASSERT_EQ(nome(), "Folha_Edit");
+  digita("999");
+  paciente(t.get(), ANA, "ANA", "01022000");
+  procedimento(t.get(), P1, "2");
+  QApplication::processEvents();
+
+  b.mensagens.limpa();
+  b.mensagens.responde(Botao::Sim);  // go on with the next sheet
+  tecla(Qt::Key_F4);
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{QString::fromUtf8("Atenção deseja continuar a inclusão.\rMantendo o cabeçalho?"),
+                         QString::fromUtf8("Folha inválida!")}));
+  ASSERT_EQ(b.mensagens.pedidos().size(), 2u);
+  EXPECT_EQ(b.mensagens.pedidos()[1].tipo, TipoMensagem::Erro);
+  // The sheet was saved; the screen stays on it, its header open.
+  EXPECT_EQ(b.consultaFora("SELECT PRD_FLH, PRD_SEQ FROM S_PRD WHERE PRD_ORG = 'ZKI'"), QStringList{"999|01"});
+  EXPECT_TRUE(t->isVisible());
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "999");
+  EXPECT_TRUE(filho<QWidget>(t.get(), "PnlCabecalho")->isEnabled());
+}
+
 TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
   auto t = abreNova();
   digita("1234561", false);  // wrong check digit
