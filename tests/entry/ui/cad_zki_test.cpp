@@ -82,6 +82,20 @@ class CadZki : public ::testing::Test {
     QTest::keyClicks(foco(), s);
     if (enter) tecla(Qt::Key_Return);
   }
+  // The header by the keyboard, from the establishment to the sheet number.
+  static void cabecalho(const QString &folha) {
+    ASSERT_EQ(nome(), "Unidade_Edit");
+    digita("1234560", false);  // full: moves on by itself
+    ASSERT_EQ(nome(), "CNS_Edit");
+    digita(PROF);
+    digita("DR PAULO");
+    digita("225125");
+    digita("");  // team
+    digita("");  // the working month and year are there
+    digita("");
+    ASSERT_EQ(nome(), "Folha_Edit");
+    digita(folha);
+  }
   // The patient panel from its card to the e-mail, by the keyboard.
   void paciente(TFCad_ZKI *t, const QString &cns, const QString &nomePac, const QString &nasc) {
     ASSERT_EQ(nome(), "CNS_Edit_paciente");
@@ -153,17 +167,7 @@ QString linha(const QString &seq, const QString &cns, const QString &nomePac, co
 
 TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   auto t = abreNova();
-  ASSERT_EQ(nome(), "Unidade_Edit");
-  digita("1234560", false);  // full: moves on by itself
-  ASSERT_EQ(nome(), "CNS_Edit");
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");  // team
-  digita("");  // the working month and year are there
-  digita("");
-  ASSERT_EQ(nome(), "Folha_Edit");
-  digita("1");
+  cabecalho("1");
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "001");
   QApplication::processEvents();
   EXPECT_TRUE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
@@ -226,15 +230,7 @@ TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
 
 TEST_F(CadZki, NoSheetFollows999) {
   auto t = abreNova();
-  digita("1234560", false);
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");
-  digita("");
-  digita("");
-  ASSERT_EQ(nome(), "Folha_Edit");
-  digita("999");
+  cabecalho("999");
   paciente(t.get(), ANA, "ANA", "01022000");
   procedimento(t.get(), P1, "2");
   QApplication::processEvents();
@@ -381,14 +377,7 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   servico.responde(ServicoNubrel::RespostaPessoa({}));
   servico.escreveCfg(b.pasta);
   auto t = abreNova();
-  digita("1234560", false);
-  digita(PROF);
-  digita("DR PAULO");
-  digita("225125");
-  digita("");
-  digita("");
-  digita("");
-  digita("1");
+  cabecalho("1");
   QApplication::processEvents();
   ASSERT_EQ(nome(), "CNS_Edit_paciente");
   digita(ANA);
