@@ -1,8 +1,31 @@
+#include <cstdio>
+
+#include <QEvent>
+#include <QWidget>
+
 #include "app/gamenu.h"
 #include "app/sinais_encerramento.h"
 #include "core/base/traducao_qt.h"
 #include "core/db/data_module.h"
 #include "core/ui/common/mensagens_ui.h"
+
+namespace {
+
+// With ZOK_AVISA_JANELAS set, the program writes a line on its standard error each time
+// a modal window opens ("janela modal <class>"): a test of the whole program acts on a
+// window once it is open instead of guessing when it will be.
+class AvisoDeJanelas : public QObject {
+ protected:
+  bool eventFilter(QObject *alvo, QEvent *evento) override {
+    if (evento->type() == QEvent::Show && alvo->isWidgetType() && static_cast<QWidget *>(alvo)->isModal()) {
+      std::fprintf(stderr, "janela modal %s\n", alvo->metaObject()->className());
+      std::fflush(stderr);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
   BloqueiaSinaisDeEncerramento();
@@ -10,6 +33,8 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("ZOK Eletrônico"));
   InstalaTraducaoQt(app);
   InstalaMensagensUi();
+  AvisoDeJanelas aviso;
+  if (qEnvironmentVariableIsSet("ZOK_AVISA_JANELAS")) QApplication::instance()->installEventFilter(&aviso);
   TRUX_Data_Module RUX_Data_Module;
   TF_GAMENU F_GAMENU(RUX_Data_Module);
   EncerraComSinais(&F_GAMENU);

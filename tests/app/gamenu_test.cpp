@@ -483,12 +483,13 @@ TEST(Gamenu, ItensDeRelatorio) {
 
   QString titulo;
   auto fecha = [&titulo] {
-    QTimer::singleShot(50, [&titulo] {
-      if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-        titulo = d->windowTitle();
-        d->reject();
-      }
-    });
+    quandoAberto(
+        modalAberto,
+        [&titulo](QDialog *d) {
+          titulo = d->windowTitle();
+          d->reject();
+        },
+        QStringLiteral("report screen"));
   };
   fecha();
   w.itemMenu("RELCON")->trigger();

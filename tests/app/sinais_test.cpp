@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <string>
+
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -18,25 +19,39 @@ const QString kPrograma = QStringLiteral(ZOK_PROGRAM_DIR);
 }  // namespace
 
 TEST(SinaisDeEncerramento, TermAndIntEndTheProgram) {
-  for (int sinal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sinal);
-    QTemporaryDir pasta;
-    ASSERT_TRUE(QFile::copy(kPrograma + "/ZOKMAG", pasta.filePath("ZOKMAG")));
-    ASSERT_TRUE(QFile::copy(kPrograma + "/ZOKMAG.NEW", pasta.filePath("ZOKMAG.NEW")));
-    ASSERT_TRUE(QFile::copy(kPrograma + "/ZOKMAG.NEW", pasta.filePath("ZOKMAG.GDB")));
-    QFile::setPermissions(pasta.filePath("ZOKMAG"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // The login window, a child of the main window; and the error box of a database
+  // without the schema (the template itself), a window of its own.
+  struct Caso {
+    int sinal;
+    bool esquema;
+    const char *janela;
+  };
+  for (const Caso caso :
+       {Caso{SIGTERM, true, "TFrmSplash"}, Caso{SIGINT, true, "TFrmSplash"}, Caso{SIGTERM, false, "QMessageBox"}}) {
+    SCOPED_TRACE(std::to_string(caso.sinal) + " " + caso.janela);
+    BancoTeste b;
+    ASSERT_TRUE(b.dm.DesconectaBanco());
+    const PastaTeste &pasta = b.pasta;
+    if (!caso.esquema) pasta.copiaModelo();
+    ASSERT_TRUE(QFile::copy(kPrograma + "/ZOKMAG", pasta.arquivo("ZOKMAG")));
+    QFile::setPermissions(pasta.arquivo("ZOKMAG"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZOK_AVISA_JANELAS", "1");
     p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(pasta.path());
-    p.start(pasta.filePath("ZOKMAG"), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    // Let it open its database (the engine is loaded then) and show its login window. A
-    // signal that comes earlier waits, blocked, until the window reads it.
-    QThread::msleep(4000);
-    ASSERT_EQ(p.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p.processId()), sinal);
+    p.start(pasta.arquivo("ZOKMAG"), {});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    // The signal comes once the program has opened its database (the engine is loaded
+    // then) and shows the modal window.
+    const QByteArray aberta = QByteArray("janela modal ") + caso.janela + "\n";
+    QByteArray saida;
+    while (!saida.contains(aberta) && p.state() == QProcess::Running && p.waitForReadyRead(120000))
+      saida += p.readAll();
+    ASSERT_TRUE(saida.contains(aberta)) << "no " << caso.janela << ":\n" << saida.constData();
+    ::kill(static_cast<pid_t>(p.processId()), caso.sinal);
     EXPECT_TRUE(p.waitForFinished(30000)) << "still running after the signal";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     if (p.state() != QProcess::NotRunning) {

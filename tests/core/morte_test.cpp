@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "core/base/pasta_programa.h"
@@ -45,7 +51,8 @@ QStringList linhasDoBackup(const QString &backup, const QString &pasta) {
 }
 
 // The child's side: the program folder and database the parent prepared, and an output
-// handler that stops the child at its n-th line (0: never).
+// handler that prints each service line's number ("linha <n>") and stops the child at
+// its n-th line (0: never).
 struct Filho {
   Filho() {
     DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
@@ -55,11 +62,28 @@ struct Filho {
   SaidaServico saida() {
     return [this](const QString &) {
       if (++n == parada) AvisaEAguarda("parado");
+      ultima = relogio.elapsed();
+      std::printf("linha %d\n", n);
+      std::fflush(stdout);
     };
+  }
+  // Runs `trabalho` between the marks the timed kills go by: "inicio" before it, and
+  // after it "fim" and the run's course (see Percurso).
+  template <class F>
+  auto marcado(F trabalho) {
+    std::printf("inicio\n");
+    std::fflush(stdout);
+    relogio.start();
+    auto r = trabalho();
+    std::printf("fim\ntempos %d %lld %lld\n", n, ultima, relogio.elapsed());
+    std::fflush(stdout);
+    return r;
   }
   TRUX_Data_Module dm;
   int parada = 0;
   int n = 0;
+  QElapsedTimer relogio;
+  qint64 ultima = 0;
 };
 
 const RegistroFilho kBackup("backup", [] {
@@ -73,7 +97,10 @@ const RegistroFilho kRestore("restore", [] {
   Filho f;
   if (!f.dm.ConectaBanco()) return 3;
   ServicoBanco svc(RotaDoBanco(f.dm.databaseName()));
-  RestauraBanco(f.dm, svc, ParametroFilho("ZOK_ARQUIVO"), f.saida());
+  f.marcado([&] {
+    RestauraBanco(f.dm, svc, ParametroFilho("ZOK_ARQUIVO"), f.saida());
+    return 0;
+  });
   f.dm.DesconectaBanco();
   return 0;
 });
@@ -89,7 +116,7 @@ const RegistroFilho kRestoreSobre("restore-sobre", [] {
 const RegistroFilho kManutencao("manutencao", [] {
   Filho f;
   if (!f.dm.ConectaBanco()) return 3;
-  const ResultadoManutencao r = ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida());
+  const ResultadoManutencao r = f.marcado([&] { return ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida()); });
   f.dm.DesconectaBanco();
   return r == ResultadoManutencao::Concluida ? 0 : 4;
 });
@@ -122,6 +149,71 @@ struct Cena {
   QString backup;
 };
 
+// The course of a whole run as the child reports it after "fim": its service lines, and
+// in ms from its start its last service line and the end of its work.
+struct Percurso {
+  int linhas = 0;
+  qint64 servico = 0;
+  qint64 total = 0;
+};
+
+std::optional<Percurso> percursoDe(const QByteArray &saida) {
+  const QByteArray marca = "\ntempos ";
+  const qsizetype i = saida.lastIndexOf(marca);
+  if (i < 0) return std::nullopt;
+  const QList<QByteArray> v = saida.mid(i + marca.size()).split('\n').front().split(' ');
+  if (v.size() != 3) return std::nullopt;
+  return Percurso{v[0].toInt(), v[1].toLongLong(), v[2].toLongLong()};
+}
+
+// A whole run of `papel`, run to its end; its course.
+Percurso percursoInteiro(const char *papel, const std::map<QString, QString> &parametros) {
+  ProcessoFilho filho(papel, parametros);
+  EXPECT_EQ(filho.terminou(), 0) << filho.saida().constData();
+  const std::optional<Percurso> p = percursoDe(filho.saida());
+  EXPECT_TRUE(p && p->linhas > 0) << filho.saida().constData();
+  return p.value_or(Percurso{});
+}
+
+// Kills runs of `papel` at moments spread over the whole run: a fraction of the way
+// from its start to its last service line, and a fraction of the way from that line to
+// the end of its work (where the database is replaced). Each kill must land in the
+// middle of the run, before its "fim"; a run that outpaced its kill is tried again with
+// the shorter course it reported. `confere` checks what each kill left.
+void mataAoLongo(const char *papel, const std::map<QString, QString> &parametros, Percurso p,
+                 const std::function<void(const char *quando)> &confere) {
+  struct Momento {
+    bool aposServico;
+    double fracao;
+  };
+  // Denser towards the end, where the replace takes a small part of the stretch.
+  const Momento momentos[] = {{false, 0.1}, {false, 0.5}, {false, 0.9}, {true, 0.2},
+                              {true, 0.5},  {true, 0.8},  {true, 0.9},  {true, 0.95}};
+  for (const Momento m : momentos) {
+    bool noMeio = false;
+    QByteArray saida;
+    for (int tentativa = 0; tentativa < 3 && !noMeio; ++tentativa) {
+      const QByteArray ponto = m.aposServico ? "linha " + QByteArray::number(p.linhas) : QByteArray("inicio");
+      const auto ms = static_cast<int>(m.fracao * static_cast<double>(m.aposServico ? p.total - p.servico : p.servico));
+      ProcessoFilho filho(papel, parametros);
+      if (filho.espera(ponto.constData())) noMeio = filho.mataApos(ms) && !filho.saida().contains("\nfim\n");
+      filho.mata();
+      saida = filho.saida();
+      if (const std::optional<Percurso> visto = percursoDe(saida)) {
+        p.linhas = visto->linhas;
+        p.servico = std::min(p.servico, visto->servico);
+        p.total = p.servico + std::min(p.total - p.servico, visto->total - visto->servico);
+      }
+      const std::string quando = (m.aposServico ? "after the service, " : "during the service, ") + std::to_string(ms) +
+                                 " ms after \"" + ponto.toStdString() + "\"";
+      confere(quando.c_str());
+    }
+    EXPECT_TRUE(noMeio) << (m.aposServico ? "after the service, " : "during the service, ")
+                        << static_cast<int>(m.fracao * 100) << "% of the way: no kill landed in the middle of the run\n"
+                        << saida.right(400).constData();
+  }
+}
+
 }  // namespace
 
 TEST(Morte, BackupKilledKeepsTheEarlierBackupWhole) {
@@ -153,23 +245,20 @@ TEST(Morte, RestoreKilledAtAnyMomentLeavesAWholeDatabase) {
     filho.mata();
     c.confereBanco({"A", "B"}, "stopped while restoring");
   }
-  bool novo = false;
-  for (int ms : {30, 80, 150, 250, 400, 700}) {
-    ProcessoFilho filho("restore", c.parametros(0, c.backup));
-    filho.mataApos(ms);
-    ASSERT_TRUE(c.b.dm.ConectaBanco()) << ms << " ms: " << c.b.dm.ultimoErro().toStdString();
-    const QStringList l = linhas(c.b.dm);
-    EXPECT_TRUE(l == QStringList({"A", "B"}) || l == QStringList({"A"})) << ms << " ms: " << l.join(',').toStdString();
-    if (l == QStringList({"A"})) {
-      novo = true;
-      insereLinha(c.b.dm, "B");
-    }
-    EXPECT_TRUE(c.b.dm.DesconectaBanco());
-  }
-  ProcessoFilho inteiro("restore", c.parametros(0, c.backup));
-  EXPECT_EQ(inteiro.terminou(), 0);
+  // Run to its end, the restore brings back the backup's rows; its course spaces the
+  // timed kills, which may land on either side of the replace.
+  const Percurso p = percursoInteiro("restore", c.parametros(0, c.backup));
   c.confereBanco({"A"}, "run to its end");
-  (void)novo;
+  ASSERT_TRUE(c.b.dm.ConectaBanco());
+  insereLinha(c.b.dm, "B");
+  EXPECT_TRUE(c.b.dm.DesconectaBanco());
+  mataAoLongo("restore", c.parametros(0, c.backup), p, [&c](const char *quando) {
+    ASSERT_TRUE(c.b.dm.ConectaBanco()) << quando << ": " << c.b.dm.ultimoErro().toStdString();
+    const QStringList l = linhas(c.b.dm);
+    EXPECT_TRUE(l == QStringList({"A", "B"}) || l == QStringList({"A"})) << quando << ": " << l.join(',').toStdString();
+    if (l == QStringList({"A"})) insereLinha(c.b.dm, "B");
+    EXPECT_TRUE(c.b.dm.DesconectaBanco());
+  });
 }
 
 TEST(Morte, HalfRestoredDatabaseIsReportedNotOpened) {
@@ -201,12 +290,18 @@ TEST(Morte, MaintenanceKilledLeavesAWholeDatabaseAndCanRunAgain) {
     // A kill after the kept copy was made leaves a finished day.
     if (QFileInfo::exists(arq.copia)) break;
   }
-  for (int ms : {50, 200, 400, 800}) {
-    if (QFileInfo::exists(arq.copia)) break;
-    ProcessoFilho filho("manutencao", c.parametros(0, {}));
-    filho.mataApos(ms);
-    c.confereBanco({"A", "B"}, "after a timed kill");
-  }
+  // A whole run spaces the timed kills; the day starts over before it and after it (its
+  // kept copy goes).
+  QFile::remove(arq.copia);
+  const Percurso p = percursoInteiro("manutencao", c.parametros(0, {}));
+  c.confereBanco({"A", "B"}, "run to its end");
+  ASSERT_TRUE(QFile::remove(arq.copia));
+  // A kill after the kept copy was made leaves a finished day: each timed kill starts
+  // the day over.
+  mataAoLongo("manutencao", c.parametros(0, {}), p, [&](const char *quando) {
+    c.confereBanco({"A", "B"}, quando);
+    QFile::remove(arq.copia);
+  });
   // Run again from the program, the day's maintenance completes (or was complete).
   ASSERT_TRUE(c.b.dm.ConectaBanco());
   const ResultadoManutencao r = ExecutaManutencao(c.b.dm, QDate(2026, 12, 15), {});

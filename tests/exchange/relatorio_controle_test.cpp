@@ -4,16 +4,15 @@
 #include "exchange/relatorio_controle.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <stdexcept>
 
 #include "core/base/texto.h"
 #include "tests/exchange/relatorio_teste.h"
+#include "tests/support/limite_arquivo.h"
 
 namespace {
 
@@ -180,22 +179,18 @@ TEST(RelatorioControle, FalhaNaoDeixaArquivo) {
 
   // A file size limit below the report's size: created, then the writing fails.
   const QString cortado = dir.filePath("REab----.PRN");
-  struct rlimit antes {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
-  auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limite = antes;
-  limite.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
   bool falhou = false;
   QString texto;
-  try {
-    relexp::GravaRelatorio(cortado, Dados(TipoRelatorio::Pab));
-  } catch (const std::runtime_error &e) {
-    falhou = true;
-    texto = QString::fromUtf8(e.what());
+  {
+    LimiteDeArquivo limite(100);
+    ASSERT_TRUE(limite.ativo());
+    try {
+      relexp::GravaRelatorio(cortado, Dados(TipoRelatorio::Pab));
+    } catch (const std::runtime_error &e) {
+      falhou = true;
+      texto = QString::fromUtf8(e.what());
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &antes);
-  std::signal(SIGXFSZ, sinal);
   EXPECT_TRUE(falhou);
   EXPECT_NE(texto.indexOf(cortado), -1) << texto.toStdString();
   EXPECT_TRUE(texto.startsWith(QString::fromUtf8("Não foi possível gravar o arquivo "))) << texto.toStdString();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/limite_arquivo.h"
 
 namespace {
 
@@ -183,6 +186,21 @@ TEST_F(ArquivoPaciente, ImportOfAnotherEncodingStoresTheBytesAsTheyStand) {
 
 TEST_F(ArquivoPaciente, AFailedExportLeavesTheEarlierFileAndAFailedImportKeepsTheLinesBefore) {
   b.pasta.escreve("ExpPaciente.txt", "ANTERIOR\r\n");
+  const QStringList antes = QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden);
+  // Cut after its first line of 208 bytes, as on a full disk.
+  for (int id : {1, 2, 3})
+    b.insere("CADCNS", {{"ID_CADCNS", id}, {"CNS", "70000000000000" + QByteArray::number(id)}, {"NOME", "ANA"}});
+  b.dm.commit();
+  b.consulta("SELECT 1 FROM RDB$DATABASE");  // the export's transaction starts before the limit
+  {
+    LimiteDeArquivo limite(300);
+    ASSERT_TRUE(limite.ativo());
+    EXPECT_THROW(ExportaPacientes(b.dm, caminho()), std::runtime_error);
+  }
+  EXPECT_EQ(Le(caminho()), "ANTERIOR\r\n");
+  EXPECT_EQ(QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden), antes) << "no partial file left";
+
+  // A read that fails.
   b.dm.commit();
   b.dm.LiberaComandos();
   b.executaFora("ALTER TABLE CADCNS DROP EMAIL_PCNTE");

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/limite_arquivo.h"
 
 namespace {
 
@@ -87,12 +90,27 @@ TEST_F(Profissional, ExportWritesOneLinePerPairAndLeavesOutProfessionalsWithoutO
   EXPECT_EQ(linhas[3], QByteArray(kCns2) + nome30m + " 2231F6" + "1234560\r");
 }
 
-TEST_F(Profissional, AFailedReadWritesNoFileAndKeepsTheEarlierOne) {
+TEST_F(Profissional, AFailedExportWritesNoFileAndKeepsTheEarlierOne) {
   const QString arquivo = b.pasta.arquivo("ExpProfissional.txt");
   b.pasta.escreve("ExpProfissional.txt", "anterior\r\n");
+  const QStringList antes = QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden);
   TRUX_Data_Module semConexao;
   EXPECT_ANY_THROW(profissional::ExportaProfissionais(semConexao, arquivo));
   EXPECT_EQ(Le(arquivo), "anterior\r\n");
+
+  // Cut after its first line of 60 bytes, as on a full disk.
+  for (const char *cns : {kCns1, kCns2, kCns3}) {
+    profissional(cns, "NOME");
+    par(cns, "225125", "1234560");
+  }
+  b.consulta("SELECT 1 FROM RDB$DATABASE");  // the export's transaction starts before the limit
+  {
+    LimiteDeArquivo limite(100);
+    ASSERT_TRUE(limite.ativo());
+    EXPECT_THROW(profissional::ExportaProfissionais(b.dm, arquivo), std::runtime_error);
+  }
+  EXPECT_EQ(Le(arquivo), "anterior\r\n");
+  EXPECT_EQ(QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden), antes) << "no partial file left";
 }
 
 TEST_F(Profissional, ImportAddsWhatIsMissingOnceAndKeepsAnExistingName) {

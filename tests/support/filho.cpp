@@ -49,8 +49,15 @@ QString ParametroFilho(const char *nome) { return QString::fromLocal8Bit(qgetenv
 ProcessoFilho::ProcessoFilho(const char *papel, const std::map<QString, QString> &parametros) {
   int tubo[2];
   if (::pipe(tubo) != 0) throw std::runtime_error("pipe");
+  // The child's embedded engine gets a lock folder of its own: the engine's mutexes in
+  // shared memory are not robust, and one a killed child held would leave every later
+  // process of the shared folder waiting for it forever (the parent opens the database
+  // only once the child is gone).
+  if (!travas_.isValid()) throw std::runtime_error("lock folder");
   std::vector<QByteArray> env;
-  for (char **e = environ; *e; ++e) env.emplace_back(*e);
+  for (char **e = environ; *e; ++e)
+    if (!QByteArray(*e).startsWith("FIREBIRD_LOCK=")) env.emplace_back(*e);
+  env.push_back("FIREBIRD_LOCK=" + QFile::encodeName(travas_.path()));
   env.push_back(QByteArray("ZOK_FILHO=") + papel);
   for (const auto &[k, v] : parametros) env.push_back((k + "=" + v).toLocal8Bit());
   std::vector<char *> envp;
@@ -103,6 +110,7 @@ bool ProcessoFilho::mataApos(int ms) {
     int status = 0;
     if (::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == static_cast<pid_t>(pid_)) {
       morto_ = true;
+      drena();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -117,6 +125,15 @@ void ProcessoFilho::mata() {
   int status = 0;
   ::waitpid(static_cast<pid_t>(pid_), &status, 0);
   morto_ = true;
+  drena();
+}
+
+void ProcessoFilho::drena() {
+  // The child is gone: what it wrote is in the pipe, and its end of the pipe is closed
+  // (unless a process it started holds it still: then what came within a second).
+  char buf[4096];
+  pollfd p{fdSaida_, POLLIN, 0};
+  for (ssize_t n; ::poll(&p, 1, 1000) > 0 && (n = ::read(fdSaida_, buf, sizeof buf)) > 0;) saida_.append(buf, n);
 }
 
 int ProcessoFilho::terminou(int ms) {
@@ -126,6 +143,7 @@ int ProcessoFilho::terminou(int ms) {
     int status = 0;
     if (::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == static_cast<pid_t>(pid_)) {
       morto_ = true;
+      drena();
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

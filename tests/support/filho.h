@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 
@@ -24,7 +25,8 @@ int ExecutaFilho(const QByteArray &papel);
 QString ParametroFilho(const char *nome);
 
 // In the parent: runs the role with the given variables. espera(): until the child
-// printed `marca` (true) or ended or timed out (false). mata(): SIGKILL and wait.
+// printed `marca` (true) or ended or timed out (false). mata(): SIGKILL and wait. Once
+// the child has ended, saida() holds all it printed.
 class ProcessoFilho {
  public:
   ProcessoFilho(const char *papel, const std::map<QString, QString> &parametros);
@@ -40,6 +42,8 @@ class ProcessoFilho {
   QByteArray saida() const { return saida_; }
 
  private:
+  void drena();
+  QTemporaryDir travas_;  // the child's lock folder
   long long pid_ = -1;
   int fdSaida_ = -1;
   QByteArray saida_;

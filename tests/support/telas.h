@@ -3,6 +3,7 @@
 // active window, and act on a modal dialog once it is open.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -28,14 +30,17 @@ inline void mostra(QWidget *w) {
   QApplication::processEvents();
 }
 
-// Runs `f` on the dialog `acha` finds once it is visible (looked for every 10 ms). A
-// dialog that never appears is a failure, and whatever modal window is open then is
-// closed, so that the test never hangs.
-inline void quandoAberto(std::function<QDialog *()> acha, std::function<void(QDialog *)> f, int tentativas = 300) {
-  QTimer::singleShot(10, [acha, f, tentativas] {
+// Runs `f` on the dialog `acha` finds once it is visible (looked for every 10 ms while
+// the test's event loop runs). A dialog not shown within a minute is a failure that
+// names `oque`, and whatever modal window is open then is closed, so that the test
+// never hangs.
+inline void quandoAberto(std::function<QDialog *()> acha, std::function<void(QDialog *)> f,
+                         const QString &oque = QStringLiteral("dialog"),
+                         QDeadlineTimer prazo = QDeadlineTimer(std::chrono::minutes(1))) {
+  QTimer::singleShot(10, [acha, f, oque, prazo] {
     if (QDialog *d = acha(); d && d->isVisible()) return f(d);
-    if (tentativas > 0) return quandoAberto(acha, f, tentativas - 1);
-    ADD_FAILURE() << "dialog not shown";
+    if (!prazo.hasExpired()) return quandoAberto(acha, f, oque, prazo);
+    ADD_FAILURE() << oque.toStdString() << " not shown";
     if (auto *m = qobject_cast<QDialog *>(QApplication::activeModalWidget())) m->reject();
   });
 }
@@ -50,8 +55,13 @@ QDialog *dialogoAberto() {
 
 template <class D>
 void quandoAberto(std::function<void(D *)> f) {
-  quandoAberto(dialogoAberto<D>, [f](QDialog *d) { f(static_cast<D *>(d)); });
+  quandoAberto(
+      dialogoAberto<D>, [f](QDialog *d) { f(static_cast<D *>(d)); },
+      QString::fromLatin1(D::staticMetaObject.className()));
 }
+
+// The modal window on top, when it is a dialog.
+inline QDialog *modalAberto() { return qobject_cast<QDialog *>(QApplication::activeModalWidget()); }
 
 // Shows a screen and makes it the active window, as the operator would find it.
 inline bool MostraAtiva(QWidget *w) {

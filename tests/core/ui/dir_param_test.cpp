@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include "core/ui/ajuda_dir_param.h"
 #include "core/ui/usplash.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
 
@@ -153,13 +153,13 @@ TEST(DirParam, CancelAndHelp) {
   EXPECT_TRUE(d.tela->isVisible());
 
   QString titulo;
-  QTimer::singleShot(0, [&] {
-    auto *ajuda = d.tela->findChild<TFAjuda_Dir_Param *>();
-    ASSERT_TRUE(ajuda);
-    titulo = ajuda->windowTitle();
-    EXPECT_TRUE(ajuda->findChild<QLabel *>("Texto_Label")->text().contains("ZOKMAG.GDB"));
-    QTest::mouseClick(ajuda->findChild<QPushButton *>("btnSair"), Qt::LeftButton);
-  });
+  quandoAberto([&d]() -> QDialog * { return d.tela->findChild<TFAjuda_Dir_Param *>(); },
+               [&titulo](QDialog *ajuda) {
+                 titulo = ajuda->windowTitle();
+                 EXPECT_TRUE(ajuda->findChild<QLabel *>("Texto_Label")->text().contains("ZOKMAG.GDB"));
+                 QTest::mouseClick(ajuda->findChild<QPushButton *>("btnSair"), Qt::LeftButton);
+               },
+               QStringLiteral("help window"));
   d.clica("Ajuda_BitBtn");
   EXPECT_EQ(titulo, QString::fromUtf8("Ajuda - Informação sobre a localização do banco ZOK (Firebird)"));
 

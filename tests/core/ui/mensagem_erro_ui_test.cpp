@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/base/texto.h"
 #include "core/ui/common/mensagens_ui.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 TEST(MensagemErroTest, EveryKeyGivesItsText) {
   const std::vector<std::pair<const char *, const char *>> tabela = {
@@ -116,18 +116,11 @@ TEST(ConfirmaNaoPadraoTest, AsksYesNoWithNoAsDefaultAndEscape) {
 
 TEST(ConfirmaNaoPadraoTest, RealBoxEnterAndEscAnswerNo) {
   Mensageiro anterior = DefineMensageiro([](const PedidoMensagem &p) { return MostraCaixaMensagem(p); });
-  auto quandoAberta = [](std::function<void(QMessageBox *)> f) {
-    QTimer::singleShot(0, [f] {
-      for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return f(box);
-      ADD_FAILURE() << "no message box shown";
-    });
-  };
-  quandoAberta([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+  quandoAberto<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
   EXPECT_EQ(ConfirmaNaoPadrao(texto::cp("Confirma exclusão?")), "N");
-  quandoAberta([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+  quandoAberto<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
   EXPECT_EQ(ConfirmaNaoPadrao("Confirma?"), "N");
-  quandoAberta([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+  quandoAberto<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
   EXPECT_EQ(ConfirmaNaoPadrao("Confirma?"), "S");
   DefineMensageiro(std::move(anterior));
 }

@@ -3,24 +3,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
-// Acts on the message box once it is shown.
-void quandoAberta(std::function<void(QMessageBox *)> f) {
-  QTimer::singleShot(0, [f] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return f(box);
-    ADD_FAILURE() << "no message box shown";
-  });
-}
-}  // namespace
+#include "tests/support/telas.h"
 
 TEST(MensagensUi, CarriageReturnBreaksTheLineAndTextStaysPlain) {
   QString shown;
   Qt::TextFormat format = Qt::RichText;
-  quandoAberta([&](QMessageBox *box) {
+  quandoAberto<QMessageBox>([&](QMessageBox *box) {
     shown = box->text();
     format = box->textFormat();
     box->defaultButton()->click();
@@ -36,7 +26,7 @@ TEST(MensagensUi, CarriageReturnBreaksTheLineAndTextStaysPlain) {
   const std::pair<const char *, const char *> quebras[] = {
       {"a\r\nb", "a\nb"}, {"a\n\rb\n\rc", "a\nb\nc"}, {"a\r\rb", "a\n\nb"}, {"a\r\n\rb", "a\n\nb"}};
   for (const auto &[texto, esperado] : quebras) {
-    quandoAberta([&](QMessageBox *box) {
+    quandoAberto<QMessageBox>([&](QMessageBox *box) {
       shown = box->text();
       box->defaultButton()->click();
     });
@@ -53,15 +43,15 @@ TEST(MensagensUi, DefaultAndEscapeButtonsAnswerAsAsked) {
   p.botoes = Botao::Sim | Botao::Nao;
   p.padrao = Botao::Nao;
   QStringList captions;
-  quandoAberta([&](QMessageBox *box) {
+  quandoAberto<QMessageBox>([&](QMessageBox *box) {
     for (QAbstractButton *b : box->buttons()) captions << b->text();
     box->defaultButton()->click();
   });
   EXPECT_EQ(MostraCaixaMensagem(p), Botao::Nao);
   EXPECT_TRUE(captions.contains(QString::fromUtf8("&Sim")) && captions.contains(QString::fromUtf8("&Não")));
-  quandoAberta([](QMessageBox *box) { box->reject(); });  // Esc / close
+  quandoAberto<QMessageBox>([](QMessageBox *box) { box->reject(); });  // Esc / close
   EXPECT_EQ(MostraCaixaMensagem(p), Botao::Nao);
-  quandoAberta([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+  quandoAberto<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
   EXPECT_EQ(MostraCaixaMensagem(p), Botao::Sim);
 }
 

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -18,25 +17,9 @@
 #include "core/ui/sisusu03.h"
 #include "core/ui/usplash.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/telas.h"
 
 namespace {
-
-template <class T>
-T *filho(QWidget *w, const char *nome) {
-  T *c = w->findChild<T *>(QString::fromLatin1(nome));
-  if (!c) ADD_FAILURE() << "no " << nome;
-  return c;
-}
-
-// Acts on the modal prompt of type T once its exec() has shown it.
-template <class T>
-void quandoModal(std::function<void(T *)> f, int tentativas = 50) {
-  QTimer::singleShot(10, [f, tentativas] {
-    if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()); d && d->isVisible()) return f(d);
-    if (tentativas > 0) return quandoModal<T>(f, tentativas - 1);
-    ADD_FAILURE() << "prompt not shown";
-  });
-}
 
 void ativa(QWidget *w) {
   w->show();
@@ -46,7 +29,7 @@ void ativa(QWidget *w) {
 
 // Fills TF_SISUSU03 the way an operator does and presses "Gravar" (or "Sair").
 void respondeInclusao(const QString &nome, const QString &senha, bool grava = true) {
-  quandoModal<TF_SISUSU03>([=](TF_SISUSU03 *d) {
+  quandoAberto<TF_SISUSU03>([=](TF_SISUSU03 *d) {
     auto *usuario = filho<QLineEdit>(d, "ADD_USERNAME_EDT");
     auto *pass = filho<QLineEdit>(d, "add_password_edt");
     EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
@@ -280,7 +263,7 @@ TEST_F(UsuariosUi, DeletingTheOnlyUserEmptiesTheBoxAndDisablesItsButtons) {
 TEST_F(UsuariosUi, SettingAPasswordStoresTheDigestAndAnEmptyPromptChangesNothing) {
   TelaUsuarios t(b.dm);
   const QStringList antes = b.consultaFora("select senha from sysuaf");
-  quandoModal<TF_SISUSU02>([](TF_SISUSU02 *d) {
+  quandoAberto<TF_SISUSU02>([](TF_SISUSU02 *d) {
     auto *edt = filho<QLineEdit>(d, "NOVA_PASSWORD_EDT");
     EXPECT_EQ(d->focusWidget(), edt);
     EXPECT_EQ(edt->echoMode(), QLineEdit::Password);
@@ -289,7 +272,7 @@ TEST_F(UsuariosUi, SettingAPasswordStoresTheDigestAndAnEmptyPromptChangesNothing
   t.botao("ALTERA_BUTTON")->click();
   EXPECT_EQ(b.consultaFora("select senha from sysuaf"), antes);
 
-  quandoModal<TF_SISUSU02>([](TF_SISUSU02 *d) {
+  quandoAberto<TF_SISUSU02>([](TF_SISUSU02 *d) {
     QTest::keyClicks(filho<QLineEdit>(d, "NOVA_PASSWORD_EDT"), "troca");
     filho<QPushButton>(d, "btnGravar")->click();
   });

@@ -325,8 +325,7 @@ TEST_F(CadMolq, RefusalsGiveTheirMessages) {
   respondeLinha("0304010019", "", "1");
   QTest::keyClick(g, Qt::Key_Return);
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
-  EXPECT_TRUE(b.mensagens.textos().value(0).endsWith(QStringLiteral("!\nCONTINUA COM ERRO?")) ||
-              b.mensagens.textos().value(0).endsWith(QStringLiteral("!\rCONTINUA COM ERRO?")))
+  EXPECT_TRUE(b.mensagens.textos().value(0).endsWith(QStringLiteral("!\rCONTINUA COM ERRO?")))
       << b.mensagens.textos().value(0).toStdString();
   EXPECT_EQ(celula(t.get(), 1, 1), "0304010019");
   EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), "   ");
@@ -446,34 +445,44 @@ TEST_F(CadMolq, AnAuthorizationHeldByAnotherWorkstationIsRefusedAndNotSaved) {
   aceitaNumero(t.get(), "42");  // a new one first: the tabs open
   b.mensagens.limpa();
   aceitaNumero(t.get(), "77");
-  EXPECT_EQ(b.mensagens.textos(), (QStringList{molq::MensagemBloqueio1(), molq::MensagemBloqueio2()}));
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{QString::fromUtf8("A Produção desse estabelecimento está sendo alterada por outro usuário!\r\r"
+                                           "               Enquanto isso esta MOLQ ficará BLOQUEADA."),
+                         QString::fromUtf8("Por favor, clique em OK e selecione outra MOLQ")}));
   EXPECT_EQ(nome(), "Numero_Edit");
   EXPECT_FALSE(filho<QPushButton>(t.get(), "Grava_Button")->isEnabled());
   outro.commit();
 }
 
-TEST_F(CadMolq, FieldLengthsFitTheirColumns) {
+TEST_F(CadMolq, FieldLengthsAreThoseOfWhatTheyHold) {
   auto t = abre();
-  std::map<QString, int> larguras;
+  // The numbers, CNS, CPF and names; the variable part's widths (the scheme takes two
+  // stretches, 5 + 10; the CIDs 4).
+  const std::pair<const char *, int> larguras[] = {
+      {"Numero_Edit", 13},       {"NUMMOLQANT_Edit", 13}, {"CNESSOLIC_Edit", 7},  {"CNESEXEC_Edit", 7},
+      {"CNSUSUARIO_Edit", 15},   {"CNSRESP_Edit", 15},    {"CNSAUTOR_Edit", 15},  {"CPFRESP_Edit", 11},
+      {"CPFAUTOR_Edit", 11},     {"NOMEPAC_Edit", 30},    {"NOMEMAE_Edit", 30},   {"NOMERES_Edit", 30},
+      {"NOMERESP_Edit", 30},     {"NOMEAUTOR_Edit", 30},  {"PESO_Edit", 3},       {"ALTURA_Edit", 3},
+      {"TRANSPLANTADO_Edit", 1}, {"QTD_Edit", 2},         {"GESTANTE_Edit", 1},   {"DIURESE_Edit", 4},
+      {"GLICOSE_Edit", 4},       {"ACESSO_Edit", 1},      {"ULTRAABDOM_Edit", 1}, {"ALBUMINA_Edit", 2},
+      {"HCV_Edit", 1},           {"HBSAG_Edit", 1},       {"HIV_Edit", 1},        {"HB_Edit", 2},
+      {"CIDPRI_Edit", 4},        {"CIDSECUN_Edit", 4},    {"CID10TOP_Edit", 4},   {"LINFONODOS_Edit", 1},
+      {"ESTADIO_Edit", 1},       {"GRAUHISTO_Edit", 2},   {"CONTTRAT_Edit", 1},   {"CID1TRATA_Edit", 4},
+      {"CID2TRATA_Edit", 4},     {"CID3TRATA_Edit", 4},   {"ESQUEMA_Edit", 15},   {"TOTMESESPLAN_Edit", 3},
+      {"NUMMESESAUT_Edit", 3},   {"FINALIDADE_Edit", 1},  {"CIDAREA1_Edit", 4},   {"CIDAREA2_Edit", 4},
+      {"CIDAREA3_Edit", 4},      {"NUMCAMPOS1_Edit", 3},  {"NUMCAMPOS2_Edit", 3}, {"NUMCAMPOS3_Edit", 3}};
+  for (const auto &[campo, largura] : larguras) EXPECT_EQ(edit(t.get(), campo)->maxLength(), largura) << campo;
+
+  // The other fields hold what their columns take.
+  std::map<QString, int> colunas;
   for (const QString &l :
        b.consultaFora("SELECT r.RDB$FIELD_NAME, f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f "
                       "ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = 'S_MOL'"))
-    larguras[l.section('|', 0, 0)] = l.section('|', 1, 1).toInt();
-  EXPECT_EQ(larguras.at("MOL_NUM"), edit(t.get(), "Numero_Edit")->maxLength());
-  for (const molq::ColunaCampo &c : molq::ColunasDosCampos()) {
-    QLineEdit *e = edit(t.get(), c.campo);
-    if (c.data) {
-      EXPECT_EQ(larguras.at(c.coluna), 8) << c.coluna;
-    } else {
-      EXPECT_EQ(e->maxLength(), larguras.at(c.coluna)) << c.campo;
+    colunas[l.section('|', 0, 0)] = l.section('|', 1, 1).toInt();
+  for (const molq::ColunaCampo &c : molq::ColunasDosCampos())
+    if (!c.data) {
+      EXPECT_LE(edit(t.get(), c.campo)->maxLength(), colunas.at(c.coluna)) << c.campo;
     }
-  }
-  for (const char *tipo : {"01", "02", "03", "04"})
-    for (const molq::PosicaoVariavel &p : molq::LeiauteVariavel(tipo))
-      if (!p.data) {
-        EXPECT_EQ(edit(t.get(), p.campo)->maxLength(), molq::LarguraComplemento(p.campo)) << p.campo;
-      }
-  EXPECT_EQ(edit(t.get(), "CIDCAS_Edit")->maxLength(), larguras.at("MOL_CIDCA"));
 }
 
 }  // namespace

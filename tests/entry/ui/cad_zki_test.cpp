@@ -24,6 +24,12 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
+// The two boxes of a sheet another workstation holds.
+const QStringList kBloqueio = {
+    QString::fromUtf8("A Produção desse estabelecimento está sendo alterada por outro usuário!\r\r"
+                      "               Enquanto isso este ZOK ficará BLOQUEADO."),
+    QString::fromUtf8("Por favor, clique em OK e selecione outro ZOK")};
+
 const QByteArray P1 = DigitoProcedimento("030101007");
 const QByteArray P2 = DigitoProcedimento("030101008");
 const QString PROF = QStringLiteral("898001160660702");
@@ -76,8 +82,8 @@ class CadZki : public ::testing::Test {
     QTest::keyClicks(foco(), s);
     if (enter) tecla(Qt::Key_Return);
   }
-  // The header of a new sheet typed up to its acceptance.
-  static void aceitaFolhaNova() {
+  // The header by the keyboard, from the establishment to the sheet number.
+  static void cabecalho(const QString &folha) {
     ASSERT_EQ(nome(), "Unidade_Edit");
     digita("1234560", false);  // full: moves on by itself
     ASSERT_EQ(nome(), "CNS_Edit");
@@ -88,7 +94,7 @@ class CadZki : public ::testing::Test {
     digita("");  // the working month and year are there
     digita("");
     ASSERT_EQ(nome(), "Folha_Edit");
-    digita("1");
+    digita(folha);
     QApplication::processEvents();
   }
   // The patient panel from its card to the e-mail, by the keyboard.
@@ -171,7 +177,7 @@ QString linha(const QString &seq, const QString &cns, const QString &nomePac, co
 
 TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   auto t = abreNova();
-  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
+  ASSERT_NO_FATAL_FAILURE(cabecalho("1"));
   EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "001");
   EXPECT_TRUE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
 
@@ -229,6 +235,28 @@ TEST_F(CadZki, TypesTwoPatientsWithTheKeyboardSavesReopensChangesAndDeletes) {
   r->Grava_ZKI();
   EXPECT_FALSE(r->isVisible());
   EXPECT_EQ(linhas(), (QStringList{linha("01", ANA, "ANA", P1, "2"), linha("02", ANA, "ANA", P2, "4")}));
+}
+
+TEST_F(CadZki, NoSheetFollows999) {
+  auto t = abreNova();
+  cabecalho("999");
+  paciente(t.get(), ANA, "ANA", "01022000");
+  procedimento(t.get(), P1, "2");
+  QApplication::processEvents();
+
+  b.mensagens.limpa();
+  b.mensagens.responde(Botao::Sim);  // go on with the next sheet
+  tecla(Qt::Key_F4);
+  EXPECT_EQ(b.mensagens.textos(),
+            (QStringList{QString::fromUtf8("Atenção deseja continuar a inclusão.\rMantendo o cabeçalho?"),
+                         QString::fromUtf8("Folha inválida!")}));
+  ASSERT_EQ(b.mensagens.pedidos().size(), 2u);
+  EXPECT_EQ(b.mensagens.pedidos()[1].tipo, TipoMensagem::Erro);
+  // The sheet was saved; the screen stays on it, its header open.
+  EXPECT_EQ(b.consultaFora("SELECT PRD_FLH, PRD_SEQ FROM S_PRD WHERE PRD_ORG = 'ZKI'"), QStringList{"999|01"});
+  EXPECT_TRUE(t->isVisible());
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "Folha_Edit")->text(), "999");
+  EXPECT_TRUE(filho<QWidget>(t.get(), "PnlCabecalho")->isEnabled());
 }
 
 TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
@@ -296,7 +324,7 @@ TEST_F(CadZki, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
   ASSERT_EQ(zki::CarregaFolha(outra, {"1234560", "201402", "001", texto::deQString(PROF), "225125"}).linhas.size(), 1u);
 
   auto t = abreGuardada(1);
-  EXPECT_EQ(b.mensagens.textos(), (QStringList{folha::MensagemBloqueio1(), folha::MensagemBloqueio2()}));
+  EXPECT_EQ(b.mensagens.textos(), kBloqueio);
   EXPECT_TRUE(t->grade()[1].vazia());
   EXPECT_FALSE(filho<QWidget>(t.get(), "ZKI_StringGrid")->isEnabled());
   EXPECT_FALSE(filho<QWidget>(t.get(), "GroupBox1")->isEnabled());  // even though the list enabled it
@@ -358,7 +386,7 @@ TEST_F(CadZki, TheNationalRegisterFillsAndLocksTheIdentification) {
   servico.responde(ServicoNubrel::RespostaPessoa({}));
   servico.escreveCfg(b.pasta);
   auto t = abreNova();
-  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
+  ASSERT_NO_FATAL_FAILURE(cabecalho("1"));
   ASSERT_EQ(nome(), "CNS_Edit_paciente");
   digita(ANA);
   ASSERT_EQ(nome(), "BtCartaoYuq");
@@ -381,7 +409,7 @@ TEST_F(CadZki, EnterOnTheRegisterButtonMovesOnWithoutAskingTheConfiguredRegister
   servico.escreveCfg(b.pasta);
   const int pedidos = servico.pedidos();
   auto t = abreNova();
-  ASSERT_NO_FATAL_FAILURE(aceitaFolhaNova());
+  ASSERT_NO_FATAL_FAILURE(cabecalho("1"));
   paciente(t.get(), ANA, "ANA", "01022000");
   procedimento(t.get(), P1, "2");
   EXPECT_EQ(servico.pedidos(), pedidos);

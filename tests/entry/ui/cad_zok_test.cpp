@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "core/base/funcoes_padrao.h"
@@ -19,20 +18,21 @@
 
 namespace {
 
+// The two boxes of a sheet another workstation holds.
+const QStringList kBloqueio = {
+    QString::fromUtf8("A Produção desse estabelecimento está sendo alterada por outro usuário!\r\r"
+                      "               Enquanto isso este ZOK ficará BLOQUEADO."),
+    QString::fromUtf8("Por favor, clique em OK e selecione outro ZOK")};
+
 const QByteArray P1 = DigitoProcedimento("030101007");  // takes an age 0..130, needs a CBO
 const QByteArray P2 = DigitoProcedimento("030101008");  // no age (999/999)
 
 // Answers the sheet-total prompt with `total` (Enter) once its exec() shows it.
-void respondeTotal(const QString &total, int tentativas = 100) {
-  QTimer::singleShot(10, [total, tentativas] {
-    if (auto *d = qobject_cast<TFTotFolha *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-      auto *e = d->findChild<QLineEdit *>(QStringLiteral("QTDTOT_Edit"));
-      e->setText(total);
-      QTest::keyClick(e, Qt::Key_Return);
-      return;
-    }
-    if (tentativas > 0) return respondeTotal(total, tentativas - 1);
-    ADD_FAILURE() << "total prompt not shown";
+void respondeTotal(const QString &total) {
+  quandoAberto<TFTotFolha>([total](TFTotFolha *d) {
+    auto *e = d->findChild<QLineEdit *>(QStringLiteral("QTDTOT_Edit"));
+    e->setText(total);
+    QTest::keyClick(e, Qt::Key_Return);
   });
 }
 
@@ -273,7 +273,7 @@ TEST_F(CadZok, ANewSheetSavedMeanwhileElsewhereIsNotOverwritten) {
   b.mensagens.limpa();
   respondeTotal("2");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
-  EXPECT_EQ(b.mensagens.textos(), (QStringList{zokc::MensagemBloqueio1(), zokc::MensagemBloqueio2()}));
+  EXPECT_EQ(b.mensagens.textos(), kBloqueio);
   EXPECT_EQ(linhas(), QStringList{"01|" + QString::fromLatin1(P2) + "|225125|000|7||||"});
   EXPECT_EQ(t->findChild<QLineEdit *>("Folha_Edit")->text(), "002");
   EXPECT_EQ(t->procedimento(1)->text(), QString::fromLatin1(P1));  // the typed lines stay
@@ -294,7 +294,7 @@ TEST_F(CadZok, ASheetHeldByAnotherWorkstationIsRefusedAndNothingIsSaved) {
   ASSERT_EQ(zokc::CarregaFolha(outra, {"1234560", "201402", "001"}).size(), 1u);
 
   auto t = abre(0, "1234560", "02", "2014", "001");
-  EXPECT_EQ(b.mensagens.textos(), (QStringList{zokc::MensagemBloqueio1(), zokc::MensagemBloqueio2()}));
+  EXPECT_EQ(b.mensagens.textos(), kBloqueio);
   EXPECT_TRUE(t->procedimento(1)->text().isEmpty());
   EXPECT_TRUE(t->findChild<QWidget *>("GroupBox1")->isEnabled());
   // Typed anyway and saved: nothing is written, the focus goes to the CNES field.

@@ -11,7 +11,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include "entry/ui/cad_zki.h"
 #include "tests/support/estado.h"
@@ -108,9 +107,7 @@ TEST_F(LstZki, DoubleClickOpensTheClickedLineAndInsertStartsNewSheets) {
   grade2->setCurrentIndex(grade2->model()->index(1, 0));
   QStringList vistos;
   auto fecha = [&] {
-    QTimer::singleShot(100, [&] {
-      auto *t = qobject_cast<TFCad_ZKI *>(QApplication::activeModalWidget());
-      if (!t) return;
+    quandoAberto<TFCad_ZKI>([&](TFCad_ZKI *t) {
       auto txt = [t](const char *n) { return t->findChild<QLineEdit *>(n)->text(); };
       vistos << txt("Unidade_Edit") + "/" + txt("Mes_Edit") + "/" + txt("Ano_Edit") + "/" + txt("Folha_Edit") + "/" +
                     txt("CNS_Edit") + "/" + txt("Nome_Prof_Edit") + "/" + txt("EdtCodigoIne") + "/" +

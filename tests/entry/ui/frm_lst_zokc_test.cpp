@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include "entry/ui/cad_zok.h"
 #include "tests/support/estado.h"
@@ -129,9 +128,7 @@ TEST_F(LstZokc, DoubleClickOpensTheSheetAndInsertStartsNewOnes) {
   grade1->setCurrentIndex(grade1->model()->index(1, 0));
   QStringList vistos;
   auto fecha = [&] {
-    QTimer::singleShot(50, [&] {
-      auto *t = qobject_cast<TFCad_ZOK *>(QApplication::activeModalWidget());
-      if (!t) return;
+    quandoAberto<TFCad_ZOK>([&](TFCad_ZOK *t) {
       vistos << t->findChild<QLineEdit *>("Unidade_Edit")->text() + "/" +
                     t->findChild<QLineEdit *>("Mes_Edit")->text() + "/" +
                     t->findChild<QLineEdit *>("Ano_Edit")->text() + "/" +

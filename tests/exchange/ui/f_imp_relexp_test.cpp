@@ -129,6 +129,20 @@ class ImpressaoCups : public Visualizador {
   }
   QString TextoDaFila(const QString &fila) { return cups.TextoDaFila(fila); }
 
+  // The ids of every job the scheduler has had, done or not, in order.
+  static QStringList Trabalhos() {
+    QStringList ids;
+    for (const QString &linha : CupsPrivado::Roda("lpstat", {"-W", "all", "-o"}).split('\n', Qt::SkipEmptyParts))
+      ids << linha.section(' ', 0, 0);
+    return ids;
+  }
+
+  static void Escreve(const QString &caminho, const QByteArray &conteudo) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+  }
+
   // "&Imprimir" on the viewer, the print dialog answered with `fila`.
   void ImprimeNa(TFImp_Relexp &t, const QString &fila) {
     ASSERT_TRUE(ImprimeNaFila(&t, "BitBtn2", "impressora", fila))
@@ -188,11 +202,20 @@ TEST_F(ImpressaoCups, CancelarNaoMudaNada) {
                    filas->setCurrentIndex(filas->findText(kFila));
                  d->reject();
                });
+  const QStringList antes = Trabalhos();
   QTest::mouseClick(filho<QPushButton>(&t, "BitBtn2"), Qt::LeftButton);
   EXPECT_TRUE(mensagens.pedidos().empty());
   EXPECT_EQ(CupsPrivado::Padrao(), QString("system default destination: ") + kOutra);
-  QTest::qWait(500);
-  EXPECT_TRUE(CupsPrivado::Roda("lpstat", {"-o"}).trimmed().isEmpty());
+  // A job the screen sent to any queue reached the scheduler before a held job of the
+  // test's own: the jobs are the earlier ones and that one.
+  Escreve(dir.filePath("marca.txt"), "marca");
+  QString erro;
+  const QString pedido = CupsPrivado::Roda("lp", {"-d", kOutra, "-H", "hold", dir.filePath("marca.txt")}, &erro);
+  ASSERT_TRUE(erro.isEmpty()) << "lp: " << erro.toStdString();
+  const QString marca = QString(kOutra) + "-" + pedido.section(QString(kOutra) + "-", 1).section(' ', 0, 0);
+  EXPECT_EQ(Trabalhos().join(' ').toStdString(), (antes + QStringList{marca}).join(' ').toStdString())
+      << pedido.toStdString();
+  CupsPrivado::Roda("cancel", {marca});
   EXPECT_FALSE(QFile::exists(cups.saida(kFila)));
 }
 

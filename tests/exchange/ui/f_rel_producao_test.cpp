@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QRegularExpression>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -283,7 +284,7 @@ TEST_F(RelatoriosBandas, ExcludenteUmCabecalhoPorPaciente) {
   EXPECT_TRUE(t.contains(QStringLiteral("0301010080")));
   EXPECT_TRUE(
       t.contains(QString::fromUtf8("Relatório de glosa, procedimento excludente realizado para um mesmo paciente.")));
-  EXPECT_TRUE(t.contains(QStringLiteral("Data: 07/03/2015")) || t.contains(QStringLiteral("07/03/2015")));
+  EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Data:\\s+07/03/2015\\s")))) << t.toStdString();
   EXPECT_FALSE(t.contains(QStringLiteral("10:20:30")));
 }
 
