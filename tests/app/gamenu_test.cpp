@@ -519,11 +519,8 @@ TEST(Gamenu, ItensDeRelatorio) {
 
 }  // namespace
 TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
-  // The server's process is started before the database is opened: a process started
-  // after the embedded engine opened it holds the engine's files, and the window's own
-  // attachments then fail.
-  ServidorFtpTeste servidor;
   BancoTeste b;
+  ServidorFtpTeste servidor;
   servidor.configura();
   servidor.poeSetup("ZOK0291.exe", "novo");
   b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");

@@ -3,7 +3,7 @@
 // 127.0.0.1 (servico_nubrel.py) with a certificate made by `openssl` for this run,
 // answering every POST with the answer last given to it and keeping the last request it
 // received. One process serves all the tests of a test program; each ServicoNubrel
-// starts it afresh for its test: no request seen, the answer RespostaSemPessoa().
+// clears it for its test: no request seen, the answer RespostaSemPessoa().
 //
 //   PastaTeste pasta;
 //   ServicoNubrel servico;

@@ -4,7 +4,7 @@
 // update server's two folders to the user "zok" with the password "guestuser". Files
 // are put in place by the test; a folder's name listing can be fixed (order, names that
 // exist nowhere) and a file's transfer cut after some bytes. One process serves all the
-// tests of a test program; each ServidorFtpTeste starts it afresh for its test: the two
+// tests of a test program; each ServidorFtpTeste clears it for its test: the two
 // folders empty, no listing fixed, no cut, an empty log.
 
 #include <QByteArray>
