@@ -67,8 +67,8 @@ BancoTeste::BancoTeste() {
 }
 
 namespace {
-QByteArray Sha1Hex(const QByteArray &dados) {
-  return QCryptographicHash::hash(dados, QCryptographicHash::Sha1).toHex().left(16);
+QByteArray Sha1Hex(const QByteArray &dados, qsizetype digitos) {
+  return QCryptographicHash::hash(dados, QCryptographicHash::Sha1).toHex().left(digitos);
 }
 
 // The database file that CriaBanco and the upgrade chain made, kept in the temporary
@@ -84,8 +84,8 @@ QString ModeloAtualizado(bool refaz = false) {
   if (!modelo.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read ZOKMAG.NEW");
   const QFileInfo programa(QCoreApplication::applicationFilePath());
   const QString prefixo =
-      QDir::temp().filePath(QStringLiteral("zok-modelo-") + Sha1Hex(programa.filePath().toUtf8()) + "-");
-  const QString nome = prefixo + Sha1Hex(modelo.readAll()) + "-" + QString::number(programa.size()) + "-" +
+      QDir::temp().filePath(QStringLiteral("zok-modelo-") + Sha1Hex(programa.filePath().toUtf8(), 12) + "-");
+  const QString nome = prefixo + Sha1Hex(modelo.readAll(), 16) + "-" + QString::number(programa.size()) + "-" +
                        QString::number(programa.lastModified().toMSecsSinceEpoch()) + "-" +
                        QDate::currentDate().toString(QStringLiteral("yyyyMM")) + ".GDB";
   if (!refaz && QFile::exists(nome)) return arquivo = nome;
