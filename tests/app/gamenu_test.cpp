@@ -153,7 +153,8 @@ QStringList itensDe(const QWidget *menu) {
 }  // namespace
 
 TEST(Gamenu, MestreLogsInAndTheWholeMenuOfTudoShows) {
-  BancoTeste b;  // the program folder holds ZOKMAG.GDB, and no ZOKMAG.ini
+  const QDate antes = QDate::currentDate();  // before the program reads it
+  BancoTeste b;                              // the program folder holds ZOKMAG.GDB, and no ZOKMAG.ini
   TF_GAMENU w(b.dm);
   EXPECT_EQ(w.windowTitle(), QString("Ruxenal"));
   EXPECT_EQ(rotulo(w, "LM_USERNAME"), QString("."));
@@ -167,8 +168,8 @@ TEST(Gamenu, MestreLogsInAndTheWholeMenuOfTudoShows) {
   EXPECT_EQ(b.dm.databaseName(), QFile::encodeName(b.pasta.path() + "/ZOKMAG.GDB"));
   EXPECT_EQ(w.VersaoPrograma, QByteArray("02.90"));
   EXPECT_EQ(rotulo(w, "Versao_Label"), QString("02.90"));
-  const QByteArray mes = QDate::currentDate().toString("yyyyMM").toLatin1();
-  EXPECT_EQ(w.CompetenciaAtual, mes);
+  const QByteArray mes = w.CompetenciaAtual;
+  EXPECT_TRUE(HojeDesde(antes, "yyyyMM").contains(QString::fromLatin1(mes))) << mes.constData();
   EXPECT_EQ(w.CompetenciaExtenso, CompetenciaExtenso(mes));
   EXPECT_EQ(w.MesAtual, mes.mid(4));
   EXPECT_EQ(w.AnoAtual, mes.left(4));
@@ -524,11 +525,8 @@ TEST(Gamenu, ItensDeRelatorio) {
 
 }  // namespace
 TEST(Gamenu, StartUpAndTheDownloadMenusRunTheUpdateCheck) {
-  // The server's process is started before the database is opened: a process started
-  // after the embedded engine opened it holds the engine's files, and the window's own
-  // attachments then fail.
-  ServidorFtpTeste servidor;
   BancoTeste b;
+  ServidorFtpTeste servidor;
   servidor.configura();
   servidor.poeSetup("ZOK0291.exe", "novo");
   b.pasta.escreve("ZOKMAG.ini", "[IB]\r\nDONWLOAD=1\r\n");

@@ -21,12 +21,14 @@ TEST(Parametros, NamesBecomePositionsOutsideQuotesAndComments) {
 
 class DataModuleTest : public ::testing::Test {
  protected:
+  const QDate antes = QDate::currentDate();  // before CriaBanco reads it
   BancoTeste b;
 };
 
 TEST_F(DataModuleTest, CriaBancoLeavesMarker0103AndTheStartingRows) {
   EXPECT_EQ(b.consulta("SELECT CTR_TAB FROM S_CTR").asText(), QByteArray("0103"));
-  EXPECT_EQ(b.consulta("SELECT CTR_MVM FROM S_CTR").asText(), QDate::currentDate().toString("yyyyMM").toLatin1());
+  EXPECT_TRUE(
+      HojeDesde(antes, "yyyyMM").contains(QString::fromLatin1(b.consulta("SELECT CTR_MVM FROM S_CTR").asText())));
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_CTR").asInteger(), 1);
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM APLICAC").asInteger(), 21);
   EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM SYSUAF").asInteger(), 1);

@@ -15,6 +15,7 @@
 #include "exchange/relatorio/relatorio.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
+#include "tests/support/servico_teste.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_F(RelatorioProducao, PdfLidoPeloPoppler) {
   const QString pdf = Gera({}, "zok.pdf", true);
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(kEsperaUltimoRecursoMs)) << "pdftotext did not end";
   const QStringList paginas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
   ASSERT_GE(paginas.size(), 2);
   EXPECT_TRUE(paginas[0].contains(QStringLiteral("CNES   : 1234567")));

@@ -15,6 +15,7 @@
 #include "core/base/texto.h"
 #include "exchange/relatorio/embedded_pdf_doc.h"
 #include "exchange/relatorio/embedded_pdf_types.h"
+#include "tests/support/servico_teste.h"
 
 namespace {
 
@@ -232,7 +233,8 @@ TEST_F(RelatorioPdf, ArquivoByteAByte) {
 QString Roda(const QString &programa, const QStringList &args) {
   QProcess p;
   p.start(programa, args);
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<failed> ") + p.readAllStandardError();
+  if (!p.waitForFinished(kEsperaUltimoRecursoMs) || p.exitCode() != 0)
+    return QStringLiteral("<failed> ") + p.readAllStandardError();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

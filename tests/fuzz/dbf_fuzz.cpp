@@ -3,9 +3,9 @@
 // past both ends). The reader's two error kinds are its answers to bad files; anything
 // else (a crash, a sanitizer report, another exception) is a fault.
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +13,10 @@
 
 namespace {
 
+// The input's file, in a folder of this run's own.
 const QString &caminho() {
-  static const QString p = QStringLiteral("/tmp/zok-dbf-fuzz-%1.dbf").arg(getpid());
+  static const QTemporaryDir pasta;
+  static const QString p = pasta.filePath(QStringLiteral("entrada.dbf"));
   return p;
 }
 

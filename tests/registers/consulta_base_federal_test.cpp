@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "core/base/texto.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/servico_nubrel.h"
+#include "tests/support/servico_teste.h"
 
 using namespace nubrel;
 
@@ -71,19 +67,6 @@ struct TelaGravada {
             }};
   }
 };
-
-// A port of 127.0.0.1 that nobody listens on (it was free a moment ago).
-int PortaLivre() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (bind(s, reinterpret_cast<sockaddr *>(&a), n) != 0 || getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-    ADD_FAILURE() << "no free port";
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 }  // namespace
 
@@ -391,27 +374,20 @@ TEST(ConsultaNubrel, PessoaEncontrada) {
 // and the wait indicator is hidden again.
 TEST(ConsultaNubrel, RespostasComAviso) {
   ServicoNubrel servico;
-  ConfiguracaoNubrel conta = ContaDo(servico);
-  conta.esperaMaxima = 1;
+  const ConfiguracaoNubrel conta = ContaDo(servico);
   const struct {
     QByteArray corpo;
     int status;
-    int atraso;
     QString aviso;
   } casos[] = {
-      {ServicoNubrel::RespostaFalha(QStringLiteral("CNS NAO CADASTRADO")), 500, 0,
-       QStringLiteral("CNS NAO CADASTRADO")},
-      {"<html>not here</html>", 404, 0, QStringLiteral("HTTP 404 - URL:%1 - SOAPAction:")},
-      {"<html><body>erro</body>", 500, 0, QStringLiteral("Resposta da base federal não é um XML válido")},
-      {"", 200, 0, QStringLiteral("Invalid SOAP Response")},
-      {QByteArray(17 * 1024 * 1024, ' '), 200, 0,
-       QStringLiteral("A resposta da base federal passa de 16 MB - URL:%1 - SOAPAction:")},
-      // A server that stops answering is given up after the limit.
-      {ServicoNubrel::RespostaPessoa(), 200, 10, QStringLiteral(" - URL:%1 - SOAPAction:")},
+      {ServicoNubrel::RespostaFalha(QStringLiteral("CNS NAO CADASTRADO")), 500, QStringLiteral("CNS NAO CADASTRADO")},
+      {"<html>not here</html>", 404, QStringLiteral("HTTP 404 - URL:%1 - SOAPAction:")},
+      {"<html><body>erro</body>", 500, QStringLiteral("Resposta da base federal não é um XML válido")},
+      {"", 200, QStringLiteral("Invalid SOAP Response")},
   };
   MensagensGravadas mensagens;
   for (const auto &c : casos) {
-    servico.responde(c.corpo, c.status, c.atraso);
+    servico.responde(c.corpo, c.status);
     mensagens.limpa();
     TelaGravada tela;
     ConsultaBaseFederal(conta, "898001160660007", tela.tela());
@@ -423,13 +399,56 @@ TEST(ConsultaNubrel, RespostasComAviso) {
   }
 }
 
+// An answer of 16 MB is read whole; one byte more is refused.
+TEST(ConsultaNubrel, RespostaDeAte16MB) {
+  ServicoNubrel servico;
+  const ConfiguracaoNubrel conta = ContaDo(servico);
+  const QByteArray pessoa = ServicoNubrel::RespostaPessoa();
+  const QByteArray limite = pessoa + QByteArray(16 * 1024 * 1024 - pessoa.size(), ' ');
+  MensagensGravadas mensagens;
+
+  servico.responde(limite);
+  TelaGravada inteira;
+  ConsultaBaseFederal(conta, "1", inteira.tela());
+  EXPECT_TRUE(mensagens.textos().isEmpty()) << mensagens.textos().join('|').left(300).toStdString();
+  EXPECT_EQ(inteira.passos, QStringList({QStringLiteral("espera 1"), QStringLiteral("preenche MARIA DA SILVA"),
+                                         QStringLiteral("espera 0")}));
+
+  servico.responde(limite + ' ');
+  TelaGravada grande;
+  ConsultaBaseFederal(conta, "1", grande.tela());
+  EXPECT_EQ(mensagens.textos(),
+            QStringList({QStringLiteral("A resposta da base federal passa de 16 MB - URL:%1 - SOAPAction:")
+                             .arg(QString::fromLatin1(servico.url()))}));
+  EXPECT_EQ(grande.passos, QStringList({QStringLiteral("espera 1"), QStringLiteral("espera 0")}));
+}
+
+// A service that takes the request and sends nothing back is given up once it has been
+// silent for the limit (here 1 s; 10 s would pass before it answers).
+TEST(ConsultaNubrel, ServicoEmSilencio) {
+  ServicoNubrel servico;
+  ConfiguracaoNubrel conta = ContaDo(servico);
+  conta.esperaMaxima = 1;
+  servico.responde(ServicoNubrel::RespostaPessoa(), 200, 10);
+  MensagensGravadas mensagens;
+  TelaGravada tela;
+  ConsultaBaseFederal(conta, "1", tela.tela());
+  ASSERT_EQ(mensagens.textos().size(), 1);
+  EXPECT_EQ(mensagens.textos()[0], QStringLiteral("Operation too slow. Less than 1 bytes/sec transferred the last 1 "
+                                                  "seconds - URL:%1 - SOAPAction:")
+                                       .arg(QString::fromLatin1(servico.url())));
+  EXPECT_EQ(tela.passos, QStringList({QStringLiteral("espera 1"), QStringLiteral("espera 0")}));
+}
+
 TEST(ConsultaNubrel, FalhasDeTransporte) {
   ServicoNubrel servico;
-  // A port nobody listens on.
-  const QByteArray recusado = "https://127.0.0.1:" + QByteArray::number(PortaLivre()) + "/nubrel";
+  const SoqueteLocal fechada = SoqueteLocal::SemEscuta();
+  const QByteArray recusado = "https://127.0.0.1:" + QByteArray::number(fechada.porta()) + "/nubrel";
 
+  // A name no resolver sends out, whatever the machine's network: a label of more than
+  // 63 characters (the C library refuses to make a query of it), under the reserved TLD.
   ConfiguracaoNubrel sem_resolver = ContaDo(servico);
-  sem_resolver.url = "https://nubrel.nao-existe.invalid/nubrel";
+  sem_resolver.url = "https://" + QByteArray(64, 'n') + ".invalid/nubrel";
   ConfiguracaoNubrel porta_fechada = ContaDo(servico);
   porta_fechada.url = recusado;
   // The service's certificate is not trusted without its authority.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 
+#include "tests/support/servico_teste.h"
+
 // Registers a child role (at static initialisation: `static RegistroFilho r("nome", fn);`).
 struct RegistroFilho {
   RegistroFilho(const char *papel, std::function<int()> funcao);
@@ -33,12 +35,12 @@ class ProcessoFilho {
   ~ProcessoFilho();
   ProcessoFilho(const ProcessoFilho &) = delete;
   ProcessoFilho &operator=(const ProcessoFilho &) = delete;
-  bool espera(const char *marca, int ms = 60000);
+  bool espera(const char *marca, int ms = kEsperaUltimoRecursoMs);
   // Kills after `ms` milliseconds, or earlier when the child ended by itself; true when killed.
   bool mataApos(int ms);
   void mata();
   // Waits for the child's own end; its exit code (-1 when it did not end normally).
-  int terminou(int ms = 120000);
+  int terminou(int ms = kEsperaUltimoRecursoMs);
   QByteArray saida() const { return saida_; }
 
  private:

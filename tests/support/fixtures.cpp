@@ -67,26 +67,33 @@ BancoTeste::BancoTeste() {
 }
 
 namespace {
+QByteArray Sha1Hex(const QByteArray &dados, qsizetype digitos) {
+  return QCryptographicHash::hash(dados, QCryptographicHash::Sha1).toHex().left(digitos);
+}
+
 // The database file that CriaBanco and the upgrade chain made, kept in the temporary
-// folder and shared by the test processes of one build of one test program (ctest runs
-// every test in a process of its own) and one month (CriaBanco stores the current one).
-QString ModeloAtualizado() {
+// folder and shared by the test processes (ctest runs every test in a process of its
+// own). Its name tells what it was made of: the template ZOKMAG.NEW (its contents), the
+// test program whose code ran the chain (its path, size and time), and the month that
+// CriaBanco stored. Each process makes it under a name of its own and renames it into
+// place, which is atomic: a process reads a whole file or makes its own.
+QString ModeloAtualizado(bool refaz = false) {
   static QString arquivo;
-  if (!arquivo.isEmpty() && QFile::exists(arquivo)) return arquivo;
-  const QString programa = QCoreApplication::applicationFilePath();
-  const QString prefixo = QDir::temp().filePath(
-      QStringLiteral("zok-modelo-") +
-      QString::fromLatin1(QCryptographicHash::hash(programa.toUtf8(), QCryptographicHash::Sha1).toHex().left(12)) +
-      "-");
-  const QString nome = prefixo + QString::number(QFileInfo(programa).lastModified().toMSecsSinceEpoch()) + "-" +
+  if (!refaz && !arquivo.isEmpty() && QFile::exists(arquivo)) return arquivo;
+  QFile modelo(QStringLiteral(ZOK_PROGRAM_DIR "/ZOKMAG.NEW"));
+  if (!modelo.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read ZOKMAG.NEW");
+  const QFileInfo programa(QCoreApplication::applicationFilePath());
+  const QString prefixo =
+      QDir::temp().filePath(QStringLiteral("zok-modelo-") + Sha1Hex(programa.filePath().toUtf8(), 12) + "-");
+  const QString nome = prefixo + Sha1Hex(modelo.readAll(), 16) + "-" + QString::number(programa.size()) + "-" +
+                       QString::number(programa.lastModified().toMSecsSinceEpoch()) + "-" +
                        QDate::currentDate().toString(QStringLiteral("yyyyMM")) + ".GDB";
-  if (QFile::exists(nome)) return arquivo = nome;
+  if (!refaz && QFile::exists(nome)) return arquivo = nome;
 
   QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zok-modelo-XXXXXX")));
   if (!dir.isValid()) throw std::runtime_error("no temporary folder");
   const QString alvo = dir.filePath("ZOKMAG.GDB");
-  if (!QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/ZOKMAG.NEW"), alvo))
-    throw std::runtime_error("cannot copy ZOKMAG.NEW");
+  if (!QFile::copy(modelo.fileName(), alvo)) throw std::runtime_error("cannot copy ZOKMAG.NEW");
   QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   {
     TRUX_Data_Module dm;
@@ -97,8 +104,7 @@ QString ModeloAtualizado() {
     if (!AtualizaVersaoBanco(dm, marcador)) throw std::runtime_error("upgrade chain failed");
     if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
   }
-  // Older builds' copies go; the rename is atomic, so a process of another test that
-  // made the same file at the same time leaves one whole file.
+  // Copies of this program made of something else go.
   const QFileInfo base(prefixo);
   for (const QFileInfo &f : QDir(base.path()).entryInfoList({base.fileName() + "*.GDB"}, QDir::Files))
     if (f.absoluteFilePath() != nome) QFile::remove(f.absoluteFilePath());
@@ -109,9 +115,11 @@ QString ModeloAtualizado() {
 }  // namespace
 
 BancoTeste::BancoTeste(Atualizado) {
-  const QString modelo = ModeloAtualizado();
   const QString alvo = pasta.arquivo("ZOKMAG.GDB");
-  if (!QFile::copy(modelo, alvo)) throw std::runtime_error("cannot copy the upgraded database");
+  // Another process may have just replaced the copy found (a new month, a new build):
+  // then this one makes its own.
+  if (!QFile::copy(ModeloAtualizado(), alvo) && !QFile::copy(ModeloAtualizado(true), alvo))
+    throw std::runtime_error("cannot copy the upgraded database");
   QFile(alvo).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
                              QFile::ReadOther | QFile::WriteOther);
   dm.ApontaBanco(pasta.path());
@@ -170,6 +178,12 @@ QStringList BancoTeste::consultaFora(const QByteArray &sql) {
   tra.commit();
   att.detach();
   return linhas;
+}
+
+QStringList HojeDesde(const QDate &antes, const QString &formato) {
+  QStringList dias{antes.toString(formato)};
+  if (const QDate agora = QDate::currentDate(); agora != antes) dias << agora.toString(formato);
+  return dias;
 }
 
 QByteArray SenhaServidorTeste() { return qgetenv("ZOK_TEST_FB_SERVER_PASSWORD"); }

@@ -4,6 +4,7 @@
 // the Firebird server that the test script starts.
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -85,6 +86,11 @@ class BancoAtualizado : public BancoTeste {
   BancoAtualizado();
   MarcadorEmMemoria marcador;
 };
+
+// Today's date, in `formato`, as a step of the program may have taken it when the test
+// read `antes` just before the step: that day, and the current one too if midnight has
+// passed since.
+QStringList HojeDesde(const QDate &antes, const QString &formato);
 
 // The Firebird server of the test script: password of SYSDBA, or empty when the
 // script did not start one (the test is then skipped).

@@ -1,7 +1,9 @@
 #pragma once
 // A fake national patient register (NUBREL) for tests: a python3 HTTPS service on
-// 127.0.0.1 with a certificate made by `openssl` for this run, answering every POST
-// with the answer last given to it and keeping the last request it received.
+// 127.0.0.1 (servico_nubrel.py) with a certificate made by `openssl` for this run,
+// answering every POST with the answer last given to it and keeping the last request it
+// received. One process serves all the tests of a test program; each ServicoNubrel
+// clears it for its test: no request seen, the answer RespostaSemPessoa().
 //
 //   PastaTeste pasta;
 //   ServicoNubrel servico;
@@ -12,11 +14,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
-#include <memory>
+
+#include "tests/support/servico_teste.h"
 
 class PastaTeste;
-class QProcess;
 
 // Fields of a person answer; the defaults are a complete record. An empty text
 // leaves its element empty; `semEndereco`/`semTelefone` drop the lists' items.
@@ -42,10 +43,9 @@ struct PessoaNubrel {
 
 class ServicoNubrel {
  public:
-  // Starts the service (the test fails, via ADD_FAILURE, when it cannot).
+  // Starts the service at the program's first use; throws std::runtime_error, with the
+  // service's own output, when it cannot. The proxy variables are cleared while it lives.
   ServicoNubrel();
-  // Stops the process it started.
-  ~ServicoNubrel();
   ServicoNubrel(const ServicoNubrel &) = delete;
   ServicoNubrel &operator=(const ServicoNubrel &) = delete;
 
@@ -76,7 +76,9 @@ class ServicoNubrel {
   static QByteArray RespostaFalha(const QString &descricao);
 
  private:
-  QTemporaryDir dir_;
+  QString arquivo(const char *nome) const;
+
+  SemProxy semProxy_;
+  QString dir_;
   QByteArray url_;
-  std::unique_ptr<QProcess> processo_;
 };

@@ -1,50 +1,68 @@
 #include "tests/support/servidor_ftp.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <stdexcept>
+#include <string>
 
-#include "core/base/ini_file.h"
 #include "core/base/configuracao.h"
+#include "core/base/ini_file.h"
 
 QByteArray Sha256Hex(const QByteArray &dados) {
   return QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex();
 }
 
+namespace {
+
+// The server's process, its root and its settings file, one for the whole test program.
+struct Servidor {
+  QTemporaryDir raiz;
+  QTemporaryDir aux;
+  // Debian's own python3, the one its pyftpdlib package is installed for.
+  ProcessoServico processo{QStringLiteral("the test FTP server (/usr/bin/python3 servidor_ftp.py)"),
+                           QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral(ZOK_TEST_SUPPORT_DIR "/servidor_ftp.py"), raiz.path(), QStringLiteral("zok"),
+                            QStringLiteral("guestuser"), config()}};
+  int porta = processo.pronto().toInt();
+
+  QString config() const { return aux.filePath(QStringLiteral("config.json")); }
+};
+
+Servidor &Unico() {
+  Servidor &s = UnicoDoPrograma<Servidor>();
+  if (s.porta <= 0) throw std::runtime_error("the test FTP server gave no port: " + s.processo.pronto().toStdString());
+  return s;
+}
+
+}  // namespace
+
 ServidorFtpTeste::ServidorFtpTeste() {
-  if (!raiz_.isValid() || !aux_.isValid()) throw std::runtime_error("no temporary folder");
-  QDir(raiz_.path()).mkpath(QStringLiteral("RUXYUQ/ZOK"));
-  QDir(raiz_.path()).mkpath(QStringLiteral("RUXYUQ/RUX"));
+  Servidor &s = Unico();
+  QDir raiz(s.raiz.path());
+  for (const QFileInfo &f : raiz.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (f.isDir() && !f.isSymLink() ? !QDir(f.absoluteFilePath()).removeRecursively()
+                                    : !QFile::remove(f.absoluteFilePath()))
+      throw std::runtime_error("cannot empty the test FTP server's folder");
+  raiz.mkpath(QStringLiteral("RUXYUQ/ZOK"));
+  raiz.mkpath(QStringLiteral("RUXYUQ/RUX"));
   gravaConfig();
-  processo_.setProgram(QStringLiteral("/usr/bin/python3"));
-  processo_.setArguments({QStringLiteral(ZOK_TEST_SUPPORT_DIR "/servidor_ftp.py"), raiz_.path(), QStringLiteral("zok"),
-                          QStringLiteral("guestuser"), aux_.filePath(QStringLiteral("config.json"))});
-  processo_.start();
-  if (!processo_.waitForStarted(10000)) throw std::runtime_error("cannot start the test FTP server");
-  QByteArray linha;
-  while (!linha.contains('\n') && processo_.waitForReadyRead(30000)) linha += processo_.readAllStandardOutput();
-  porta_ = linha.trimmed().toInt();
-  if (porta_ <= 0)
-    throw std::runtime_error("the test FTP server gave no port: " + processo_.readAllStandardError().toStdString());
-  processo_.setReadChannel(QProcess::StandardError);
+  inicioRegistro_ = s.processo.registro().size();
 }
 
-ServidorFtpTeste::~ServidorFtpTeste() {
-  processo_.terminate();
-  if (!processo_.waitForFinished(5000)) {
-    processo_.kill();
-    processo_.waitForFinished(5000);
-  }
-}
+QByteArray ServidorFtpTeste::host() const { return "127.0.0.1:" + QByteArray::number(Unico().porta); }
 
-QByteArray ServidorFtpTeste::host() const { return "127.0.0.1:" + QByteArray::number(porta_); }
+QString ServidorFtpTeste::raiz() const { return Unico().raiz.path(); }
 
 void ServidorFtpTeste::poe(const QString &caminho, const QByteArray &conteudo) {
-  const QString alvo = QDir(raiz_.path()).filePath(caminho);
+  const QString alvo = QDir(raiz()).filePath(caminho);
   QDir().mkpath(QFileInfo(alvo).absolutePath());
   QFile f(alvo);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())
@@ -80,14 +98,33 @@ void ServidorFtpTeste::configura(const QByteArray &senha) const {
 }
 
 QByteArray ServidorFtpTeste::registro() {
-  // The server writes its log line by line: read until it has been quiet a moment.
-  while (processo_.waitForReadyRead(300)) registro_ += processo_.readAllStandardError();
-  registro_ += processo_.readAllStandardError();
-  return registro_;
+  Servidor &s = Unico();
+  // The server accepts connections in the order they came and logs each as it accepts
+  // it, before it reads anything from it.
+  const SoqueteLocal marca = SoqueteLocal::Conectado(s.porta);
+  marcas_.push_back(" 127.0.0.1:" + QByteArray::number(marca.porta()) + "-[");
+  QDeadlineTimer prazo(kEsperaUltimoRecursoMs);
+  QByteArray log;
+  while (!(log = s.processo.registro()).mid(inicioRegistro_).contains(marcas_.back())) {
+    if (!s.processo.ativo()) throw std::runtime_error("the test FTP server ended:\n" + log.toStdString());
+    if (prazo.hasExpired())
+      throw std::runtime_error("the test FTP server did not log a connection within " +
+                               std::to_string(kEsperaUltimoRecursoMs / 1000) + " s:\n" + log.toStdString());
+    QThread::msleep(5);
+  }
+  QByteArray r;
+  for (const QByteArray &linha : log.mid(inicioRegistro_).split('\n')) {
+    bool minha = false;
+    for (const QByteArray &m : marcas_) minha = minha || linha.contains(m);
+    if (!minha && !linha.isEmpty()) r += linha + '\n';
+  }
+  return r;
 }
 
 void ServidorFtpTeste::gravaConfig() {
-  QFile f(aux_.filePath(QStringLiteral("config.json")));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QJsonDocument(config_).toJson()) < 0)
+  // Replaced whole: the server reads it at every command.
+  QSaveFile f(Unico().config());
+  const QByteArray json = QJsonDocument(config_).toJson();
+  if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())
     throw std::runtime_error("cannot write the test FTP server's settings");
 }

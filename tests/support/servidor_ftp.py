@@ -1,10 +1,12 @@
 """FTP server of the update tests: serves a folder on 127.0.0.1 (a free port, printed
 on the first line of stdout) to one user. A JSON file beside it, read again on every
 command, can fix a folder's name listing (order and names, real or not) and cut the
-transfer of a file after some bytes."""
+transfer of a file after some bytes. The server ends when its stdin closes (its test
+program ended)."""
 import json
 import os
 import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -67,6 +69,12 @@ class Atendente(FTPHandler):
         return path
 
 
+def termina_com_a_entrada():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
+threading.Thread(target=termina_com_a_entrada, daemon=True).start()
 autorizador = DummyAuthorizer()
 autorizador.add_user(usuario, senha, raiz, perm="elr")
 Atendente.authorizer = autorizador

@@ -3,6 +3,7 @@
 
 #include "core/base/sanitizer_options.h"
 #include "tests/support/filho.h"
+#include "tests/support/servico_teste.h"
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
@@ -10,5 +11,7 @@ int main(int argc, char **argv) {
   // A child of a kill test runs its role and no test.
   if (const QByteArray papel = PapelFilho(); !papel.isEmpty()) return ExecutaFilho(papel);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int r = RUN_ALL_TESTS();
+  EncerraServicosDeTeste();
+  return r;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/sanitizer_options.h"
+#include "tests/support/servico_teste.h"
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM",
@@ -9,5 +10,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int r = RUN_ALL_TESTS();
+  EncerraServicosDeTeste();
+  return r;
 }

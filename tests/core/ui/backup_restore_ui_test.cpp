@@ -171,18 +171,20 @@ TEST(TelaManutencao, RunsOnceADay) {
   ASSERT_TRUE(executar && memo && tela.findChild<QPushButton *>("BtnSair"));
   EXPECT_FALSE(memo->isVisible());
 
+  const QDate hoje = QDate::currentDate();  // before the program reads it
   QTest::mouseClick(executar, Qt::LeftButton);
   EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Restauração realizada com sucesso!")}));
   EXPECT_FALSE(memo->isVisible());
   EXPECT_FALSE(memo->toPlainText().isEmpty());
   EXPECT_TRUE(executar->isEnabled());
-  const QString d = QDate::currentDate().toString("ddMMyyyy");
-  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG" + d + ".GDB")));
-  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("BCKZOK" + d + ".bak")));
   EXPECT_EQ(linhas(b), QStringList({"A"}));
 
   b.mensagens.limpa();
   QTest::mouseClick(executar, Qt::LeftButton);
+  if (QDate::currentDate() != hoje) GTEST_SKIP() << "midnight passed: the two runs fell on different days";
+  const QString d = hoje.toString("ddMMyyyy");
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("ZOKMAG" + d + ".GDB")));
+  EXPECT_TRUE(QFileInfo::exists(b.pasta.arquivo("BCKZOK" + d + ".bak")));
   EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Atenção, Esse processo já foi realizado hoje!")}));
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Informacao);
   EXPECT_TRUE(executar->isEnabled());

@@ -27,6 +27,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "tests/support/servico_teste.h"
 #include "tests/support/telas.h"
 
 extern char **environ;
@@ -111,7 +112,8 @@ class CupsPrivado {
         pid_ = 0;
         return "cupsd stopped at start-up:\n" + Log();
       }
-      if (t.elapsed() > 20000) return "cupsd did not answer within 20 s:\n" + Log();
+      if (t.elapsed() > kEsperaUltimoRecursoMs)
+        return QStringLiteral("cupsd did not answer within %1 s:\n").arg(kEsperaUltimoRecursoMs / 1000) + Log();
       QTest::qWait(100);
     }
     for (const QString &fila : filas) {
@@ -138,7 +140,8 @@ class CupsPrivado {
     env.insert("LC_ALL", "C");  // messages compared as the C locale writes them
     pr.setProcessEnvironment(env);
     pr.start(Executavel(programa), args);
-    const bool ok = pr.waitForFinished(30000) && pr.exitStatus() == QProcess::NormalExit && pr.exitCode() == 0;
+    const bool ok =
+        pr.waitForFinished(kEsperaUltimoRecursoMs) && pr.exitStatus() == QProcess::NormalExit && pr.exitCode() == 0;
     const QString err = QString::fromLocal8Bit(pr.readAllStandardError());
     if (!ok && erro) *erro = err.isEmpty() ? QStringLiteral("exit code %1").arg(pr.exitCode()) : err;
     return QString::fromLocal8Bit(pr.readAllStandardOutput());

@@ -29,6 +29,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 #include "tests/support/telas.h"
+#include "tests/support/servico_teste.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QByteArray Le(const QString &caminho) {
 QString TextoPdf(const QString &pdf) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
+  if (!p.waitForFinished(kEsperaUltimoRecursoMs) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
