@@ -434,8 +434,9 @@ TEST(ConsultaNubrel, ServicoEmSilencio) {
   TelaGravada tela;
   ConsultaBaseFederal(conta, "1", tela.tela());
   ASSERT_EQ(mensagens.textos().size(), 1);
-  EXPECT_EQ(mensagens.textos()[0], QStringLiteral("Operation too slow. Less than 1 bytes/sec transferred the last 1 "
-                                                  "seconds - URL:%1 - SOAPAction:")
+  EXPECT_EQ(mensagens.textos()[0], QString::fromUtf8("Falha na comunicação com a base federal: Operation too slow. "
+                                                     "Less than 1 bytes/sec transferred the last 1 seconds - URL:%1 - "
+                                                     "SOAPAction:")
                                        .arg(QString::fromLatin1(servico.url())));
   EXPECT_EQ(tela.passos, QStringList({QStringLiteral("espera 1"), QStringLiteral("espera 0")}));
 }
