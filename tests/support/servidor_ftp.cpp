@@ -3,7 +3,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <stdexcept>
@@ -71,6 +74,11 @@ void ServidorFtpTeste::corta(const QString &caminho, qint64 bytes) {
   gravaConfig();
 }
 
+void ServidorFtpTeste::emudece(const QStringList &comandos) {
+  config_.insert(QStringLiteral("mudos"), QJsonArray::fromStringList(comandos));
+  gravaConfig();
+}
+
 void ServidorFtpTeste::configura(const QByteArray &senha) const {
   IniFile cfg(configuracao::CaminhoCfg());
   cfg.writeString("FTP", "HOST", host());
@@ -80,10 +88,28 @@ void ServidorFtpTeste::configura(const QByteArray &senha) const {
 }
 
 QByteArray ServidorFtpTeste::registro() {
-  // The server writes its log line by line: read until it has been quiet a moment.
-  while (processo_.waitForReadyRead(300)) registro_ += processo_.readAllStandardError();
-  registro_ += processo_.readAllStandardError();
-  return registro_;
+  // The server serves its clients one event after another and logs each session as it
+  // opens: once a session of our own shows in the log, every client that came before it
+  // has been logged.
+  QTcpSocket sonda;
+  sonda.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(porta_));
+  if (!sonda.waitForConnected(30000)) throw std::runtime_error("cannot reach the test FTP server");
+  const QByteArray marca = "127.0.0.1:" + QByteArray::number(sonda.localPort()) + "-";
+  sondas_ << marca;
+  QDeadlineTimer prazo(60000);
+  while (!registro_.contains(marca + "[] FTP session opened")) {
+    if (prazo.hasExpired()) throw std::runtime_error("the test FTP server never logged its probe");
+    processo_.waitForReadyRead(100);
+    registro_ += processo_.readAllStandardError();
+  }
+  sonda.abort();
+  QByteArray sem;
+  for (const QByteArray &linha : registro_.split('\n')) {
+    bool daSonda = false;
+    for (const QByteArray &s : sondas_) daSonda = daSonda || linha.contains(s);
+    if (!daSonda && !linha.isEmpty()) sem += linha + '\n';
+  }
+  return sem;
 }
 
 void ServidorFtpTeste::gravaConfig() {

@@ -28,10 +28,13 @@ class ServidorFtpTeste {
   void lista(const QString &pasta, const QStringList &nomes);
   // The transfer of `caminho` fails after `bytes` bytes.
   void corta(const QString &caminho, qint64 bytes);
+  // The server never answers these commands ("PASS", "NLST").
+  void emudece(const QStringList &comandos);
   // Writes [FTP] HOST, USUARIO and SENHA of this server into the program folder's
   // ZOKMAG.cfg (the password given, or the right one).
   void configura(const QByteArray &senha = "guestuser") const;
-  // Commands the server logged (its stderr so far), to tell whether a client came.
+  // What the server logged of every client that came before this call (a probe
+  // connection of its own marks the moment), to tell whether a client came.
   QByteArray registro();
 
  private:
@@ -43,6 +46,7 @@ class ServidorFtpTeste {
   int porta_ = 0;
   QJsonObject config_;
   QByteArray registro_;
+  QList<QByteArray> sondas_;
 };
 
 // The SHA-256 of `dados` in lower-case hexadecimal.
