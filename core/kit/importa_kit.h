@@ -105,6 +105,9 @@ class ImportaKit {
   std::optional<QByteArray> versaoPendente_;  // kit version read, not yet committed
   struct Passo;
   void executaPasso(const QString &pasta, const Passo &passo);
+  // Between the points the steps name, pending messages go through at least every
+  // kIntervaloEventosMs, and a stop request then ends the run.
+  void atendeEventos();
 
   // Values in the order of the step's columns; `chave` goes to CNES_Label.
   void inclui(std::vector<fb::Value> &&valores, const QByteArray &chave);

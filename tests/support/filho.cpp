@@ -119,6 +119,10 @@ void ProcessoFilho::mata() {
   morto_ = true;
 }
 
+void ProcessoFilho::sinaliza(int sinal) {
+  if (!morto_) ::kill(static_cast<pid_t>(pid_), sinal);
+}
+
 int ProcessoFilho::terminou(int ms) {
   QElapsedTimer t;
   t.start();
