@@ -7,6 +7,14 @@
 
 inline constexpr int kIntervaloEventosMs = 100;
 
+#include <functional>
+
 // True once kIntervaloEventosMs have passed since it last answered true (in this
 // process: nested runs share the one user-interface thread and its events).
 bool HoraDeVerEventos();
+
+// A run's stop test, given by its screen: lets the pending events through and answers
+// whether a stop was asked for. Empty: the run is never stopped.
+using TestaParada = std::function<bool()>;
+// When `parar` is set and it is time to look, asks it; raises Cancelado on a stop.
+void VerificaParada(const TestaParada &parar);

@@ -244,7 +244,7 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
 
 void ImportaKit::atendeEventos() {
   if (!HoraDeVerEventos()) return;
-  ac_.processaMensagens();
+  ac_.intervaloDeEventos();
   if (ac_.cancelado()) throw Cancelado();
 }
 

@@ -45,6 +45,9 @@ class AcompanhaImportacao {
   virtual void versaoKit(const QByteArray &descricao) { (void)descricao; }
   // The points where the run lets pending window messages through.
   virtual void processaMensagens() {}
+  // Between those points, at least every kIntervaloEventosMs (core/base/hora_de_eventos.h):
+  // the same, so that a stop request is seen at once.
+  virtual void intervaloDeEventos() {}
   // Asked before every record; true ends the run with Cancelado.
   virtual bool cancelado() { return false; }
   // The overall gauge goes to its maximum.
