@@ -1,6 +1,5 @@
 #include "registers/ui/frm_conv_cbo.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -54,10 +53,7 @@ void TFrmConvCBO::btnGravarClick() {
     GuardaExecucao guarda(*this, {}, false);
     ok = Protegido([&] {
       const CursorDeEspera ampulheta;  // gone before an error box shows
-      conv_cbo::Converte_CBO_AGO_2011(dm_, arquivo, QDateTime::currentDateTime(), [this] {
-        QCoreApplication::processEvents();
-        return pedidoParar();
-      });
+      conv_cbo::Converte_CBO_AGO_2011(dm_, arquivo, QDateTime::currentDateTime(), testaParada());
     });
   }
   if (!ok) return;  // a stop has closed the screen
