@@ -163,7 +163,10 @@ bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &para
   while (!p->waitForFinished(kFatiaMs)) {
     if (p->state() == QProcess::NotRunning) break;
     ProcessaMensagens();
-    if (fim_) return true;
+    if (fim_) {
+      setupRodando_ = true;
+      return true;
+    }
   }
   delete p;
   return true;
@@ -188,10 +191,13 @@ bool Atualizador::Executa() {
       QFile::setPermissions(Exec, QFile::permissions(Exec) | QFileDevice::ExeOwner);
       executou = ExecutaEEspera(Exec, {});
       if (AoChegar) AoChegar(Etapa::DepoisDoSetup);
-      if (Existe(programa))
-        QFile::remove(Copia());
-      else if (QFileInfo(Copia()).isFile())
-        DevolveCopia();
+      // A setup left running keeps the copy: it may still take the program away.
+      if (!setupRodando_) {
+        if (Existe(programa))
+          QFile::remove(Copia());
+        else if (QFileInfo(Copia()).isFile())
+          DevolveCopia();
+      }
     }
   } else {
     excluiSetupRecusado();

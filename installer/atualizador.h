@@ -61,4 +61,5 @@ class Atualizador {
   bool guardaPrograma();
 
   bool fim_ = false;
+  bool setupRodando_ = false;  // the wait for the setup stopped before its end
 };

@@ -189,6 +189,19 @@ TEST_F(AtualizadorTest, MainProgramThatCannotStartIsReported) {
   EXPECT_FALSE(existe("NewVersao.ini"));
 }
 
+TEST_F(AtualizadorTest, ASetupLeftRunningWhenTheUpdaterIsAskedToEndKeepsTheCopy) {
+  entrega(setup("cd \"$(dirname \"$0\")\"\necho $$ > setup.pid.tmp\nmv setup.pid.tmp setup.pid\nexec sleep 600\n"));
+  a.ProcessaMensagens = [&] {
+    if (existe("setup.pid")) a.PedeFim();
+  };
+  ASSERT_TRUE(a.Executa());
+  ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
+  EXPECT_EQ(le("ZOKMAG.old"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_TRUE(mensagens.textos().isEmpty());
+  EXPECT_TRUE(reiniciado());
+}
+
 // ------------------------------------------------------------------ killed at each step
 
 namespace {
