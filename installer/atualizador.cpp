@@ -9,7 +9,9 @@
 #include <QThread>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/digesto_arquivo.h"
 #include "core/base/mensagem.h"
 #include "core/base/nova_versao.h"
@@ -18,15 +20,49 @@
 namespace {
 
 constexpr int kFatiaMs = 100;
+constexpr qint64 kBlocoCopia = 1 << 20;
 
 QString Pasta(const QString &nome) { return QDir(PastaPrograma()).filePath(nome); }
+QString Programa() { return Pasta(QString::fromLatin1(kNomePrograma)); }
+QString Copia() { return Programa() + QStringLiteral(".old"); }
+
+bool NaPasta(const QFileInfo &fi) {
+  return QFileInfo(fi.absolutePath()).canonicalFilePath() == QFileInfo(PastaPrograma()).canonicalFilePath();
+}
 
 // True when `caminho` is a regular file (not a link) directly in the program folder.
 bool ArquivoDaPasta(const QString &caminho) {
   if (caminho.isEmpty()) return false;
   const QFileInfo fi(caminho);
-  if (!fi.isFile() || fi.isSymLink()) return false;
-  return QFileInfo(fi.absolutePath()).canonicalFilePath() == QFileInfo(PastaPrograma()).canonicalFilePath();
+  return fi.isFile() && !fi.isSymLink() && NaPasta(fi);
+}
+
+// True when something (a file, a link, even a dangling one) has that name.
+bool Existe(const QString &caminho) {
+  const QFileInfo fi(caminho);
+  return fi.exists() || fi.isSymLink();
+}
+
+// The copy becomes the main program again (flushed, renamed, the folder flushed). A
+// failure leaves the copy where it is, for the next run.
+void DevolveCopia() {
+  try {
+    ArquivoSaida::Publica(Copia(), Programa());
+  } catch (const std::exception &) {
+    // the copy stays; the next run puts it back first
+  }
+}
+
+// A run or a setup killed midway may have left no main program: its copy comes back.
+void RecuperaPrograma() {
+  if (!Existe(Programa()) && QFileInfo(Copia()).isFile()) DevolveCopia();
+}
+
+// Copies that a kill cut short (ArquivoSaida's temporary names of ZOKMAG.old).
+void ExcluiCopiasCortadas() {
+  const QString prefixo = QStringLiteral(".") + QFileInfo(Copia()).fileName() + QStringLiteral(".*.tmp");
+  QDir pasta(PastaPrograma());
+  for (const QString &nome : pasta.entryList({prefixo}, QDir::Files | QDir::Hidden | QDir::System)) pasta.remove(nome);
 }
 
 }  // namespace
@@ -35,6 +71,7 @@ Atualizador::Atualizador() {
   ProcessaMensagens = [] { QCoreApplication::processEvents(); };
   Minimiza = [] {};
   Restaura = [] {};
+  IniciaPrograma = [](const QString &programa) { return QProcess::startDetached(programa, {}, PastaPrograma()); };
 }
 
 void Atualizador::espera(int ms) {
@@ -65,8 +102,50 @@ bool Atualizador::setupConfere() const {
 }
 
 void Atualizador::excluiSetupRecusado() const {
-  for (const QString &f : {Exec, Exec + QString::fromLatin1(kExtensaoDigesto)})
-    if (ArquivoDaPasta(f)) QFile::remove(f);
+  // A link goes as well (the link itself, never what it points to); nothing outside the
+  // program folder is touched.
+  // The programs' own files are never taken for a setup to delete.
+  if (Exec.isEmpty()) return;
+  for (const QString &f : {Exec, Exec + QString::fromLatin1(kExtensaoDigesto)}) {
+    const QFileInfo fi(f);
+    const QString nome = fi.fileName();
+    if (nome == QLatin1String(kNomePrograma) || nome == QFileInfo(Copia()).fileName() ||
+        nome == QLatin1String(kNomeInstalador))
+      continue;
+    if ((fi.isFile() || fi.isSymLink()) && NaPasta(fi)) QFile::remove(f);
+  }
+}
+
+bool Atualizador::guardaPrograma() {
+  ExcluiCopiasCortadas();
+  QFile origem(Programa());
+  if (!Existe(Programa())) return true;  // nothing to keep: the setup brings the program
+  if (!origem.open(QIODevice::ReadOnly)) return false;
+  const QString temporario = ArquivoSaida::NomeTemporario(Copia());
+  QFile destino(temporario);
+  if (!destino.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  bool ok = true;
+  bool primeiro = true;
+  while (ok && !origem.atEnd()) {
+    const QByteArray bloco = origem.read(kBlocoCopia);
+    ok = origem.error() == QFileDevice::NoError && destino.write(bloco) == bloco.size();
+    if (ok && std::exchange(primeiro, false)) {
+      ok = destino.flush();
+      if (AoChegar) AoChegar(Etapa::Copiando);
+    }
+  }
+  ok = ok && destino.flush() && destino.setPermissions(origem.permissions());
+  destino.close();
+  if (ok) {
+    try {
+      ArquivoSaida::Publica(temporario, Copia());
+      return true;
+    } catch (const std::exception &) {
+      ok = false;  // reported as a setup that was not run
+    }
+  }
+  QFile::remove(temporario);
+  return false;
 }
 
 bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &parametros) {
@@ -84,7 +163,10 @@ bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &para
   while (!p->waitForFinished(kFatiaMs)) {
     if (p->state() == QProcess::NotRunning) break;
     ProcessaMensagens();
-    if (fim_) return true;
+    if (fim_) {
+      setupRodando_ = true;
+      return true;
+    }
   }
   delete p;
   return true;
@@ -93,25 +175,29 @@ bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &para
 bool Atualizador::Executa() {
   ProcessaMensagens();
   Minimiza();
+  RecuperaPrograma();
   espera(esperas.inicial);
   if (!LeNovaVersaoIni()) return false;
   espera(esperas.segunda);
   ProcessaMensagens();
   espera(esperas.terceira);
 
-  const QString programa = Pasta(QString::fromLatin1(kNomePrograma));
-  const QString antigo = programa + QStringLiteral(".old");
+  const QString programa = Programa();
   bool executou = false;
   if (setupConfere()) {
-    QFile::remove(antigo);
-    const bool guardado = QFile::rename(programa, antigo);
-    QFile::setPermissions(Exec, QFile::permissions(Exec) | QFileDevice::ExeOwner);
-    executou = ExecutaEEspera(Exec, {});
-    if (guardado) {
-      if (QFileInfo::exists(programa))
-        QFile::remove(antigo);
-      else
-        QFile::rename(antigo, programa);
+    if (AoChegar) AoChegar(Etapa::AntesDaCopia);
+    // Without a whole copy of the main program the setup is not run.
+    if (guardaPrograma()) {
+      QFile::setPermissions(Exec, QFile::permissions(Exec) | QFileDevice::ExeOwner);
+      executou = ExecutaEEspera(Exec, {});
+      if (AoChegar) AoChegar(Etapa::DepoisDoSetup);
+      // A setup left running keeps the copy: it may still take the program away.
+      if (!setupRodando_) {
+        if (Existe(programa))
+          QFile::remove(Copia());
+        else if (QFileInfo(Copia()).isFile())
+          DevolveCopia();
+      }
     }
   } else {
     excluiSetupRecusado();
@@ -119,7 +205,7 @@ bool Atualizador::Executa() {
   Restaura();
   if (!executou) MostraInformacao(QStringLiteral("Application 1 failed: ") + Exec);
   QFile::remove(CaminhoNovaVersao());
-  if (!QProcess::startDetached(programa, {}, PastaPrograma())) {
+  if (!IniciaPrograma(programa)) {
     Restaura();
     MostraInformacao(QStringLiteral("Erro ao Executar: ") + programa);
   }

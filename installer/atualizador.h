@@ -6,9 +6,14 @@
 // Nothing outside the program folder is written or deleted: the setup must be a regular
 // file directly in that folder whose SHA-256 matches the digest kept beside it
 // (setup + ".sha256"). A setup that fails the check is deleted with its digest and never
-// run; the main program stays. The main program's file ZOKMAG is renamed to ZOKMAG.old
-// before the setup runs; afterwards the old file is put back when the setup left no
-// ZOKMAG, and deleted otherwise.
+// run; the main program stays.
+//
+// A kill at any moment leaves a runnable main program in the folder: before the setup
+// runs, ZOKMAG is copied whole to ZOKMAG.old (a temporary file flushed to the disk and
+// renamed) and stays in place for the setup to replace. After the setup a missing
+// ZOKMAG is put back from the copy; otherwise the copy is deleted. The copy is never
+// deleted while there is no ZOKMAG, and a run that finds ZOKMAG.old without ZOKMAG puts
+// it back first.
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +32,8 @@ class Atualizador {
   std::function<void()> ProcessaMensagens;
   std::function<void()> Minimiza;
   std::function<void()> Restaura;
+  // Starts the main program again, detached; false when it cannot be started.
+  std::function<bool(const QString &programa)> IniciaPrograma;
 
   Atualizador();
 
@@ -41,12 +48,18 @@ class Atualizador {
   // The application was asked to end: waits end early.
   void PedeFim() { fim_ = true; }
 
+  // The points of the run a kill test stops at (nothing is done there by default).
+  enum class Etapa { AntesDaCopia, Copiando, DepoisDoSetup };
+  std::function<void(Etapa)> AoChegar;
+
   QString Exec;
 
  private:
   void espera(int ms);
   bool setupConfere() const;
   void excluiSetupRecusado() const;
+  bool guardaPrograma();
 
   bool fim_ = false;
+  bool setupRodando_ = false;  // the wait for the setup stopped before its end
 };

@@ -116,7 +116,7 @@ bool ExisteProducaoAgoSet2011(TRUX_Data_Module &dm) {
 
 namespace {
 
-void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
+void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, const TestaParada &parar) {
   rel.linha(texto::deQString(agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))) +
             texto::cp("   RELATÓRIO DE CONVERSÃO DE CBO DA COMPETENCIA AGOSTO 2011 "));
   rel.linha(" ");
@@ -146,6 +146,7 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
     walk.addSql("AND PRD_CBO IN (" + antigos + ")");
     walk.open();
     for (; !walk.eof(); walk.next()) {
+      VerificaParada(parar);
       const QByteArray antigo = walk.text("PRD_CBO");
       const QByteArray novo = NOVO_CBO_AGO_11(antigo);
       if (novo == antigo) continue;
@@ -173,6 +174,7 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
   walk.addSql("AND PRD_CBO IN (" + antigos + ")");
   walk.open();
   for (; !walk.eof(); walk.next()) {
+    VerificaParada(parar);
     const QByteArray antigo = walk.text("PRD_CBO");
     const QByteArray novo = NOVO_CBO_AGO_11(antigo);
     if (novo == antigo) continue;
@@ -203,12 +205,13 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
 
 // The updates wait for the next commit; a failure part way undoes those made before it,
 // so that no half-done conversion is ever committed without its report.
-void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const QDateTime &agora) {
+void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const QDateTime &agora,
+                           const TestaParada &parar) {
   Relatorio rel(arquivo);
   dm.transaction();
   dm.savepoint(kPontoInicio);
   try {
-    Converte(dm, rel, agora);
+    Converte(dm, rel, agora, parar);
     rel.conclui();
   } catch (...) {
     dm.rollbackToSavepoint(kPontoInicio);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/base/valor.h"
 
 class TRUX_Data_Module;
@@ -32,8 +33,10 @@ bool ExisteProducaoAgoSet2011(TRUX_Data_Module &dm);
 // sheets as a whole, and writes the report to `arquivo` (Windows-1252, CR LF) as it goes;
 // `agora` is the moment its first line shows. The walks use RUX_IBQuery_Consiste, which
 // is left open on the last one. A database or file error raises: the updates made before
-// it are undone (the transaction's other pending work stays) and no report is left.
+// it are undone (the transaction's other pending work stays) and no report is left; a
+// stop asked through `parar` (VerificaParada, every line of the walks) is undone alike
+// and raises Cancelado.
 void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo,
-                           const QDateTime &agora = QDateTime::currentDateTime());
+                           const QDateTime &agora = QDateTime::currentDateTime(), const TestaParada &parar = {});
 
 }  // namespace conv_cbo

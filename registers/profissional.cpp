@@ -6,6 +6,7 @@
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/funcoes_padrao.h"
+#include "core/base/mensagem.h"
 #include "core/base/divisor_linhas.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
@@ -196,11 +197,12 @@ void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, con
   dm.commit();
 }
 
-void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
+void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo, const std::function<bool()> &parar) {
   if (!QFileInfo::exists(arquivo)) return;
   const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
   for (const QByteArray &linha : linhas) {
     QCoreApplication::processEvents();
+    if (parar && parar()) throw Cancelado();
     const ProfissionalLido p = LeRegistroProfissional(linha);
     GravaProfissionalImportado(dm, p.cns, p.nome, p.cbo, p.cnes);
   }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/db/rowset.h"
@@ -69,9 +70,10 @@ ProfissionalLido LeRegistroProfissional(const QByteArray &linha);
 // by card, lines ending CR LF. The rows are read first: a database error raises and
 // leaves any earlier file as it was; the file is then written whole.
 void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo);
-// Adds what the file holds and the register lacks, line by line, processing pending
-// events before each line. Nothing when the file does not exist.
-void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo);
+// Adds what the file holds and the register lacks, line by line (each committed),
+// processing pending events before each line; when `parar` then answers true the run
+// ends with Cancelado, the lines before kept. Nothing when the file does not exist.
+void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo, const std::function<bool()> &parar = {});
 // Adds what the register lacks of a professional: the pair (card, CBO, CNES) and the
 // CADMED row with the name. A stored name stays, unless `atualizaNome` and `nome` is not
 // blank. Nothing is committed.

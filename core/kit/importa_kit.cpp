@@ -10,6 +10,7 @@
 #include "core/db/data_module.h"
 #include "core/kit/dbf_arquivo.h"
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/ini_file.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
@@ -234,10 +235,17 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
     for (size_t i = 0; i < indices.size(); ++i) valores[i] = LeCampoDbf(f, indices[i]);
     p.registro(valores);
     if (p.intervaloMensagens > 0 && n % p.intervaloMensagens == 0) ac_.processaMensagens();
+    atendeEventos();
   }
   lote.liberar();
   if (indice) dm_.exec(indice->cria);
   FechaDbf(f);
+}
+
+void ImportaKit::atendeEventos() {
+  if (!HoraDeVerEventos()) return;
+  ac_.intervaloDeEventos();
+  if (ac_.cancelado()) throw Cancelado();
 }
 
 void ImportaKit::inclui(std::vector<fb::Value> &&valores, const QByteArray &chave) {
@@ -265,6 +273,7 @@ void ImportaKit::Importa_PA(const QString &pasta) {
     competenciaMaisNova_ = QByteArray(6, ' ');
     const int i = IndiceCampoDbf(f, "PA_CMP");
     for (qint32 n = 1; n <= f.registros; ++n) {
+      atendeEventos();
       LeRegistroDbf(f, n);
       const QByteArray c = LeCampoDbf(f, i);
       if (c > competenciaMaisNova_) competenciaMaisNova_ = c;

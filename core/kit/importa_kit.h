@@ -45,6 +45,9 @@ class AcompanhaImportacao {
   virtual void versaoKit(const QByteArray &descricao) { (void)descricao; }
   // The points where the run lets pending window messages through.
   virtual void processaMensagens() {}
+  // Between those points, at least every kIntervaloEventosMs (core/base/hora_de_eventos.h):
+  // the same, so that a stop request is seen at once.
+  virtual void intervaloDeEventos() {}
   // Asked before every record; true ends the run with Cancelado.
   virtual bool cancelado() { return false; }
   // The overall gauge goes to its maximum.
@@ -105,6 +108,9 @@ class ImportaKit {
   std::optional<QByteArray> versaoPendente_;  // kit version read, not yet committed
   struct Passo;
   void executaPasso(const QString &pasta, const Passo &passo);
+  // Between the points the steps name, pending messages go through at least every
+  // kIntervaloEventosMs, and a stop request then ends the run.
+  void atendeEventos();
 
   // Values in the order of the step's columns; `chave` goes to CNES_Label.
   void inclui(std::vector<fb::Value> &&valores, const QByteArray &chave);

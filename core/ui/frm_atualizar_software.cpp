@@ -35,6 +35,10 @@ TFrmAtualizarSoftware::TFrmAtualizarSoftware(TRUX_Data_Module &dm, QWidget *pare
     f.exec();
   };
   IdFTP.Progresso = [this](qint64 recebidos, qint64 total) { return progresso(recebidos, total); };
+  IdFTP.Espera = [this] {
+    QCoreApplication::processEvents();
+    return !pedidoParar();
+  };
   connect(ui->btnGravar, &QPushButton::clicked, this, [this] { Protegido([this] { btnGravarClick(); }); });
   connect(ui->BtnSair, &QPushButton::clicked, this, &TFrmAtualizarSoftware::reject);
 }
@@ -65,8 +69,7 @@ bool TFrmAtualizarSoftware::progresso(qint64 recebidos, qint64 total) {
   ui->ProgressBar1->setValue(static_cast<int>(std::min<qint64>(recebidos, maximo)));
   ui->Label4->setText(conexaoAtual_ + QStringLiteral(" (Transferido: ") + QString::number(recebidos / 1024) +
                       QStringLiteral("/kb)."));
-  QCoreApplication::processEvents();
-  return !pedidoParar();
+  return IdFTP.Espera();
 }
 
 bool TFrmAtualizarSoftware::baixa(TDownload &d, const QByteArray &arquivo, const char *pastaServidor) {

@@ -52,6 +52,7 @@ class TFImp_RUX::Acompanhamento : public AcompanhaImportacao {
     t_.mostraProgresso();
     QCoreApplication::processEvents();
   }
+  void intervaloDeEventos() override { processaMensagens(); }
   bool cancelado() override { return t_.pedidoParar(); }
   void concluiTotal() override {
     t_.mostraProgresso();

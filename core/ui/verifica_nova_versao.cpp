@@ -1,6 +1,8 @@
 #include "core/ui/verifica_nova_versao.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,7 +15,13 @@
 #include "core/update/download.h"
 #include "core/update/verifica_versao.h"
 
-VerificacaoVersao::VerificacaoVersao(TRUX_Data_Module &dm, Janela janela) : dm_(dm), j_(std::move(janela)) {}
+VerificacaoVersao::VerificacaoVersao(TRUX_Data_Module &dm, Janela janela)
+    : PrazoMs(kPrazoVerificacaoMs), dm_(dm), j_(std::move(janela)) {
+  IdFTP1.Espera = [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+  };
+}
 
 void VerificacaoVersao::VerificaNovaVersao() {
   if (!AvisoVersaoLigado()) return;
@@ -22,10 +30,18 @@ void VerificacaoVersao::VerificaNovaVersao() {
   kit_.clear();
   encontrado_ = false;
 
-  TDownload d(IdFTP1);
-  j_.painelConexao->setText(d.Conexao());
-  const QByteArray versaoKit = j_.versaoKit();
-  const ResultadoVerificacao r = VerificaVersoes(d, j_.versaoPrograma(), versaoKit);
+  ResultadoVerificacao r;
+  {
+    // The login and both searches share one deadline.
+    struct Prazo {
+      ClienteFtp &ftp;
+      Prazo(ClienteFtp &f, int ms) : ftp(f) { ftp.DefinePrazo(QDeadlineTimer(ms)); }
+      ~Prazo() { ftp.DefinePrazo(QDeadlineTimer::Forever); }
+    } prazo(IdFTP1, PrazoMs);
+    TDownload d(IdFTP1);
+    j_.painelConexao->setText(d.Conexao());
+    r = VerificaVersoes(d, j_.versaoPrograma(), j_.versaoKit());
+  }
   j_.painelVersao->setText(r.versoes);
   programa_ = r.programa;
   kit_ = r.kit;
@@ -42,7 +58,7 @@ void VerificacaoVersao::VerificaNovaVersao() {
       return;
     }
   }
-  if (abreDownload(d.Conexao()) && EncerraPrograma) EncerraPrograma();
+  if (abreDownload(r.conexao) && EncerraPrograma) EncerraPrograma();
 }
 
 bool VerificacaoVersao::abreDownload(const QString &conexao) {

@@ -4,7 +4,8 @@
 // newer program setup and kit installer, writes the status bar's connection and version
 // panels, enables "Baixar Versões do ZOK" when something was found and offers the
 // download screen. After the download screen started Install, EncerraPrograma ends the
-// program.
+// program. The check talks to the server within a bounded time, and the window keeps
+// painting while it waits (user input waits for the check's end).
 
 #include <QByteArray>
 #include <QString>
@@ -47,6 +48,8 @@ class VerificacaoVersao {
   std::function<void()> EncerraPrograma;
   // Prepares each download screen before it is shown (tests answer its dialogs here).
   std::function<void(TFrmAtualizarSoftware &)> PreparaDownload;
+  // The time the whole check may take with the server (milliseconds).
+  int PrazoMs;
 
  private:
   // Shows the download screen; true when Install was started (the program then ends).

@@ -3,11 +3,16 @@
 #include <QIODevice>
 #include <QUrl>
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
 constexpr long kEsperaConexaoS = 20;
+// The longest wait for any one reply of the server.
+constexpr long kEsperaRespostaS = 20;
+// The wait hook runs at least this often.
+constexpr int kFatiaMs = 100;
 // A transfer slower than one byte a second for this long is given up.
 constexpr long kTempoSemDadosS = 60;
 
@@ -66,13 +71,16 @@ ClienteFtp::~ClienteFtp() { Desconecta(); }
 
 void ClienteFtp::Desconecta() {
   if (curl_) curl_easy_cleanup(h(curl_));
+  if (multi_) curl_multi_cleanup(static_cast<CURLM *>(multi_));
   curl_ = nullptr;
+  multi_ = nullptr;
   conectado_ = false;
 }
 
 void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
   if (!curl_) curl_ = curl_easy_init();
-  if (!curl_) throw ErroFtp("Não foi possível iniciar o cliente FTP");
+  if (!multi_) multi_ = curl_multi_init();
+  if (!curl_ || !multi_) throw ErroFtp("Não foi possível iniciar o cliente FTP");
   CURL *c = h(curl_);
   curl_easy_reset(c);  // keeps the open connection
   const QByteArray url = Url(host_, caminho, pasta);
@@ -81,6 +89,9 @@ void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
   curl_easy_setopt(c, CURLOPT_USERNAME, usuario_.constData());
   curl_easy_setopt(c, CURLOPT_PASSWORD, senha_.constData());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kEsperaConexaoS);
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, kEsperaRespostaS);
+  if (!prazo_.isForever())
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<qint64>(prazo_.remainingTime(), 1)));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kTempoSemDadosS);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -90,10 +101,37 @@ void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
   erro_[0] = 0;
   cancelado_ = false;
+  informaProgresso_ = false;
 }
 
 void ClienteFtp::executa() {
-  const CURLcode r = curl_easy_perform(h(curl_));
+  if (prazo_.hasExpired()) throw ErroFtp("Tempo esgotado na comunicação com o servidor de atualização");
+  auto *m = static_cast<CURLM *>(multi_);
+  CURL *c = h(curl_);
+  if (curl_multi_add_handle(m, c) != CURLM_OK) throw ErroFtp("Não foi possível iniciar o cliente FTP");
+  // The call runs in slices: between them the wait hook keeps the window alive.
+  CURLcode r = CURLE_OK;
+  for (bool fim = false; !fim;) {
+    int ativos = 0;
+    CURLMcode mr = curl_multi_perform(m, &ativos);
+    if (mr == CURLM_OK && ativos > 0) mr = curl_multi_poll(m, nullptr, 0, kFatiaMs, nullptr);
+    if (mr != CURLM_OK) {
+      curl_multi_remove_handle(m, c);
+      throw ErroFtp(curl_multi_strerror(mr));
+    }
+    int resta = 0;
+    while (CURLMsg *msg = curl_multi_info_read(m, &resta)) {
+      if (msg->msg != CURLMSG_DONE || msg->easy_handle != c) continue;
+      r = msg->data.result;
+      fim = true;
+    }
+    if (!fim && Espera && !Espera()) {
+      cancelado_ = true;
+      r = CURLE_ABORTED_BY_CALLBACK;
+      fim = true;
+    }
+  }
+  curl_multi_remove_handle(m, c);
   if (r == CURLE_OK) return;
   if (cancelado_) throw ErroFtp("Transferência cancelada");
   throw ErroFtp(erro_[0] ? erro_ : curl_easy_strerror(r));
@@ -101,7 +139,7 @@ void ClienteFtp::executa() {
 
 int ClienteFtp::progresso(void *cliente, long long dltotal, long long dlnow, long long, long long) {
   auto *self = static_cast<ClienteFtp *>(cliente);
-  if (!self->Progresso) return 0;
+  if (!self->informaProgresso_ || !self->Progresso) return 0;
   if (self->Progresso(dlnow, dltotal > 0 ? dltotal : -1)) return 0;
   self->cancelado_ = true;
   return 1;
@@ -143,6 +181,7 @@ QList<QByteArray> ClienteFtp::ListaNomes(const QByteArray &pasta) {
 void ClienteFtp::Baixa(const QByteArray &caminho, QIODevice &destino) {
   if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
   prepara(caminho, false);
+  informaProgresso_ = true;
   Destino d;
   d.arquivo = &destino;
   curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &Destino::escreve);

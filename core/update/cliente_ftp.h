@@ -2,14 +2,16 @@
 // The FTP client of the update check, over libcurl: one session with the update
 // server (login kept between the calls), the name list of a folder, and the download
 // of one file. Only ftp:// is spoken; the login travels in the client's options, never
-// in a URL or an error text. Every call blocks; the progress hook runs during
-// transfers and may process window messages or cancel.
+// in a URL or an error text. Every call blocks, but waits in short slices: the wait
+// hook runs between them (it may process window messages or cancel) and every reply
+// of the server is awaited for a bounded time, within the deadline when one is set.
 //
 // Server paths are folder names and file names separated by "/" ("RUXYUQ/ZOK" and a
 // name); each part is percent-encoded into the URL, so a name cannot change the host
 // or the command.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <functional>
 #include <stdexcept>
@@ -41,9 +43,16 @@ class ClienteFtp {
   // The file `caminho` in memory; throws when it is longer than `maximo` bytes.
   QByteArray Le(const QByteArray &caminho, qint64 maximo);
 
-  // Called while a file arrives with the bytes received and the announced size (-1
-  // when unknown); returning false cancels the transfer.
+  // Every later call must end by `prazo` (the call fails then with the client's time-out
+  // error); QDeadlineTimer::Forever lifts it.
+  void DefinePrazo(QDeadlineTimer prazo) { prazo_ = prazo; }
+
+  // Called while a file of Baixa arrives with the bytes received and the announced size
+  // (-1 when unknown); returning false cancels the transfer.
   std::function<bool(qint64 recebidos, qint64 total)> Progresso;
+  // Called at least every 100 ms while any call waits for the server; returning false
+  // cancels the call.
+  std::function<bool()> Espera;
 
  private:
   struct Destino;
@@ -52,6 +61,9 @@ class ClienteFtp {
   static int progresso(void *cliente, long long dltotal, long long dlnow, long long, long long);
 
   void *curl_ = nullptr;
+  void *multi_ = nullptr;  // holds the open connection between the calls
+  QDeadlineTimer prazo_{QDeadlineTimer::Forever};
+  bool informaProgresso_ = false;
   QByteArray host_, usuario_, senha_;
   bool conectado_ = false;
   bool cancelado_ = false;

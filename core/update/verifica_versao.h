@@ -9,6 +9,9 @@
 class ClienteFtp;
 class TDownload;
 
+// The whole check (login and both searches) ends within this time (milliseconds).
+inline constexpr int kPrazoVerificacaoMs = 30000;
+
 // True only when DONWLOAD of ZOKMAG.ini is "1"; false when it cannot be read.
 bool AvisoVersaoLigado();
 

@@ -140,7 +140,7 @@ QByteArray FormataValor(Moeda v, const QLocale &local) {
   return texto::deQString(s);
 }
 
-void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r) {
+void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r, const TestaParada &parar) {
   const Variante var = o.variante;
   const bool zok = var == Variante::Consolidado;
   const QByteArray origem = Origem(var);
@@ -186,6 +186,7 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r)
   };
 
   for (; !q.eof(); q.next()) {
+    VerificaParada(parar);
     const QByteArray uid = campo("PRD_UID");
     const QByteArray cmp = campo("PRD_CMP");
     const QByteArray flh = campo("PRD_FLH");

@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 
 class Relatorio;
 class TRUX_Data_Module;
@@ -42,8 +43,9 @@ QByteArray SqlLinhas(const OpcoesRelatorio &o);
 
 // Runs the report: Inicia, the lines, Finaliza. The query (RUX_IBQuery) is closed
 // whatever happens; an error leaves the output as far as it was written (the report's
-// destructor ends it) and is raised.
-void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r);
+// destructor ends it) and is raised, and so does a stop asked through `parar`
+// (VerificaParada at every line), as Cancelado.
+void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r, const TestaParada &parar = {});
 
 // Money of ten-thousandths rounded to cents (half away from zero) in the format
 // "#,###,##0.00" with the locale's separators, as Windows-1252 bytes.

@@ -15,8 +15,8 @@
 
 TF_REL_Producao::TF_REL_Producao(TRUX_Data_Module &dm, relprod::Variante variante, const QByteArray &versao,
                                  const QByteArray &competencia, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_REL_Producao>()), dm_(dm), variante_(variante), versao_(versao),
-      competencia_(competencia) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TF_REL_Producao>()), dm_(dm),
+      variante_(variante), versao_(versao), competencia_(competencia) {
   ui->setupUi(this);
   const bool zok = variante == relprod::Variante::Consolidado;
   setObjectName(zok ? QStringLiteral("F_REL_ZOK") : QStringLiteral("F_REL_ZKI"));
@@ -51,6 +51,7 @@ void TF_REL_Producao::FormActivate() {
 }
 
 void TF_REL_Producao::btnSalvarClick() {
+  if (emExecucao()) return;
   const bool zok = variante_ == relprod::Variante::Consolidado;
   const bool impressora = ui->Impressora_RadioButton->isChecked();
   const bool pdf = ui->ArqPDF_RadioButton->isChecked();
@@ -83,23 +84,27 @@ void TF_REL_Producao::btnSalvarClick() {
   }
 
   // The report (and so its output) ends before the error box shows.
-  const bool ok = Protegido([&] {
-    CursorDeEspera ampulheta;  // the hourglass while the report is written
-    Relatorio r;
-    relprod::ConfiguraRelatorio(r, o);
-    r.SaidaImpressora = impressora;
-    r.SaidaPDF = !impressora && pdf;
-    r.SaidaTXT = !impressora && !pdf;
-    r.NomeArquivo = arquivo;
-    r.Versao = versao_;
-    r.Competencia = competencia_;
-    if (impressora) {
-      impressora_->setDocName(texto::paraQString(r.Titulo));
-      r.Impressora = impressora_.get();
-    }
-    relprod::GeraRelatorio(dm_, o, r);
-    if (r.ImpressaoIniciada()) ConfereEnvioFila(*impressora_);
-  });
+  bool ok = false;
+  {
+    GuardaExecucao guarda(*this, {}, false);
+    ok = Protegido([&] {
+      CursorDeEspera ampulheta;  // the hourglass while the report is written
+      Relatorio r;
+      relprod::ConfiguraRelatorio(r, o);
+      r.SaidaImpressora = impressora;
+      r.SaidaPDF = !impressora && pdf;
+      r.SaidaTXT = !impressora && !pdf;
+      r.NomeArquivo = arquivo;
+      r.Versao = versao_;
+      r.Competencia = competencia_;
+      if (impressora) {
+        impressora_->setDocName(texto::paraQString(r.Titulo));
+        r.Impressora = impressora_.get();
+      }
+      relprod::GeraRelatorio(dm_, o, r, testaParada());
+      if (r.ImpressaoIniciada()) ConfereEnvioFila(*impressora_);
+    });
+  }
   if (ok) close();
 }
 

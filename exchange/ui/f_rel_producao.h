@@ -1,12 +1,14 @@
 #pragma once
 // The production report screens: which establishment, errors only, with values, and
 // the output (printer, PDF file, text file); "&OK" produces the report through the
-// report engine and closes the screen. TF_REL_ZOK and TF_REL_ZKI are its two variants.
+// report engine and closes the screen; a close request while it runs stops the report
+// (what was already output stays as the report engine leaves it) and closes the screen.
+// TF_REL_ZOK and TF_REL_ZKI are its two variants.
 
 #include <QByteArray>
-#include <QDialog>
 #include <memory>
 
+#include "core/ui/common/dialogo_execucao.h"
 #include "exchange/relatorio/relatorio_producao.h"
 
 class QPrinter;
@@ -17,7 +19,7 @@ namespace Ui {
 class TF_REL_Producao;
 }
 
-class TF_REL_Producao : public QDialog {
+class TF_REL_Producao : public DialogoDeExecucao {
   Q_OBJECT
  public:
   // `versao`: the program version; `competencia`: the text of the main window's

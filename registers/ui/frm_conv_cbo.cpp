@@ -12,10 +12,10 @@
 #include "ui_frm_conv_cbo.h"
 
 TFrmConvCBO::TFrmConvCBO(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmConvCBO>()), dm_(dm) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFrmConvCBO>()), dm_(dm) {
   ui->setupUi(this);
   connect(ui->btnGravar, &QPushButton::clicked, this, &TFrmConvCBO::btnGravarClick);
-  connect(ui->btnSair, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui->btnSair, &QPushButton::clicked, this, &TFrmConvCBO::reject);
 }
 
 TFrmConvCBO::~TFrmConvCBO() = default;
@@ -48,11 +48,15 @@ void TFrmConvCBO::btnGravarClick() {
     MostraErro(QString::fromUtf8("Não Existe produção da competencia Ago/Set/2011!, conversão cancelada"));
     return;
   }
-  const bool ok = Protegido([&] {
-    const CursorDeEspera ampulheta;  // gone before an error box shows
-    conv_cbo::Converte_CBO_AGO_2011(dm_, arquivo);
-  });
-  if (!ok) return;
+  bool ok = false;
+  {
+    GuardaExecucao guarda(*this, {}, false);
+    ok = Protegido([&] {
+      const CursorDeEspera ampulheta;  // gone before an error box shows
+      conv_cbo::Converte_CBO_AGO_2011(dm_, arquivo, QDateTime::currentDateTime(), testaParada());
+    });
+  }
+  if (!ok) return;  // a stop has closed the screen
   // The desktop's viewer, with no shell and no wait; a viewer that fails to start does
   // not undo the conversion.
   QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));

@@ -2,18 +2,20 @@
 // TFrmConvCBO, "Conversão de CBO na Competencia Ago/Set/2011": runs the occupation-code
 // conversion of the competences 201108 and 201109 once per opening, writes its report to
 // the file the operator names and opens it in the desktop's viewer. Commits nothing: the
-// changes wait for the shared transaction's next commit.
+// changes wait for the shared transaction's next commit. A close request during the run
+// stops it: its changes are undone, no report is left, and the screen closes.
 
-#include <QDialog>
 #include <QString>
 #include <memory>
+
+#include "core/ui/common/dialogo_execucao.h"
 
 namespace Ui {
 class TFrmConvCBO;
 }
 class TRUX_Data_Module;
 
-class TFrmConvCBO : public QDialog {
+class TFrmConvCBO : public DialogoDeExecucao {
   Q_OBJECT
 
  public:

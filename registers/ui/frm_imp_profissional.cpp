@@ -9,7 +9,7 @@
 #include "ui_frm_imp_profissional.h"
 
 TFrmImpProfissional::TFrmImpProfissional(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoDeExecucao(parent, AoFechar::Recusa), ui(std::make_unique<Ui::TFrmImpProfissional>()), dm_(dm) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFrmImpProfissional>()), dm_(dm) {
   ui->setupUi(this);
   ui->PnlAviso->hide();
   connect(ui->OK_Button, &QPushButton::clicked, this, &TFrmImpProfissional::OK_ButtonClick);
@@ -32,8 +32,9 @@ void TFrmImpProfissional::OK_ButtonClick() {
   ui->PnlAviso->show();
   QApplication::processEvents();
   bool ok = false;
-  executa({ui->OK_Button, ui->Saida_Button},
-          [&] { ok = Protegido([&] { profissional::ImportaProfissionais(dm_, arquivo); }); });
+  executa({ui->OK_Button, ui->Saida_Button}, [&] {
+    ok = Protegido([&] { profissional::ImportaProfissionais(dm_, arquivo, [this] { return pedidoParar(); }); });
+  });
   ui->PnlAviso->hide();
   if (ok) MostraInformacao(QString::fromUtf8("Importação concluida!"));
 }

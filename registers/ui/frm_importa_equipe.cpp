@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/base/divisor_linhas.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "registers/importa_equipe.h"
 #include "ui_frm_importa_equipe.h"
@@ -116,7 +117,7 @@ void TFrmImportaEquipe::btnGravarClick() {
     try {
       equipe::ImportaEquipes(dm_, *linhas, [this](int feitas) {
         ui->Gauge1->setValue(std::min(feitas, ui->Gauge1->maximum()));
-        if (feitas % 1000 == 0) QApplication::processEvents();
+        if (feitas % 1000 == 0 || HoraDeVerEventos()) QApplication::processEvents();
         if (pedidoParar()) throw Cancelado();
       });
     } catch (const Cancelado &) {

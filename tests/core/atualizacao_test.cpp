@@ -2,6 +2,7 @@
 // list, the published digest, the hand-over file, and TDownload and the check against
 // a real FTP server on 127.0.0.1.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +210,40 @@ TEST_F(DownloadTest, FirstNewerPlainNameInListingOrderWins) {
   // A folder the server refuses: nothing found, no message.
   EXPECT_FALSE(d.ProcuraVersaoNova("ZOK", "RUXYUQ/NADA", "02.90"));
   EXPECT_TRUE(mensagens.textos().isEmpty());
+}
+
+TEST_F(DownloadTest, EveryReplyIsAwaitedWithinTheDeadline) {
+  servidor.emudece({"NLST"});
+  TDownload d(ftp);
+  ASSERT_TRUE(ftp.Conectado());
+  int esperas = 0;
+  ftp.Espera = [&] {
+    ++esperas;
+    return true;
+  };
+  ftp.DefinePrazo(QDeadlineTimer(1500));
+  // The server never answers the listing: the client gives up at the deadline...
+  try {
+    ftp.ListaNomes("RUXYUQ/ZOK");
+    ADD_FAILURE() << "a listing never answered returned";
+  } catch (const ErroFtp &e) {
+    EXPECT_TRUE(QByteArray(e.what()).contains("timed out")) << e.what();
+  }
+  EXPECT_GT(esperas, 1);  // the caller's hook ran while the client waited
+  // ...and a later call within the same deadline waits no more.
+  try {
+    ftp.ListaNomes("RUXYUQ/RUX");
+    ADD_FAILURE() << "a listing after the deadline returned";
+  } catch (const ErroFtp &e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QString::fromUtf8("Tempo esgotado na comunicação com o servidor de atualização"));
+  }
+  EXPECT_FALSE(d.ProcuraVersaoNova("ZOK", "RUXYUQ/ZOK", "02.90"));
+
+  // A cancel from the wait hook ends the call as well.
+  ftp.DefinePrazo(QDeadlineTimer::Forever);
+  ftp.Espera = [] { return false; };
+  EXPECT_THROW(ftp.ListaNomes("RUXYUQ/ZOK"), ErroFtp);
 }
 
 TEST_F(DownloadTest, DownloadsWholeFilesOnly) {

@@ -6,6 +6,10 @@
 #include "exchange/relatorio/relatorio_producao.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
+
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
 
 #include <QFile>
 #include <QProcess>
@@ -226,6 +230,21 @@ TEST_F(RelatorioProducao, IndividualizadoTotalPorEstabelecimento) {
             (QList<QByteArray>{"TOTAL DO CNES : " + brancos(9) + "31,50", "TOTAL DO CNES : " + brancos(9) + "42,00"}));
   // On the second professional's page after its two lines, under the value column.
   EXPECT_EQ(linhas[60 + 5 + 11], "    " + brancos(69) + "TOTAL DO CNES : " + brancos(9) + "31,50\r");
+}
+
+TEST_F(RelatorioProducao, UmPedidoDeParadaEncerraORelatorio) {
+  b.insere("S_PRD", zok);
+  b.insere("S_PRD", Com(zok, {{"PRD_SEQ", "02"}}));
+  // The report looks at its stop request once its first interval has passed.
+  QThread::msleep(kIntervaloEventosMs + 20);
+  int perguntas = 0;
+  Relatorio r;
+  relprod::ConfiguraRelatorio(r, {});
+  r.SaidaTXT = true;
+  r.NomeArquivo = dir.filePath("parado.txt");
+  EXPECT_THROW(relprod::GeraRelatorio(b.dm, {}, r, [&] { return ++perguntas > 0; }), Cancelado);
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_FALSE(b.dm.RUX_IBQuery.isOpen());
 }
 
 TEST_F(RelatorioProducao, EstabelecimentosDaOrigem) {

@@ -1,6 +1,7 @@
 // The updater's work in process (its fixed waits set to nothing): the hand-over file,
-// the check of the setup, keeping the main program while the setup runs, and starting
-// it again. The setups and the main program are small shell scripts.
+// the check of the setup, keeping a copy of the main program while the setup runs, and
+// starting it again; and an updater killed at each step of its run, then run again
+// with a setup that fails. The setups and the main program are small shell scripts.
 
 #include "installer/atualizador.h"
 
@@ -11,12 +12,24 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
 
 #include "core/base/nova_versao.h"
+#include "core/base/pasta_programa.h"
+#include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/servidor_ftp.h"
 
 namespace {
+
+// The main program of a test folder: it says it was started. The comment after its
+// end makes it longer than one block of the updater's copy.
+const QByteArray kPrograma =
+    "echo iniciado >> \"$(dirname \"$0\")/zokmag.log\"\nexit 0\n#" + QByteArray(3 << 20, 'x') + "\n";
+// A setup that fails the worst way: it takes the main program away and installs none.
+const QByteArray kSetupFalho = "cd \"$(dirname \"$0\")\"\nrm -f ZOKMAG\nexit 1\n";
 
 class AtualizadorTest : public ::testing::Test {
  protected:
@@ -26,8 +39,7 @@ class AtualizadorTest : public ::testing::Test {
 
   void SetUp() override {
     a.esperas = {0, 0, 0};
-    // The main program of this folder: it says it was started.
-    script("ZOKMAG", "echo iniciado >> \"$(dirname \"$0\")/zokmag.log\"\n");
+    script("ZOKMAG", kPrograma);
   }
   void script(const QString &nome, const QByteArray &corpo, bool executavel = true) {
     pasta.escreve(nome, "#!/bin/sh\n" + corpo);
@@ -57,11 +69,22 @@ class AtualizadorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AtualizadorTest, WithoutHandOverFileNothingChanges) {
+  QStringList iniciados;
+  a.IniciaPrograma = [&](const QString &p) {
+    iniciados << p;
+    return true;
+  };
   EXPECT_FALSE(a.Executa());
-  EXPECT_TRUE(existe("ZOKMAG"));
+  EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
   EXPECT_TRUE(mensagens.textos().isEmpty());
-  QThread::msleep(200);
-  EXPECT_FALSE(existe("zokmag.log"));
+  EXPECT_TRUE(iniciados.isEmpty());
+
+  // Only a copy left by a run that was cut short: it becomes the program again.
+  ASSERT_TRUE(QFile::rename(pasta.arquivo("ZOKMAG"), pasta.arquivo("ZOKMAG.old")));
+  EXPECT_FALSE(a.Executa());
+  EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_FALSE(existe("ZOKMAG.old"));
+  EXPECT_TRUE(iniciados.isEmpty());
 }
 
 TEST_F(AtualizadorTest, RunsTheSetupToItsEndAndStartsTheNewProgram) {
@@ -74,7 +97,8 @@ TEST_F(AtualizadorTest, RunsTheSetupToItsEndAndStartsTheNewProgram) {
       "chmod +x ZOKMAG\necho executado >> setup.log\n");
   entrega(exec);
   ASSERT_TRUE(a.Executa());
-  EXPECT_EQ(le("setup.log"), QByteArray("executado\n"));  // the old program was kept aside
+  // The old program stayed in place for the setup to replace.
+  EXPECT_EQ(le("setup.log"), QByteArray("antigo-presente\nexecutado\n"));
   EXPECT_TRUE(mensagens.textos().isEmpty()) << mensagens.textos().join("|").toStdString();
   EXPECT_FALSE(existe("NewVersao.ini"));
   EXPECT_FALSE(existe("ZOKMAG.old"));
@@ -83,12 +107,17 @@ TEST_F(AtualizadorTest, RunsTheSetupToItsEndAndStartsTheNewProgram) {
 }
 
 TEST_F(AtualizadorTest, OldProgramComesBackWhenTheSetupLeftNone) {
-  entrega(setup("exit 3\n"));
-  ASSERT_TRUE(a.Executa());
-  EXPECT_TRUE(mensagens.textos().isEmpty());
-  EXPECT_FALSE(existe("ZOKMAG.old"));
-  ASSERT_TRUE(reiniciado());
-  EXPECT_EQ(le("zokmag.log"), QByteArray("iniciado\n"));
+  for (const QByteArray &corpo : {QByteArray("exit 3\n"), kSetupFalho}) {
+    SCOPED_TRACE(corpo.constData());
+    QFile::remove(pasta.arquivo("zokmag.log"));
+    entrega(setup(corpo));
+    ASSERT_TRUE(a.Executa());
+    EXPECT_TRUE(mensagens.textos().isEmpty());
+    EXPECT_FALSE(existe("ZOKMAG.old"));
+    EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+    ASSERT_TRUE(reiniciado());
+    EXPECT_EQ(le("zokmag.log"), QByteArray("iniciado\n"));
+  }
 }
 
 TEST_F(AtualizadorTest, RefusedSetupsAreNeverRunAndTheProgramStays) {
@@ -115,6 +144,14 @@ TEST_F(AtualizadorTest, RefusedSetupsAreNeverRunAndTheProgramStays) {
          return s;
        },
        true},
+      {"setup is a link",
+       [&] {
+         QFile::link(externo, pasta.arquivo("ZOK0291.exe"));
+         QFile::link(externo + ".sha256", pasta.arquivo("ZOK0291.exe.sha256"));
+         return pasta.arquivo("ZOK0291.exe");
+       },
+       true},
+      {"the main program named, no digest", [&] { return pasta.arquivo("ZOKMAG"); }, false},
       {"setup missing", [&] { return pasta.arquivo("ZOK0299.exe"); }, false},
       {"empty Exec", [] { return QString(); }, false},
       {"outside the program folder", [&] { return externo; }, false},
@@ -132,8 +169,8 @@ TEST_F(AtualizadorTest, RefusedSetupsAreNeverRunAndTheProgramStays) {
     EXPECT_FALSE(QFileInfo::exists(QDir(fora.path()).filePath("rodou")));
     EXPECT_FALSE(existe("NewVersao.ini"));
     if (c.apagaSetup) {
-      EXPECT_FALSE(existe("ZOK0291.exe"));
-      EXPECT_FALSE(existe("ZOK0291.exe.sha256"));
+      EXPECT_FALSE(QFileInfo(pasta.arquivo("ZOK0291.exe")).isSymLink() || existe("ZOK0291.exe"));
+      EXPECT_FALSE(QFileInfo(pasta.arquivo("ZOK0291.exe.sha256")).isSymLink() || existe("ZOK0291.exe.sha256"));
     }
     EXPECT_TRUE(reiniciado());
   }
@@ -150,4 +187,78 @@ TEST_F(AtualizadorTest, MainProgramThatCannotStartIsReported) {
   EXPECT_EQ(mensagens.textos(),
             (QStringList{"Application 1 failed: " + exec, "Erro ao Executar: " + pasta.arquivo("ZOKMAG")}));
   EXPECT_FALSE(existe("NewVersao.ini"));
+}
+
+TEST_F(AtualizadorTest, ASetupLeftRunningWhenTheUpdaterIsAskedToEndKeepsTheCopy) {
+  entrega(setup("cd \"$(dirname \"$0\")\"\necho $$ > setup.pid.tmp\nmv setup.pid.tmp setup.pid\nexec sleep 600\n"));
+  a.ProcessaMensagens = [&] {
+    if (existe("setup.pid")) a.PedeFim();
+  };
+  ASSERT_TRUE(a.Executa());
+  ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
+  EXPECT_EQ(le("ZOKMAG.old"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_TRUE(mensagens.textos().isEmpty());
+  EXPECT_TRUE(reiniciado());
+}
+
+// ------------------------------------------------------------------ killed at each step
+
+namespace {
+
+// The updater's run in a process of its own, stopped at ZOK_ETAPA to be killed there.
+const RegistroFilho kInstala("instala", [] {
+  DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
+  Atualizador a;
+  a.esperas = {0, 0, 0};
+  const QString etapa = ParametroFilho("ZOK_ETAPA");
+  const std::map<Atualizador::Etapa, QString> nomes = {{Atualizador::Etapa::AntesDaCopia, "antes"},
+                                                       {Atualizador::Etapa::Copiando, "copiando"},
+                                                       {Atualizador::Etapa::DepoisDoSetup, "depois"}};
+  a.AoChegar = [&](Atualizador::Etapa e) {
+    if (nomes.at(e) == etapa) AvisaEAguarda(etapa.toLatin1().constData());
+  };
+  a.Executa();
+  return 0;
+});
+
+}  // namespace
+
+TEST_F(AtualizadorTest, KilledAtAnyStepItLeavesAProgramThatARerunKeeps) {
+  // While it runs, the setup has taken the program away; it waits there to be killed.
+  const QByteArray demorado =
+      "cd \"$(dirname \"$0\")\"\nrm -f ZOKMAG\necho $$ > setup.pid.tmp\n"
+      "mv setup.pid.tmp setup.pid\nexec sleep 600\n";
+  for (const char *etapa : {"antes", "copiando", "setup", "depois"}) {
+    SCOPED_TRACE(etapa);
+    for (const char *f : {"zokmag.log", "setup.pid", "ZOKMAG.old"}) QFile::remove(pasta.arquivo(f));
+    script("ZOKMAG", kPrograma);
+    const bool noSetup = QByteArray(etapa) == "setup";
+    entrega(setup(noSetup ? demorado : kSetupFalho));
+    {
+      ProcessoFilho filho("instala", {{"ZOK_PASTA", pasta.path()}, {"ZOK_ETAPA", etapa}});
+      if (noSetup) {
+        QDeadlineTimer prazo(120000);
+        while (!existe("setup.pid") && !prazo.hasExpired()) QThread::msleep(20);
+        ASSERT_TRUE(existe("setup.pid")) << "the setup never started";
+        filho.mata();
+        ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
+      } else {
+        ASSERT_TRUE(filho.espera(etapa, 120000)) << filho.saida().constData();
+        filho.mata();
+      }
+    }
+    // Whatever the kill left, the program or its whole copy is there.
+    EXPECT_TRUE(le("ZOKMAG") == "#!/bin/sh\n" + kPrograma || le("ZOKMAG.old") == "#!/bin/sh\n" + kPrograma);
+
+    QFile::remove(pasta.arquivo("ZOK0291.exe"));
+    entrega(setup(kSetupFalho));
+    ASSERT_TRUE(a.Executa());
+    EXPECT_TRUE(mensagens.textos().isEmpty()) << mensagens.textos().join("|").toStdString();
+    EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+    EXPECT_FALSE(existe("ZOKMAG.old"));
+    EXPECT_EQ(QDir(pasta.path()).entryList({".ZOKMAG.old*"}, QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_TRUE(reiniciado());
+    EXPECT_EQ(le("zokmag.log"), QByteArray("iniciado\n"));
+  }
 }

@@ -4,6 +4,10 @@
 #include "registers/conv_cbo.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
+
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +128,20 @@ TEST_F(ConvCbo, ConvertsEveryLineOfALargeMonth) {
       250);
   const QByteArray rel = Le(b.pasta.arquivo("conv.txt"));
   EXPECT_EQ(rel.count("ALTERACAO CONCLUIDA"), 250);
+}
+
+TEST_F(ConvCbo, AStopRequestUndoesTheRunAndLeavesNoReport) {
+  for (int i = 0; i < 40; ++i) linha("ZOK", "201108", "001", ZerosEsquerda(1 + i, 2).constData(), "223101");
+  b.dm.commit();
+  // The run looks at its stop request once its first interval has passed.
+  QThread::msleep(kIntervaloEventosMs + 20);
+  int perguntas = 0;
+  EXPECT_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"), QDateTime::currentDateTime(),
+                                               [&] { return ++perguntas > 0; }),
+               Cancelado);
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_CBO = '223101' AND PRD_FLCBO = '0'").asInteger(), 40);
+  EXPECT_FALSE(QFile::exists(b.pasta.arquivo("conv.txt")));
 }
 
 TEST_F(ConvCbo, NoProductionOfAugustOrSeptember) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
@@ -132,6 +133,17 @@ TEST_F(Profissional, ImportAddsWhatIsMissingOnceAndKeepsAnExistingName) {
             30);
   profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("nao_existe.txt"));
   EXPECT_EQ(cadmed().size(), 2);
+}
+
+TEST_F(Profissional, AStopRequestEndsTheImportAtTheNextLineKeepingTheLinesBefore) {
+  const QByteArray arquivo = profissional::RegistroProfissional(kCns1, "JOSE", "225125", "1234560") + "\r\n" +
+                             profissional::RegistroProfissional(kCns2, "ANA", "225125", "1234560") + "\r\n";
+  b.pasta.escreve("imp.txt", arquivo);
+  int perguntas = 0;
+  EXPECT_THROW(profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("imp.txt"), [&] { return ++perguntas > 1; }),
+               Cancelado);
+  EXPECT_EQ(perguntas, 2);
+  EXPECT_EQ(cadmed(), QStringList{QString(kCns1) + "|JOSE"});
 }
 
 TEST_F(Profissional, ExportThenImportRebuildsTheRegister) {

@@ -136,6 +136,10 @@ void ProcessoFilho::drena() {
   for (ssize_t n; ::poll(&p, 1, 1000) > 0 && (n = ::read(fdSaida_, buf, sizeof buf)) > 0;) saida_.append(buf, n);
 }
 
+void ProcessoFilho::sinaliza(int sinal) {
+  if (!morto_) ::kill(static_cast<pid_t>(pid_), sinal);
+}
+
 int ProcessoFilho::terminou(int ms) {
   QElapsedTimer t;
   t.start();

@@ -39,6 +39,8 @@ class ProcessoFilho {
   // Kills after `ms` milliseconds, or earlier when the child ended by itself; true when killed.
   bool mataApos(int ms);
   void mata();
+  // Sends `sinal` (SIGTERM, SIGINT) to the child.
+  void sinaliza(int sinal);
   // Waits for the child's own end; its exit code (-1 when it did not end normally).
   int terminou(int ms = kEsperaUltimoRecursoMs);
   QByteArray saida() const { return saida_; }

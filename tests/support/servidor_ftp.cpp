@@ -89,6 +89,11 @@ void ServidorFtpTeste::corta(const QString &caminho, qint64 bytes) {
   gravaConfig();
 }
 
+void ServidorFtpTeste::emudece(const QStringList &comandos) {
+  config_.insert(QStringLiteral("mudos"), QJsonArray::fromStringList(comandos));
+  gravaConfig();
+}
+
 void ServidorFtpTeste::configura(const QByteArray &senha) const {
   IniFile cfg(configuracao::CaminhoCfg());
   cfg.writeString("FTP", "HOST", host());

@@ -32,6 +32,8 @@ class ServidorFtpTeste {
   void lista(const QString &pasta, const QStringList &nomes);
   // The transfer of `caminho` fails after `bytes` bytes.
   void corta(const QString &caminho, qint64 bytes);
+  // The server never answers these commands ("PASS", "NLST").
+  void emudece(const QStringList &comandos);
   // Writes [FTP] HOST, USUARIO and SENHA of this server into the program folder's
   // ZOKMAG.cfg (the password given, or the right one).
   void configura(const QByteArray &senha = "guestuser") const;

@@ -1,8 +1,8 @@
 """FTP server of the update tests: serves a folder on 127.0.0.1 (a free port, printed
 on the first line of stdout) to one user. A JSON file beside it, read again on every
-command, can fix a folder's name listing (order and names, real or not) and cut the
-transfer of a file after some bytes. The server ends when its stdin closes (its test
-program ended)."""
+command, can fix a folder's name listing (order and names, real or not), cut the
+transfer of a file after some bytes and name commands the server never answers. The
+server ends when its stdin closes (its test program ended)."""
 import json
 import os
 import sys
@@ -59,6 +59,11 @@ class Sistema(AbstractedFS):
 class Atendente(FTPHandler):
     use_sendfile = False
     abstracted_fs = Sistema
+
+    def process_command(self, cmd, *args, **kwargs):
+        if cmd in config().get("mudos", []):
+            return None  # no reply: the client waits
+        return super().process_command(cmd, *args, **kwargs)
 
     def ftp_NLST(self, path):
         nomes = config().get("listagens", {}).get(relativo(path))

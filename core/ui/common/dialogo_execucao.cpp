@@ -1,12 +1,20 @@
 #include "core/ui/common/dialogo_execucao.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <stdexcept>
 
 bool DialogoDeExecucao::pedeFechar() {
   if (!emExecucao_) return true;
   if (aoFechar_ == AoFechar::Para) pedidoParar_ = true;
   return false;
+}
+
+TestaParada DialogoDeExecucao::testaParada() {
+  return [this] {
+    QCoreApplication::processEvents();
+    return pedidoParar_;
+  };
 }
 
 void DialogoDeExecucao::reject() {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/ui/common/cursor_espera.h"
 
 class QCloseEvent;
@@ -32,6 +33,9 @@ class DialogoDeExecucao : public QDialog {
   bool emExecucao() const { return emExecucao_; }
   // True once a close was asked for during the run (AoFechar::Para).
   const bool &pedidoParar() const { return pedidoParar_; }
+  // The stop test a run's logic asks (core/base/hora_de_eventos.h): processes the
+  // pending events, then answers pedidoParar().
+  TestaParada testaParada();
   void reject() override;
 
  protected:

@@ -185,6 +185,35 @@ TEST_F(AtualizacaoUiTest, CheckWritesTheStatusPanelsAndOffersTheDownload) {
   EXPECT_TRUE(mensagens.textos().isEmpty());
 }
 
+TEST_F(AtualizacaoUiTest, CheckAgainstAServerThatStopsAnsweringEnds) {
+  configuracao::GravaIni("DONWLOAD", "1");
+  servidor.poeSetup("ZOK0291.exe", "novo");
+  verificacao.PrazoMs = 2000;
+  struct Caso {
+    const char *nome;
+    QStringList mudos;
+    bool conecta;
+  };
+  for (const Caso &c : {Caso{"listing", {"NLST"}, true}, Caso{"login", {"PASS"}, false}}) {
+    SCOPED_TRACE(c.nome);
+    servidor.emudece(c.mudos);
+    mensagens.limpa();
+    bool pintou = false;
+    QTimer::singleShot(0, &janela, [&] { pintou = true; });
+    verificacao.VerificaNovaVersao();
+    EXPECT_TRUE(pintou);  // the window's events went on while the check waited
+    EXPECT_EQ(versoes->text(), QString::fromUtf8("Versão Atual do ZOK: 02.90. Versão Atual do BDRUX: 201401A."));
+    EXPECT_FALSE(verificacao.Encontrado());
+    if (c.conecta) {
+      EXPECT_TRUE(mensagens.textos().isEmpty());
+    } else {
+      ASSERT_EQ(mensagens.textos().size(), 1);
+      EXPECT_TRUE(mensagens.textos()[0].startsWith(QStringLiteral("Não conectou : ")));
+      EXPECT_TRUE(mensagens.textos()[0].contains(QStringLiteral("timed out"))) << mensagens.textos()[0].toStdString();
+    }
+  }
+}
+
 TEST_F(AtualizacaoUiTest, ScreenShowsWhatWasFound) {
   Tela t(dm, "ZOK0291.exe", {});
   EXPECT_EQ(t.f.windowTitle(), QString::fromUtf8("Atualização de Versão"));
@@ -281,6 +310,11 @@ TEST_F(AtualizacaoUiTest, CheckedSetupIsHandedOverAndInstallStarted) {
     EXPECT_EQ(t.instalados, c.inicia ? QStringList{pasta.arquivo("Install")} : QStringList{});
     EXPECT_EQ(t.f.InstaladorIniciado, c.inicia);
     EXPECT_EQ(t.f.isVisible(), !c.inicia);
+    // The end of the setup's transfer stays shown (the digest's own read is not shown).
+    EXPECT_EQ(t.w<QLabel>("Label4")->text(), QString::fromUtf8("Conexção LAN (Download Concluído)!"));
+    auto *barra = t.w<QProgressBar>("ProgressBar1");
+    EXPECT_EQ(barra->value(), barra->maximum());
+    EXPECT_EQ(barra->maximum(), 5);  // the setup's own size
   }
 }
 
@@ -312,10 +346,20 @@ TEST_F(AtualizacaoUiTest, NewerSetupIsFoundInstalledAndTheProgramStartedAgain) {
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(existe("NewVersao.ini"));
 
-  QDeadlineTimer prazo(90000);
-  while (!existe("zokmag.log") && !prazo.hasExpired()) QTest::qWait(200);
-  if (!existe("zokmag.log")) ::kill(static_cast<pid_t>(pid), SIGKILL);
-  ASSERT_TRUE(existe("zokmag.log"));
+  // Install waits its fixed 24 s and more under load: its own end is the sign, with a
+  // last-resort limit far beyond any load; the program it started then leaves its mark.
+  const auto vivo = [pid] {
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!estado.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = estado.readAll();
+    return linha.mid(linha.lastIndexOf(')') + 2, 1) != "Z";
+  };
+  for (QDeadlineTimer prazo(240000); vivo() && !prazo.hasExpired();) QTest::qWait(200);
+  const bool terminou = !vivo();
+  if (!terminou) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(terminou) << "Install did not end within 4 minutes";
+  for (QDeadlineTimer prazo(120000); !existe("zokmag.log") && !prazo.hasExpired();) QTest::qWait(50);
+  ASSERT_TRUE(existe("zokmag.log")) << "the restarted program left no mark within 2 minutes";
   EXPECT_EQ(le("setup.log"), QByteArray("instalado\n"));
   EXPECT_EQ(le("zokmag.log"), QByteArray("novo\n"));
   EXPECT_FALSE(existe("NewVersao.ini"));

@@ -16,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
 #include <QTreeView>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/base/pasta_programa.h"
 #include "tests/support/dbf_writer.h"
 #include "tests/support/fixtures.h"
@@ -141,13 +143,16 @@ TEST_F(ImpRuxTest, CloseRequestDuringTheRunCancelsAtTheNextRecord) {
   kit.grava();
   abre();
   escolhe(kit.pasta());
-  // Delivered at the first point where the run lets messages through (after the
-  // procedures, which are committed by then).
+  banco.executaFora("INSERT INTO S_PA (PA_CMP, PA_ID) VALUES ('199901', 'ANTIGO')");
+  // Delivered at the first record, where the run first lets messages through once an
+  // interval has passed: the procedures' group is undone, the earlier tables stay.
+  QThread::msleep(kIntervaloEventosMs + 20);
   QTimer::singleShot(0, &tela, [this] { w<QPushButton>("btnSair")->click(); });
   QTest::mouseClick(w<QPushButton>("Importa_BitBtn"), Qt::LeftButton);
   EXPECT_FALSE(tela.isVisible());
   EXPECT_TRUE(banco.mensagens.textos().isEmpty());
-  EXPECT_EQ(conta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = '030101012'"), 1);
+  EXPECT_EQ(conta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = '030101012'"), 0);
+  EXPECT_EQ(conta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = 'ANTIGO'"), 1);
   EXPECT_EQ(conta("SELECT COUNT(*) FROM S_PACBO WHERE PACBO_PA = 'ANTIGO'"), 1);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(encerrado, 0);
