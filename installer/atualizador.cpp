@@ -47,7 +47,7 @@ bool Existe(const QString &caminho) {
 // failure leaves the copy where it is, for the next run.
 void DevolveCopia() {
   try {
-    ArquivoSaida::Publica(Copia(), Programa());
+    ArquivoSaida::Publica(Copia(), Programa(), ArquivoSaida::Acesso::Comum);  // keeps the copy's mode
   } catch (const std::exception &) {
     // the copy stays; the next run puts it back first
   }
@@ -138,7 +138,7 @@ bool Atualizador::guardaPrograma() {
   destino.close();
   if (ok) {
     try {
-      ArquivoSaida::Publica(temporario, Copia());
+      ArquivoSaida::Publica(temporario, Copia(), ArquivoSaida::Acesso::Comum);  // the program's own mode
       return true;
     } catch (const std::exception &) {
       ok = false;  // reported as a setup that was not run
