@@ -148,6 +148,12 @@ bool Atualizador::guardaPrograma() {
   return false;
 }
 
+namespace {
+// A setup the updater stopped waiting for: kept, never deleted, for the rest of the
+// updater's life.
+QProcess *SetupDeixado = nullptr;
+}  // namespace
+
 bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &parametros) {
   // Deleting a QProcess kills its program: one that is left when the wait stops early
   // is not deleted, so that the setup always runs to its own end.
@@ -165,6 +171,7 @@ bool Atualizador::ExecutaEEspera(const QString &arquivo, const QStringList &para
     ProcessaMensagens();
     if (fim_) {
       setupRodando_ = true;
+      SetupDeixado = p;
       return true;
     }
   }
