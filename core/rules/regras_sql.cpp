@@ -56,7 +56,9 @@ Leitura::Leitura(TRUX_Data_Module &dm, const QByteArray &sql, Parametros paramet
   for (const auto &[nome, valor] : parametros) q.setParam(nome, valor.left(kLarguraParametro));
   q.open();
   if (memoria) {
-    guardadas_ = std::make_shared<const RowSet>(q.fetchAll());
+    auto linhas = std::make_shared<RowSet>(q.fetchAll());
+    linhas->shrinkToFit();  // a few rows, kept for the whole run
+    guardadas_ = std::move(linhas);
     memoria->linhas.insert(chave, guardadas_);
   } else {
     q_ = &q;
