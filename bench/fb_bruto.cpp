@@ -51,15 +51,18 @@ IStatement *Prepara(IAttachment *att, ITransaction *tra, const QByteArray &sql, 
   return stmt;
 }
 
-}  // namespace
+// The input message of a prepared statement: every parameter a text, in the order of
+// its "?", its value the one of `parametros` of the same name (case aside).
+struct Entrada {
+  IMessageMetadata *meta = nullptr;
+  std::vector<unsigned char> msg;
+  ~Entrada() {
+    if (meta) meta->release();
+  }
+};
 
-Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
-                   const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
-  QElapsedTimer relogio;
-  relogio.start();
-  std::vector<QByteArray> nomes;
-  std::vector<int> posicoes;
-  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+void MontaEntrada(const std::vector<QByteArray> &nomes, const std::vector<int> &posicoes,
+                  const std::vector<std::pair<QByteArray, QByteArray>> &parametros, Entrada &e) {
   Estado st;
 
   // The parameters: all texts, in the order of their "?".
@@ -78,17 +81,32 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
     b->setLength(&st, i, static_cast<unsigned>(std::max<qsizetype>(1, valores[i].size())));
     b->setCharSet(&st, i, 0);
   }
-  IMessageMetadata *entrada = b->getMetadata(&st);
+  e.meta = b->getMetadata(&st);
   b->release();
   st.verifica();
-  std::vector<unsigned char> msgEntrada(entrada->getMessageLength(&st), 0);
+  e.msg.assign(e.meta->getMessageLength(&st), 0);
   for (unsigned i = 0; i < valores.size(); ++i) {
-    unsigned char *p = msgEntrada.data() + entrada->getOffset(&st, i);
+    unsigned char *p = e.msg.data() + e.meta->getOffset(&st, i);
     const auto len = static_cast<unsigned short>(valores[i].size());
     std::memcpy(p, &len, sizeof len);
     std::memcpy(p + sizeof len, valores[i].constData(), len);
-    *reinterpret_cast<short *>(msgEntrada.data() + entrada->getNullOffset(&st, i)) = 0;
+    *reinterpret_cast<short *>(e.msg.data() + e.meta->getNullOffset(&st, i)) = 0;
   }
+  st.verifica();
+}
+
+}  // namespace
+
+Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+                   const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
+  QElapsedTimer relogio;
+  relogio.start();
+  std::vector<QByteArray> nomes;
+  std::vector<int> posicoes;
+  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+  Estado st;
+  Entrada entrada;
+  MontaEntrada(nomes, posicoes, parametros, entrada);
 
   IMessageMetadata *saida = stmt->getOutputMetadata(&st);
   st.verifica();
@@ -103,7 +121,7 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
   std::vector<unsigned char> msg(saida->getMessageLength(&st), 0);
   st.verifica();
 
-  IResultSet *rs = stmt->openCursor(&st, tra, entrada, msgEntrada.data(), saida, 0);
+  IResultSet *rs = stmt->openCursor(&st, tra, entrada.meta, entrada.msg.data(), saida, 0);
   st.verifica();
   Busca r;
   std::uint64_t soma = 0;
@@ -147,7 +165,6 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
   rs->close(&st);
   st.verifica();
   saida->release();
-  entrada->release();
   stmt->free(&st);
   st.verifica();
   r.segundos = segundos(relogio);
@@ -249,6 +266,20 @@ void Insercao::executa(ITransaction *tra) {
     stmt->execute(&st, tra, meta, m.data(), nullptr, nullptr);
     st.verifica();
   }
+}
+
+void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+             const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
+  std::vector<QByteArray> nomes;
+  std::vector<int> posicoes;
+  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+  Estado st;
+  Entrada entrada;
+  MontaEntrada(nomes, posicoes, parametros, entrada);
+  stmt->execute(&st, tra, entrada.meta, entrada.msg.data(), nullptr, nullptr);
+  st.verifica();
+  stmt->free(&st);
+  st.verifica();
 }
 
 void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql) {

@@ -54,6 +54,10 @@ class Insercao {
 
 // Runs a statement without parameters or cursor (DDL, DELETE).
 void Executa(Firebird::IAttachment *att, Firebird::ITransaction *tra, const QByteArray &sql);
+// Prepares and runs a statement without cursor, its ":NAME" parameters bound as texts
+// from `parametros`, as BuscaSimples binds them.
+void Executa(Firebird::IAttachment *att, Firebird::ITransaction *tra, const QByteArray &sql,
+             const std::vector<std::pair<QByteArray, QByteArray>> &parametros);
 
 // Turns forced writes of the database file `banco` on or off (gfix -write).
 void DefineEscritaForcada(const QString &banco, bool forcada);
