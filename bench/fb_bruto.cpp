@@ -259,13 +259,14 @@ void Insercao::adiciona(const std::vector<fb::Value> &linha) {
 }
 
 void Insercao::executa(ITransaction *tra) {
-  auto *stmt = static_cast<IStatement *>(stmt_);
-  auto *meta = static_cast<IMessageMetadata *>(meta_);
+  for (std::size_t i = 0; i < mensagens_.size(); ++i) executa(i, tra);
+}
+
+void Insercao::executa(std::size_t linha, ITransaction *tra) {
   Estado st;
-  for (auto &m : mensagens_) {
-    stmt->execute(&st, tra, meta, m.data(), nullptr, nullptr);
-    st.verifica();
-  }
+  static_cast<IStatement *>(stmt_)->execute(&st, tra, static_cast<IMessageMetadata *>(meta_), mensagens_[linha].data(),
+                                            nullptr, nullptr);
+  st.verifica();
 }
 
 void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql,

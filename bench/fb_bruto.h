@@ -43,6 +43,8 @@ class Insercao {
   std::size_t linhas() const { return mensagens_.size(); }
   // Executes the prepared statement once per row.
   void executa(Firebird::ITransaction *tra);
+  // Executes it for row `linha` only (0-based).
+  void executa(std::size_t linha, Firebird::ITransaction *tra);
 
  private:
   Firebird::IAttachment *att_;
