@@ -182,14 +182,7 @@ int main(int argc, char **argv) {
       std::printf("máximos de quantidade do kit elevados a 999\n");
     }
 
-    {
-      Query &q = dm.QryAux;
-      q.setSql("SELECT COUNT(*) FROM S_PRD");
-      q.open();
-      std::printf("tamanho: %lld linhas de produção\n", static_cast<long long>(q.field(0).asIntegerOr(0)));
-      q.close();
-      dm.commit();
-    }
+    std::printf("tamanho: %lld linhas de produção\n", bench::LinhasDeProducao(dm));
 
     double melhorBusca = 1e9, melhorRodada = 1e9, melhorSequencia = 1e9;
     for (int rodada = 1; rodada <= 3; ++rodada) {

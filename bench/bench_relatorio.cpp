@@ -70,14 +70,7 @@ int main(int argc, char **argv) {
     QTemporaryDir trabalho;
     TRUX_Data_Module dm;
     bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
-    {
-      Query &q = dm.QryAux;
-      q.setSql("SELECT COUNT(*) FROM S_PRD");
-      q.open();
-      std::printf("tamanho: %lld linhas de produção no mês\n", static_cast<long long>(q.field(0).asIntegerOr(0)));
-      q.close();
-      dm.commit();
-    }
+    std::printf("tamanho: %lld linhas de produção no mês\n", bench::LinhasDeProducao(dm));
     relprod::OpcoesRelatorio o;
     o.variante = relprod::Variante::Individualizado;
     o.previa = true;

@@ -95,18 +95,25 @@ void MontaEntrada(const std::vector<QByteArray> &nomes, const std::vector<int> &
   st.verifica();
 }
 
+// Prepares `sql` and builds its input message from `parametros`.
+IStatement *PreparaComEntrada(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+                              const std::vector<std::pair<QByteArray, QByteArray>> &parametros, Entrada &entrada) {
+  std::vector<QByteArray> nomes;
+  std::vector<int> posicoes;
+  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+  MontaEntrada(nomes, posicoes, parametros, entrada);
+  return stmt;
+}
+
 }  // namespace
 
 Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
                    const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
   QElapsedTimer relogio;
   relogio.start();
-  std::vector<QByteArray> nomes;
-  std::vector<int> posicoes;
-  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
-  Estado st;
   Entrada entrada;
-  MontaEntrada(nomes, posicoes, parametros, entrada);
+  IStatement *stmt = PreparaComEntrada(att, tra, sql, parametros, entrada);
+  Estado st;
 
   IMessageMetadata *saida = stmt->getOutputMetadata(&st);
   st.verifica();
@@ -271,12 +278,9 @@ void Insercao::executa(std::size_t linha, ITransaction *tra) {
 
 void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql,
              const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
-  std::vector<QByteArray> nomes;
-  std::vector<int> posicoes;
-  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
-  Estado st;
   Entrada entrada;
-  MontaEntrada(nomes, posicoes, parametros, entrada);
+  IStatement *stmt = PreparaComEntrada(att, tra, sql, parametros, entrada);
+  Estado st;
   stmt->execute(&st, tra, entrada.meta, entrada.msg.data(), nullptr, nullptr);
   st.verifica();
   stmt->free(&st);
