@@ -381,6 +381,21 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   dm_.commit();
 
   AbreConsistencia(kOrigemConsolidado);
+  {
+    // The procedure rows and rules the consolidated checks ask for, read per competence.
+    const Colunas &c = *col_;
+    std::vector<std::pair<QByteArray, QByteArray>> chaves;
+    QSet<QByteArray> vistas;
+    for (int r = 0; r < cds_.rowCount(); ++r) {
+      const QByteArray pa = cds_.value(r, c.pa).asText(), cmp = cds_.value(r, c.cmp).asText();
+      for (const QByteArray &k : {cmp, AplicaTetoKit(cmp, versaoKit_, TetoKit::UmMes)})
+        if (!vistas.contains(pa + '\x1f' + k)) {
+          vistas.insert(pa + '\x1f' + k);
+          chaves.emplace_back(pa, k);
+        }
+    }
+    GuardaLeiturasDeProcedimentos(dm_, chaves);
+  }
   dm_.transaction();
   percorre(andamento, kOrigemConsolidado, exportacao);
   dm_.commit();
