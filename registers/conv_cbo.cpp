@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <QSet>
+
 #include "core/base/arquivo_saida.h"
 #include "core/base/texto.h"
 #include "core/db/comando_em_lote.h"
@@ -165,7 +167,29 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
   rel.linha(" ----------------------------------------------------------------------------------- ");
 
   // Individualized sheets: each sheet after the ones before it, since a converted sheet
-  // may make a later one find production under its new code.
+  // may make a later one find production under its new code. Their updates go many per
+  // round trip: a sheet converted and not yet written answers for the lines it now holds,
+  // and a check of lines it still holds under their old code writes them first.
+  ComandoEmLote atualizaFolhas(
+      dm,
+      "UPDATE S_PRD SET PRD_CBO = :NOVO, PRD_FLCBO = '7' WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID "
+      "AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH AND PRD_CNSMED IS NOT DISTINCT FROM :PRD_CNSMED "
+      "AND PRD_CBO = :ANTIGO",
+      {{"NOVO", "TYPE OF COLUMN S_PRD.PRD_CBO"},
+       {"PRD_UID", "TYPE OF COLUMN S_PRD.PRD_UID"},
+       {"PRD_CMP", "TYPE OF COLUMN S_PRD.PRD_CMP"},
+       {"PRD_FLH", "TYPE OF COLUMN S_PRD.PRD_FLH"},
+       {"PRD_CNSMED", "TYPE OF COLUMN S_PRD.PRD_CNSMED"},
+       {"ANTIGO", "TYPE OF COLUMN S_PRD.PRD_CBO"}});
+  QSet<QByteArray> comNovo, comAntigo;  // keys of the sheets waiting, under their new and old codes
+  auto chaveFolha = [](const fb::Value &uid, const fb::Value &cmp, const fb::Value &cns, const fb::Value &flh,
+                       const QByteArray &cbo) {
+    // As the database compares them: trailing blanks do not count, a NULL card is its own.
+    QByteArray k;
+    for (const fb::Value &v : {uid, cmp, flh}) k += texto::SemBrancosFinais(v.asText()) + '\x1f';
+    k += cns.isNull() ? QByteArray("\x01") : texto::SemBrancosFinais(cns.asText());
+    return k + '\x1f' + texto::SemBrancosFinais(cbo);
+  };
   walk.close();
   walk.clearSql();
   walk.addSql("SELECT DISTINCT PRD_CBO, PRD_UID, PRD_CNSMED, PRD_CMP, PRD_FLH, PRD_ORG FROM S_PRD");
@@ -179,24 +203,24 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora) {
     const QByteArray cmp = walk.text("PRD_CMP"), uid = walk.text("PRD_UID"), cns = walk.text("PRD_CNSMED"),
                      flh = walk.text("PRD_FLH");
     const QByteArray linha = Campos({cmp, uid, cns, flh, antigo, novo});
-    if (JA_EXISTE_ZOKI(dm, walk.field("PRD_UID").asText(), walk.field("PRD_FLH").asText(), cmp, novo,
-                       walk.field("PRD_CNSMED"))) {
+    const fb::Value vUid = walk.field("PRD_UID"), vCmp = walk.field("PRD_CMP"), vFlh = walk.field("PRD_FLH"),
+                    vCns = walk.field("PRD_CNSMED");
+    const QByteArray chave = chaveFolha(vUid, vCmp, vCns, vFlh, novo);
+    if (comAntigo.contains(chave)) {
+      atualizaFolhas.descarrega();
+      comNovo.clear();
+      comAntigo.clear();
+    }
+    if (comNovo.contains(chave) || JA_EXISTE_ZOKI(dm, vUid.asText(), vFlh.asText(), cmp, novo, vCns)) {
       rel.linha(linha + kJaExiste);
       continue;
     }
-    Query &u = dm.consultaPreparada(
-        "UPDATE S_PRD SET PRD_CBO = :NOVO, PRD_FLCBO = '7' WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID "
-        "AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH AND PRD_CNSMED IS NOT DISTINCT FROM :PRD_CNSMED "
-        "AND PRD_CBO = :ANTIGO");
-    u.setParam("NOVO", novo);
-    u.setParam("PRD_UID", walk.field("PRD_UID"));
-    u.setParam("PRD_CMP", walk.field("PRD_CMP"));
-    u.setParam("PRD_FLH", walk.field("PRD_FLH"));
-    u.setParam("PRD_CNSMED", walk.field("PRD_CNSMED"));
-    u.setParam("ANTIGO", antigo);
-    u.execSql();
+    atualizaFolhas.adiciona({novo, vUid, vCmp, vFlh, vCns, antigo});
+    comNovo.insert(chave);
+    comAntigo.insert(chaveFolha(vUid, vCmp, vCns, vFlh, antigo));
     rel.linha(linha + kConcluida);
   }
+  atualizaFolhas.descarrega();
 }
 
 }  // namespace
