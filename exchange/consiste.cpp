@@ -111,9 +111,13 @@ const char *const kSqlConsiste[] = {
 };
 
 const char *const kSqlExcluiAntigas = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
+// The two normalisations (a zero attendance character made blank, a one-digit race
+// padded) in one pass over the table; each column is left as it is where its own
+// condition does not hold.
 const char *const kSqlNormalizacoes[] = {
-    "UPDATE S_PRD SET PRD_CATEN = '  ' WHERE PRD_CATEN = '0' OR PRD_CATEN = '00'",
-    "UPDATE S_PRD SET PRD_RACA = '0' || TRIM(PRD_RACA) WHERE PRD_RACA IN ('1', '2', '3', '4', '5')"};
+    "UPDATE S_PRD SET PRD_CATEN = CASE WHEN PRD_CATEN = '0' OR PRD_CATEN = '00' THEN '  ' ELSE PRD_CATEN END,"
+    " PRD_RACA = CASE WHEN PRD_RACA IN ('1', '2', '3', '4', '5') THEN '0' || TRIM(PRD_RACA) ELSE PRD_RACA END"
+    " WHERE PRD_CATEN = '0' OR PRD_CATEN = '00' OR PRD_RACA IN ('1', '2', '3', '4', '5')"};
 const char *const kSqlConta = "SELECT COUNT(*) TOTAL FROM S_PRD";
 const char *const kSqlDuplaGestao[] = {
     "SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_PA, P.PRD_ORG",
@@ -325,7 +329,6 @@ void Consistencia::excluiAntigas() {
 }
 
 void Consistencia::normaliza() {
-  // One pass over the table for each column.
   Query &q = dm_.QryAux;
   for (const char *sql : kSqlNormalizacoes) {
     defineSql(q, {sql});

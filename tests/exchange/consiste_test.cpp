@@ -370,12 +370,13 @@ TEST_F(ConsistenciaTeste, NormalizacoesSoNaTela) {
   semeiaKit();
   insere(com(linhaZOK("01"), {{"PRD_CATEN", "0"}, {"PRD_RACA", "3"}}));
   insere(com(linhaZOK("02"), {{"PRD_CATEN", "00"}, {"PRD_RACA", "01"}}));
+  insere(com(linhaZOK("03"), {{"PRD_CATEN", "01"}, {"PRD_RACA", "5"}}));
   rodaExportacao();
   EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("A Consistência é Obrigatória!")});
   EXPECT_EQ(b.consultaFora("SELECT PRD_CATEN || '|' || PRD_RACA FROM S_PRD WHERE PRD_SEQ = '01'"), QStringList{"0|3"});
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   EXPECT_EQ(b.consultaFora("SELECT '[' || PRD_CATEN || ']' || PRD_RACA FROM S_PRD ORDER BY PRD_SEQ"),
-            (QStringList{"[  ]03", "[  ]01"}));
+            (QStringList{"[  ]03", "[  ]01", "[01]05"}));
 }
 
 TEST_F(ConsistenciaTeste, MarcaDeExcessoNasDuasPassagens) {
