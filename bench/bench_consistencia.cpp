@@ -1,12 +1,14 @@
 // Times the consistency run on the synthetic month (gera_producao_mes) against a plain
 // fetch of the same joined rows written straight on the client interface (every column
 // of every row read from the fetched message, nothing kept), three rounds side by side,
-// and prints the best of each, their ratio and the process's peak memory:
+// and prints the best of each, their ratio and the process's peak memory. Beside them, the
+// raw run of the screen run's own statement sequence without its walk (sequenciaBruta),
+// and the records each round wrote:
 //   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso] [--despejo <file>]
 //                      [--escrita-forcada on|off]
 // The database is copied first, so every run starts from the same lines; its writes are
 // forced, as the template's, unless --escrita-forcada off. The first round marks the
-// lines; the later ones find nothing to change. A read of the same rows into the row
+// lines; the later ones find them as it left them. A read of the same rows into the row
 // set (what the run keeps) is timed once more after the rounds. With
 // --sem-excesso the copy's procedure maxima are raised to 999 first, so that the
 // quantity-per-patient marking finds no patient over them (it runs one UPDATE over the
@@ -87,6 +89,38 @@ double buscaBruta(TRUX_Data_Module &dm, std::int64_t *linhas) {
   return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
+// The screen run's own statement sequence (the deletion, the normalisations, the count,
+// the shared-instrument lists, the correction, the marking's reads, both datasets) by
+// the plain loops on the client interface, without the walk, its look-ups and its
+// writes; run after the round's consistency, on the lines as it left them.
+double sequenciaBruta(TRUX_Data_Module &dm) {
+  QElapsedTimer t;
+  t.start();
+  for (const Consistencia::Comando &c : Consistencia::ComandosDaTela(bench::kCompetenciaAtual)) {
+    if (c.linhas)
+      bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), c.sql, c.parametros);
+    else
+      bruto::Executa(dm.attachment().get(), dm.transaction().get(), c.sql, c.parametros);
+  }
+  dm.commit();
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The records this attachment has updated so far (the monitoring tables).
+std::int64_t registrosAlterados(TRUX_Data_Module &dm) {
+  dm.commit();
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql(
+      "SELECT R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R"
+      " ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  q.open();
+  const std::int64_t n = q.eof() ? 0 : q.field(0).asIntegerOr(0);
+  q.close();
+  dm.commit();
+  return n;
+}
+
 double consistencia(TRUX_Data_Module &dm) {
   QElapsedTimer t;
   t.start();
@@ -148,23 +182,31 @@ int main(int argc, char **argv) {
       std::printf("máximos de quantidade do kit elevados a 999\n");
     }
 
-    double melhorBusca = 1e9, melhorRodada = 1e9;
+    std::printf("tamanho: %lld linhas de produção\n", bench::LinhasDeProducao(dm));
+
+    double melhorBusca = 1e9, melhorRodada = 1e9, melhorSequencia = 1e9;
     for (int rodada = 1; rodada <= 3; ++rodada) {
       std::int64_t linhas = 0;
       const double busca = buscaBruta(dm, &linhas);
+      const std::int64_t antes = registrosAlterados(dm);
       const double run = consistencia(dm);
+      const std::int64_t alterados = registrosAlterados(dm) - antes;
+      const double sequencia = sequenciaBruta(dm);
       melhorBusca = std::min(melhorBusca, busca);
       melhorRodada = std::min(melhorRodada, run);
+      melhorSequencia = std::min(melhorSequencia, sequencia);
       std::printf(
-          "rodada %d%s: busca bruta %.2f s (%lld linhas juntadas), consistência %.2f s (%.2f x a busca), "
-          "pico %.0f MB\n",
-          rodada, rodada == 1 ? " (marca as linhas)" : " (nada muda)", busca, static_cast<long long>(linhas), run,
-          run / busca, picoMb());
+          "rodada %d (%lld registros gravados): busca bruta %.2f s (%lld linhas juntadas), sequência bruta %.2f s, "
+          "consistência %.2f s (%.2f x a busca, %.2f x a sequência), pico %.0f MB\n",
+          rodada, static_cast<long long>(alterados), busca, static_cast<long long>(linhas), sequencia, run, run / busca,
+          run / sequencia, picoMb());
       if (rodada == 1 && !despejo.isEmpty()) despeja(dm, despejo);
       if (rodada == 2 && !despejo.isEmpty()) despeja(dm, despejo + ".2");
     }
-    std::printf("melhores de três: busca bruta %.2f s, consistência %.2f s = %.2f x a busca\n", melhorBusca,
-                melhorRodada, melhorRodada / melhorBusca);
+    std::printf(
+        "melhores de três: busca bruta %.2f s, sequência bruta %.2f s, consistência %.2f s = %.2f x a busca, "
+        "%.2f x a sequência\n",
+        melhorBusca, melhorSequencia, melhorRodada, melhorRodada / melhorBusca, melhorRodada / melhorSequencia);
     std::printf("pico de memória do processo (consistência): %.0f MB\n", picoMb());
     int linhas = 0;
     std::size_t bytes = 0;

@@ -1,5 +1,5 @@
 // Times the occupation-code conversion of 201108/201109 over the synthetic month
-// (gera_producao_mes) against one plain UPDATE of the same lines:
+// (gera_producao_mes) against one plain UPDATE of the same lines on the client interface:
 //   bench_conv_cbo <folder made by gera_producao_mes>
 // The month is first moved to 201108 and 201109 with old codes on every line (whole
 // individualized sheets share theirs); each timed run starts from its own copy of that
@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 
+#include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/sanitizer_options.h"
 #include "core/db/data_module.h"
@@ -91,7 +92,9 @@ int main(int argc, char **argv) {
     }
     double melhorConv = 1e9, melhorUpdate = 1e9;
     for (int rodada = 1; rodada <= 3; ++rodada) {
-      const double up = Mede(base.path(), [](TRUX_Data_Module &dm, const QString &) { dm.exec(UpdateSimples()); });
+      const double up = Mede(base.path(), [](TRUX_Data_Module &dm, const QString &) {
+        bruto::Executa(dm.attachment().get(), dm.transaction().get(), UpdateSimples());
+      });
       const double conv = Mede(base.path(), [](TRUX_Data_Module &dm, const QString &pasta) {
         conv_cbo::Converte_CBO_AGO_2011(dm, QDir(pasta).filePath("conv.txt"));
       });

@@ -1,5 +1,6 @@
 // Times the production import of the synthetic month's remittance file (gera_producao_mes)
-// against a prepared insert loop of the same rows into S_PRD on the client interface:
+// against a prepared insert loop of the same rows into S_PRD on the client interface
+// (IStatement::execute of messages built beforehand):
 //   bench_importa_producao <folder made by gera_producao_mes>
 // The month is exported once into a one-file remittance (every line's codes set to pass),
 // S_PRD is emptied, and the file is imported the way the import screen runs it. The raw
@@ -17,6 +18,7 @@
 #include <exception>
 #include <vector>
 
+#include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
 #include "core/db/data_module.h"
 #include "core/db/fb.h"
@@ -72,20 +74,17 @@ std::vector<std::vector<fb::Value>> LeLinhas(TRUX_Data_Module &dm) {
   return linhas;
 }
 
+// The rows inserted by one prepared INSERT on the client interface, converted to its
+// messages before the clock starts, and one commit.
 double InsercaoBruta(TRUX_Data_Module &dm, const std::vector<std::vector<fb::Value>> &linhas) {
   QByteArray marcadores;
   for (size_t c = 0; c < linhas.front().size(); ++c) marcadores += (c ? ", :C" : ":C") + QByteArray::number(c);
+  bruto::Insercao ins(dm.attachment().get(), dm.transaction().get(),
+                      QByteArray("INSERT INTO S_PRD (") + kColunas + ") VALUES (" + marcadores + ")");
+  for (const auto &r : linhas) ins.adiciona(r);
   QElapsedTimer t;
   t.start();
-  {
-    fb::Statement ins =
-        fb::Statement::prepare(dm.attachment(), dm.transaction(),
-                               QByteArray("INSERT INTO S_PRD (") + kColunas + ") VALUES (" + marcadores + ")");
-    for (const auto &r : linhas) {
-      for (size_t c = 0; c < r.size(); ++c) ins.setParameter(static_cast<int>(c), r[c]);
-      ins.execute(dm.transaction());
-    }
-  }
+  ins.executa(dm.transaction().get());
   dm.commit();
   return segundos(t);
 }
@@ -124,7 +123,7 @@ int main(int argc, char **argv) {
       EstadoTrabalho estado = LeEstadoTrabalho(dm);
       const exporta::ResultadoRemessa r = exporta::GravaRemessa(
           dm, exporta::Selecao::UmArquivo, arquivo, exporta::LeControle(dm).ctr, estado.CompetenciaAtual, {});
-      std::printf("arquivo de remessa: %d linhas, %.1f MB\n", r.linhas,
+      std::printf("tamanho: %d linhas; arquivo de remessa: %.1f MB\n", r.linhas,
                   static_cast<double>(QFileInfo(arquivo).size()) / 1048576.0);
       EsvaziaProducao(dm);
 

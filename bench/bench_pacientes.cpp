@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 
+#include "bench/fb_bruto.h"
 #include "core/base/pasta_programa.h"
 #include "core/base/sanitizer_options.h"
 #include "core/db/atualiza_banco.h"
@@ -65,34 +66,27 @@ bool Conecta(TRUX_Data_Module &dm, const QString &banco) {
   return false;
 }
 
-// The file's statement read row by row, every column touched, nothing kept.
+// The file's statement by the plain fetch loop on the client interface.
 double BuscaSimples(TRUX_Data_Module &dm, int *linhas) {
-  QElapsedTimer t;
-  t.start();
-  Query &q = dm.consultaPreparada(
-      "SELECT DISTINCT CNS, NOME, DTNASC, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, CEPPCN, CO_LOGRAD, LOGPCN, CPLPCN, "
-      "NUMPCN, BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, EMAIL_PCNTE FROM CADCNS ORDER BY CNS, NOME, DTNASC, SEXO, IBGE, "
-      "NACIONALIDADE, RACA, ETNIA, CEPPCN, CO_LOGRAD, LOGPCN, CPLPCN, NUMPCN, BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, "
-      "EMAIL_PCNTE");
-  q.close();
-  q.open();
-  std::size_t bytes = 0;
-  *linhas = 0;
-  for (; !q.eof(); q.next()) {
-    for (int i = 0; i < 17; ++i) bytes += static_cast<std::size_t>(q.field(i).asText().size());
-    ++*linhas;
-  }
-  q.close();
-  return bytes == 0 ? 0.0 : segundos(t);
+  const bruto::Busca b = bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), SqlExportaPacientes());
+  dm.commit();
+  *linhas = static_cast<int>(b.linhas);
+  return b.segundos;
 }
 
-// The rows inserted by one prepared statement, ids from the generator.
+// The rows inserted by one prepared statement on the client interface, ids from the
+// generator, converted to its messages before the clock starts.
 double InsercaoPreparada(TRUX_Data_Module &dm, const QList<Paciente> &pacientes, bool commitPorLinha) {
+  bruto::Insercao ins(dm.attachment().get(), dm.transaction().get(), SqlIncluiPaciente());
+  int id = ProximoIdPaciente(dm);
+  for (const Paciente &p : pacientes)
+    ins.adiciona({id++, p.CNS, p.NOME, p.DTNASC, p.SEXO, p.IBGE, p.NACIONALIDADE, p.RACA, p.ETNIA, p.CO_LOGRAD,
+                  p.CEPPCN, p.LOGPCN, p.NUMPCN, p.CPLPCN, p.BAIRRO_PCNTE, p.DDTEL_PCNTE, p.TEL_PCNTE, p.EMAIL_PCNTE,
+                  p.CHK_SUM.isEmpty() ? fb::Value::null() : fb::Value(p.CHK_SUM)});
   QElapsedTimer t;
   t.start();
-  int id = ProximoIdPaciente(dm);
-  for (const Paciente &p : pacientes) {
-    IncluiPacienteComId(dm, p, id++);
+  for (std::size_t i = 0; i < ins.linhas(); ++i) {
+    ins.executa(i, dm.transaction().get());
     if (commitPorLinha) dm.commit();
   }
   dm.commit();
@@ -151,6 +145,7 @@ int main(int argc, char **argv) {
     TRUX_Data_Module origem;
     if (!Conecta(origem, copia("origem.gdb"))) return 1;
     const double carga = InsercaoPreparada(origem, pacientes, false);
+    std::printf("\nsize: %d patients\n", total);
     std::printf("\n%d patients, prepared insert, one commit:      %8.2f s  %9.0f rows/s\n", total, carga,
                 total / carga);
 

@@ -1,5 +1,6 @@
 // Times the individualized production report of the synthetic month (gera_producao_mes)
-// to a text file and to a PDF file against a plain fetch of the same rows, and prints
+// to a text file and to a PDF file against a plain fetch of the same rows on the client
+// interface, and prints
 // the peak memory of the process after each:
 //   bench_relatorio <folder made by gera_producao_mes>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/sanitizer_options.h"
 #include "core/db/data_module.h"
@@ -31,24 +33,13 @@ double picoMB() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// The report's query read row by row, every column touched, nothing kept.
+// The report's query by the plain fetch loop on the client interface.
 double buscaSimples(TRUX_Data_Module &dm, const relprod::OpcoesRelatorio &o, int *linhas) {
-  QElapsedTimer t;
-  t.start();
-  Query &q = dm.RUX_IBQuery;
-  q.close();
-  q.setSql(relprod::SqlLinhas(o));
-  q.setParam("Paremetro0", relprod::Origem(o.variante));
-  q.open();
-  const int colunas = static_cast<int>(q.columns().size());
-  std::size_t bytes = 0;
-  *linhas = 0;
-  for (; !q.eof(); q.next()) {
-    for (int i = 0; i < colunas; ++i) bytes += static_cast<std::size_t>(q.field(i).asText().size());
-    ++*linhas;
-  }
-  q.close();
-  return bytes == 0 ? 0.0 : segundos(t);
+  const bruto::Busca b = bruto::BuscaSimples(dm.attachment().get(), dm.transaction().get(), relprod::SqlLinhas(o),
+                                             {{"Paremetro0", relprod::Origem(o.variante)}});
+  dm.commit();
+  *linhas = static_cast<int>(b.linhas);
+  return b.segundos;
 }
 
 double medeRelatorio(TRUX_Data_Module &dm, const relprod::OpcoesRelatorio &o, bool pdf, const QString &caminho,
@@ -79,6 +70,7 @@ int main(int argc, char **argv) {
     QTemporaryDir trabalho;
     TRUX_Data_Module dm;
     bench::ConectaCopia(QString::fromLocal8Bit(argv[1]), trabalho.path(), dm);
+    std::printf("tamanho: %lld linhas de produção no mês\n", bench::LinhasDeProducao(dm));
     relprod::OpcoesRelatorio o;
     o.variante = relprod::Variante::Individualizado;
     o.previa = true;

@@ -51,15 +51,18 @@ IStatement *Prepara(IAttachment *att, ITransaction *tra, const QByteArray &sql, 
   return stmt;
 }
 
-}  // namespace
+// The input message of a prepared statement: every parameter a text, in the order of
+// its "?", its value the one of `parametros` of the same name (case aside).
+struct Entrada {
+  IMessageMetadata *meta = nullptr;
+  std::vector<unsigned char> msg;
+  ~Entrada() {
+    if (meta) meta->release();
+  }
+};
 
-Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
-                   const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
-  QElapsedTimer relogio;
-  relogio.start();
-  std::vector<QByteArray> nomes;
-  std::vector<int> posicoes;
-  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+void MontaEntrada(const std::vector<QByteArray> &nomes, const std::vector<int> &posicoes,
+                  const std::vector<std::pair<QByteArray, QByteArray>> &parametros, Entrada &e) {
   Estado st;
 
   // The parameters: all texts, in the order of their "?".
@@ -78,17 +81,39 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
     b->setLength(&st, i, static_cast<unsigned>(std::max<qsizetype>(1, valores[i].size())));
     b->setCharSet(&st, i, 0);
   }
-  IMessageMetadata *entrada = b->getMetadata(&st);
+  e.meta = b->getMetadata(&st);
   b->release();
   st.verifica();
-  std::vector<unsigned char> msgEntrada(entrada->getMessageLength(&st), 0);
+  e.msg.assign(e.meta->getMessageLength(&st), 0);
   for (unsigned i = 0; i < valores.size(); ++i) {
-    unsigned char *p = msgEntrada.data() + entrada->getOffset(&st, i);
+    unsigned char *p = e.msg.data() + e.meta->getOffset(&st, i);
     const auto len = static_cast<unsigned short>(valores[i].size());
     std::memcpy(p, &len, sizeof len);
     std::memcpy(p + sizeof len, valores[i].constData(), len);
-    *reinterpret_cast<short *>(msgEntrada.data() + entrada->getNullOffset(&st, i)) = 0;
+    *reinterpret_cast<short *>(e.msg.data() + e.meta->getNullOffset(&st, i)) = 0;
   }
+  st.verifica();
+}
+
+// Prepares `sql` and builds its input message from `parametros`.
+IStatement *PreparaComEntrada(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+                              const std::vector<std::pair<QByteArray, QByteArray>> &parametros, Entrada &entrada) {
+  std::vector<QByteArray> nomes;
+  std::vector<int> posicoes;
+  IStatement *stmt = Prepara(att, tra, sql, nomes, posicoes);
+  MontaEntrada(nomes, posicoes, parametros, entrada);
+  return stmt;
+}
+
+}  // namespace
+
+Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+                   const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
+  QElapsedTimer relogio;
+  relogio.start();
+  Entrada entrada;
+  IStatement *stmt = PreparaComEntrada(att, tra, sql, parametros, entrada);
+  Estado st;
 
   IMessageMetadata *saida = stmt->getOutputMetadata(&st);
   st.verifica();
@@ -103,7 +128,7 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
   std::vector<unsigned char> msg(saida->getMessageLength(&st), 0);
   st.verifica();
 
-  IResultSet *rs = stmt->openCursor(&st, tra, entrada, msgEntrada.data(), saida, 0);
+  IResultSet *rs = stmt->openCursor(&st, tra, entrada.meta, entrada.msg.data(), saida, 0);
   st.verifica();
   Busca r;
   std::uint64_t soma = 0;
@@ -147,7 +172,6 @@ Busca BuscaSimples(IAttachment *att, ITransaction *tra, const QByteArray &sql,
   rs->close(&st);
   st.verifica();
   saida->release();
-  entrada->release();
   stmt->free(&st);
   st.verifica();
   r.segundos = segundos(relogio);
@@ -242,13 +266,25 @@ void Insercao::adiciona(const std::vector<fb::Value> &linha) {
 }
 
 void Insercao::executa(ITransaction *tra) {
-  auto *stmt = static_cast<IStatement *>(stmt_);
-  auto *meta = static_cast<IMessageMetadata *>(meta_);
+  for (std::size_t i = 0; i < mensagens_.size(); ++i) executa(i, tra);
+}
+
+void Insercao::executa(std::size_t linha, ITransaction *tra) {
   Estado st;
-  for (auto &m : mensagens_) {
-    stmt->execute(&st, tra, meta, m.data(), nullptr, nullptr);
-    st.verifica();
-  }
+  static_cast<IStatement *>(stmt_)->execute(&st, tra, static_cast<IMessageMetadata *>(meta_), mensagens_[linha].data(),
+                                            nullptr, nullptr);
+  st.verifica();
+}
+
+void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql,
+             const std::vector<std::pair<QByteArray, QByteArray>> &parametros) {
+  Entrada entrada;
+  IStatement *stmt = PreparaComEntrada(att, tra, sql, parametros, entrada);
+  Estado st;
+  stmt->execute(&st, tra, entrada.meta, entrada.msg.data(), nullptr, nullptr);
+  st.verifica();
+  stmt->free(&st);
+  st.verifica();
 }
 
 void Executa(IAttachment *att, ITransaction *tra, const QByteArray &sql) {

@@ -43,6 +43,8 @@ class Insercao {
   std::size_t linhas() const { return mensagens_.size(); }
   // Executes the prepared statement once per row.
   void executa(Firebird::ITransaction *tra);
+  // Executes it for row `linha` only (0-based).
+  void executa(std::size_t linha, Firebird::ITransaction *tra);
 
  private:
   Firebird::IAttachment *att_;
@@ -54,6 +56,10 @@ class Insercao {
 
 // Runs a statement without parameters or cursor (DDL, DELETE).
 void Executa(Firebird::IAttachment *att, Firebird::ITransaction *tra, const QByteArray &sql);
+// Prepares and runs a statement without cursor, its ":NAME" parameters bound as texts
+// from `parametros`, as BuscaSimples binds them.
+void Executa(Firebird::IAttachment *att, Firebird::ITransaction *tra, const QByteArray &sql,
+             const std::vector<std::pair<QByteArray, QByteArray>> &parametros);
 
 // Turns forced writes of the database file `banco` on or off (gfix -write).
 void DefineEscritaForcada(const QString &banco, bool forcada);

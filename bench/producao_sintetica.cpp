@@ -282,4 +282,15 @@ void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Modu
   if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
 }
 
+long long LinhasDeProducao(TRUX_Data_Module &dm) {
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql("SELECT COUNT(*) FROM S_PRD");
+  q.open();
+  const long long n = q.field(0).asIntegerOr(0);
+  q.close();
+  dm.commit();
+  return n;
+}
+
 }  // namespace bench

@@ -32,4 +32,7 @@ void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho);
 // The copy's writes are forced, as the template's, unless `escritaForcada` is false.
 void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Module &dm, bool escritaForcada = true);
 
+// The lines of S_PRD (the size a bench prints); commits.
+long long LinhasDeProducao(TRUX_Data_Module &dm);
+
 }  // namespace bench

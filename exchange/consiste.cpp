@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "core/db/atualiza_banco.h"
 #include "core/db/comando_em_lote.h"
 #include "core/rules/cbo_201107.h"
 #include "core/db/data_module.h"
@@ -91,7 +90,7 @@ const char *const kSqlConsiste[] = {
     "  M.CODUF, M.CODMUNIC,",
     "  C.CD_COD AS CID, C.CD_DESCR, C.RESTRSEXO, C.SUBCAT, C.CMP_INI, C.CMP_FIM,",
     "  R.REG_CMP, R.REG_PA, R.REG_REGRA,",
-    "  E.CO_CEP, E.CO_MUNICIPIO",
+    "  E.CO_CEP, E.CO_MUNICIPIO, P.RDB$DB_KEY AS PRD_CHAVE",
     "FROM S_PRD P",
     "  LEFT JOIN S_PA PA ON PA.PA_CMP = P.PRD_CMP AND PA.PA_ID = SUBSTRING(P.PRD_PA FROM 1 FOR 9)",
     "  LEFT JOIN S_CDN T50 ON T50.CDN_TB = '50' AND T50.CDN_IT = P.PRD_CBO",
@@ -109,6 +108,22 @@ const char *const kSqlConsiste[] = {
     "  LEFT JOIN S_CEP E ON E.CO_CEP = P.PRD_CEP_PCNTE",
     "WHERE P.PRD_ORG = :ORIGEM",
     "ORDER BY P.PRD_UID, P.PRD_CMP, P.PRD_FLH, P.PRD_CNSMED, P.PRD_CBO, P.PRD_SEQ, R.REG_REGRA",
+};
+
+const char *const kSqlExcluiAntigas = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
+// The two normalisations (a zero attendance character made blank, a one-digit race
+// padded) in one pass over the table; each column is left as it is where its own
+// condition does not hold.
+const char *const kSqlNormalizacoes[] = {
+    "UPDATE S_PRD SET PRD_CATEN = CASE WHEN PRD_CATEN = '0' OR PRD_CATEN = '00' THEN '  ' ELSE PRD_CATEN END,"
+    " PRD_RACA = CASE WHEN PRD_RACA IN ('1', '2', '3', '4', '5') THEN '0' || TRIM(PRD_RACA) ELSE PRD_RACA END"
+    " WHERE PRD_CATEN = '0' OR PRD_CATEN = '00' OR PRD_RACA IN ('1', '2', '3', '4', '5')"};
+const char *const kSqlConta = "SELECT COUNT(*) TOTAL FROM S_PRD";
+const char *const kSqlDuplaGestao[] = {
+    "SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_PA, P.PRD_ORG",
+    "FROM S_PRD P",
+    "  JOIN S_PA A ON A.PA_CMP = P.PRD_CMP AND A.PA_ID = SUBSTRING(P.PRD_PA FROM 1 FOR 9)",
+    "WHERE A.PA_DOC IN ('B', 'C', 'D') AND P.PRD_ORG = :ORIGEM",
 };
 
 const char *const kSqlGravaZOK[] = {
@@ -178,6 +193,7 @@ struct Consistencia::Colunas {
       bairro;
   int paId, paDoc, paIdadeMx, paIdadeMn, paSexo, paQtdMax, paCnspcn, paTpcc;
   int tCbo, tRca, tEtn, tNci, tLograd, codUf, codMunic, cCid, cSubcat, cRestrSexo, cCmpIni, cCmpFim, regRegra, coCep;
+  int chave;
 
   explicit Colunas(const RowSet &r) {
     auto c = [&r](const char *nome) {
@@ -199,7 +215,7 @@ struct Consistencia::Colunas {
     tCbo = c("CBO"), tRca = c("RCA"), tEtn = c("ETN"), tNci = c("NCI"), tLograd = c("LOGRAD");
     codUf = c("CODUF"), codMunic = c("CODMUNIC"), cCid = c("CID"), cSubcat = c("SUBCAT");
     cRestrSexo = c("RESTRSEXO"), cCmpIni = c("CMP_INI"), cCmpFim = c("CMP_FIM"), regRegra = c("REG_REGRA");
-    coCep = c("CO_CEP");
+    coCep = c("CO_CEP"), chave = c("PRD_CHAVE");
   }
 };
 
@@ -309,15 +325,12 @@ void Consistencia::desfazDesdeInicio() {
 void Consistencia::excluiAntigas() {
   limite4_ = SomaMeses(competenciaAtual_, -4);
   limite5_ = SomaMeses(competenciaAtual_, -5);
-  dm_.exec("DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL", {{"vCMP_POSSIVEL", limite5_}});
+  dm_.exec(kSqlExcluiAntigas, {{"vCMP_POSSIVEL", limite5_}});
 }
 
 void Consistencia::normaliza() {
-  // One pass over the table for each column.
   Query &q = dm_.QryAux;
-  for (const char *sql :
-       {"UPDATE S_PRD SET PRD_CATEN = '  ' WHERE PRD_CATEN = '0' OR PRD_CATEN = '00'",
-        "UPDATE S_PRD SET PRD_RACA = '0' || TRIM(PRD_RACA) WHERE PRD_RACA IN ('1', '2', '3', '4', '5')"}) {
+  for (const char *sql : kSqlNormalizacoes) {
     defineSql(q, {sql});
     q.execSql();
     dm_.commit();
@@ -331,7 +344,7 @@ void Consistencia::contaLinhas(AndamentoConsistencia &andamento) {
   andamento.defineMaximo(0);
   andamento.definePosicao(0);
   Query &q = dm_.QryAux;
-  defineSql(q, {"SELECT COUNT(*) TOTAL FROM S_PRD"});
+  defineSql(q, {kSqlConta});
   q.open();
   if (!q.eof()) maximo_ = static_cast<int>(q.field("TOTAL").asIntegerOr(0));
   q.close();
@@ -341,31 +354,51 @@ void Consistencia::contaLinhas(AndamentoConsistencia &andamento) {
 
 void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   memo_ = std::make_unique<Memoria>();
+  excesso_.reset();
+  sozinhas_.clear();
   cartaoPorProcedimento_.clear();
   cartaoCarregado_ = false;
   CarregaDuplaGestao(kOrigemIndividualizado);
   CarregaDuplaGestao(kOrigemConsolidado);
   LiberaMemoria();
-  if (exportacao) {
-    // The classification correction comes before the individualized lines are read, so
-    // that they are checked with the corrected value.
-    CorrigeClassificacaoServico(dm_);
-  } else {
-    CorrigeClassificacaoServico(dm_);
-    MarcaExcessoQtdPaciente(dm_);
-    LiberaMemoria();
-    LiberaMemoria();
-  }
+  // The classification correction comes before the individualized lines are read, so
+  // that they are checked with the corrected value.
+  CorrigeClassificacaoServico(dm_);
   // The reference tables do not change during the walks: each look-up of the rules runs once.
   regras::MemoriaDeLeituras leituras(dm_);
   AbreConsistencia(kOrigemIndividualizado);
   dm_.transaction();
   LiberaMemoria();
-  if (exportacao) MarcaExcessoQtdPaciente(dm_);
+  if (exportacao) {
+    MarcaExcessoQtdPaciente(dm_);
+  } else {
+    // The screen's walk rewrites the quantity advice of every individualized line it
+    // writes, and it writes every line the marking marks: a line that its own UPDATE
+    // reaches alone is left unmarked, and the walk weighs it as marked.
+    excesso_ = std::make_unique<ExcessoQtdPaciente>(LeExcessoQtdPaciente(dm_));
+    MarcaExcessoQtdPaciente(dm_, *excesso_, linhasSozinhas());
+  }
   percorre(andamento, kOrigemIndividualizado, exportacao);
+  excesso_.reset();
+  sozinhas_.clear();
   dm_.commit();
 
   AbreConsistencia(kOrigemConsolidado);
+  {
+    // The procedure rows and rules the consolidated checks ask for, read per competence.
+    const Colunas &c = *col_;
+    std::vector<std::pair<QByteArray, QByteArray>> chaves;
+    QSet<QByteArray> vistas;
+    for (int r = 0; r < cds_.rowCount(); ++r) {
+      const QByteArray pa = cds_.value(r, c.pa).asText(), cmp = cds_.value(r, c.cmp).asText();
+      for (const QByteArray &k : {cmp, AplicaTetoKit(cmp, versaoKit_, TetoKit::UmMes)})
+        if (!vistas.contains(pa + '\x1f' + k)) {
+          vistas.insert(pa + '\x1f' + k);
+          chaves.emplace_back(pa, k);
+        }
+    }
+    GuardaLeiturasDeProcedimentos(dm_, chaves);
+  }
   dm_.transaction();
   percorre(andamento, kOrigemConsolidado, exportacao);
   dm_.commit();
@@ -495,9 +528,7 @@ void Consistencia::grava(bool individualizado, std::vector<fb::Value> valores) {
 
 std::vector<TDuplaGestao> Consistencia::CarregaDuplaGestao(const QByteArray &origem) {
   Query &q = dm_.QryAux;
-  defineSql(q, {"SELECT DISTINCT P.PRD_UID, P.PRD_CMP, P.PRD_PA, P.PRD_ORG", "FROM S_PRD P",
-                "  JOIN S_PA A ON A.PA_CMP = P.PRD_CMP AND A.PA_ID = SUBSTRING(P.PRD_PA FROM 1 FOR 9)",
-                "WHERE A.PA_DOC IN ('B', 'C', 'D') AND P.PRD_ORG = :ORIGEM"});
+  defineSql(q, kSqlDuplaGestao);
   q.setParam("ORIGEM", origem);
   q.open();
   std::vector<TDuplaGestao> lista;
@@ -518,6 +549,21 @@ std::vector<TDuplaGestao> Consistencia::CarregaDuplaGestao(const QByteArray &ori
 }
 
 QByteArray Consistencia::SqlConsistencia() { return junta(kSqlConsiste); }
+
+std::vector<Consistencia::Comando> Consistencia::ComandosDaTela(const QByteArray &competenciaAtual) {
+  std::vector<Comando> c;
+  c.push_back({kSqlExcluiAntigas, {{"vCMP_POSSIVEL", SomaMeses(competenciaAtual, -5)}}, false});
+  for (const char *sql : kSqlNormalizacoes) c.push_back({sql, {}, false});
+  c.push_back({kSqlConta, {}, true});
+  for (const char *origem : {kOrigemIndividualizado, kOrigemConsolidado})
+    c.push_back({junta(kSqlDuplaGestao), {{"ORIGEM", origem}}, true});
+  c.push_back({SqlCorrigeClassificacao(), ParametrosCorrigeClassificacao(), false});
+  c.push_back({SqlGruposExcesso(), {}, true});
+  c.push_back({SqlLinhasExcesso(), {}, true});
+  for (const char *origem : {kOrigemIndividualizado, kOrigemConsolidado})
+    c.push_back({junta(kSqlConsiste), {{"ORIGEM", origem}}, true});
+  return c;
+}
 
 void Consistencia::AbreConsistencia(const QByteArray &origem) {
   // The previous origin's rows go first, so that two datasets are never held at once.
@@ -832,20 +878,85 @@ void Consistencia::Consiste_ZKI() {
   }
   if (terminou) idade = idadeDasDatas;
 
-  // 28. Written only when a code changed.
+  // 28. Written only when a code changed. The screen's run read the lines before its
+  // marking: a line it marks compares as holding the mark (those it left unmarked, see
+  // linhasSozinhas, too).
+  const bool marcada =
+      excesso_ && excesso_->marca(cds_.value(linha_, c.cmp), cds_.value(linha_, c.pa), cds_.value(linha_, c.cnspac));
   const bool igual = ind_.flpa == texto(c.flpa) && ind_.flca == texto(c.flca) && ind_.flqt == texto(c.flqt) &&
                      ind_.fler == texto(c.fler) && ind_.flmun == texto(c.flmun) && ind_.flcid == texto(c.flcid) &&
-                     ind_.flcbo == texto(c.flcbo) && ind_.advqt == texto(c.advqt);
+                     ind_.flcbo == texto(c.flcbo) && ind_.advqt == (marcada ? QByteArray("04") : texto(c.advqt));
   if (igual && !preencheNacionalidade) return;
-  gravaZKI(idade, preencheNacionalidade);
+  const std::array<QByteArray, kCodigosZKI> codigos = codigosZKI(idade);
+  // Such a line that holds every value already is left as it is: same end state.
+  if (!preencheNacionalidade && sozinha(linha_)) {
+    const std::array<int, kCodigosZKI> colunas = {c.flpa,  c.flca,  c.flqt,  c.fler,  c.flmun,
+                                                  c.flcid, c.idade, c.flcbo, c.flida, c.advqt};
+    bool guardada = true;
+    for (size_t i = 0; i < colunas.size() && guardada; ++i)
+      guardada = presente(colunas[i]) && cru(colunas[i]) == codigos[i];
+    if (guardada) return;
+  }
+  gravaZKI(codigos, preencheNacionalidade);
 }
 
-void Consistencia::gravaZKI(int idade, bool preencheNacionalidade) {
+std::array<QByteArray, Consistencia::kCodigosZKI> Consistencia::codigosZKI(int idade) const {
+  return {ind_.flpa,
+          ind_.flca,
+          ind_.flqt,
+          ind_.fler,
+          ind_.flmun,
+          ind_.flcid,
+          idade < 1 ? QByteArray::number(idade) : ZerosEsquerda(idade, 3),
+          ind_.flcbo,
+          "0",
+          ind_.advqt};
+}
+
+void Consistencia::gravaZKI(const std::array<QByteArray, kCodigosZKI> &codigos, bool preencheNacionalidade) {
   const Colunas &c = *col_;
-  grava(true, {preencheNacionalidade ? "S" : "N", ind_.flpa, ind_.flca, ind_.flqt, ind_.fler, ind_.flmun, ind_.flcid,
-               idade < 1 ? QByteArray::number(idade) : ZerosEsquerda(idade, 3), ind_.flcbo, "0", ind_.advqt,
-               cds_.value(linha_, c.uid), cds_.value(linha_, c.cmp), cds_.value(linha_, c.flh),
-               cds_.value(linha_, c.seq), cds_.value(linha_, c.cnsmed), cds_.value(linha_, c.cbo)});
+  std::vector<fb::Value> valores;
+  valores.reserve(kCodigosZKI + 7);
+  valores.emplace_back(preencheNacionalidade ? "S" : "N");
+  for (const QByteArray &v : codigos) valores.emplace_back(v);
+  for (int coluna : {c.uid, c.cmp, c.flh, c.seq, c.cnsmed, c.cbo}) valores.push_back(cds_.value(linha_, coluna));
+  grava(true, std::move(valores));
+}
+
+// The individualized lines that their own UPDATE reaches alone: no NULL in its key, one
+// stored row (the rows of one line repeat it for several rules), and no other line of
+// the same key as the database compares it (trailing blanks do not count). Their row keys.
+QSet<QByteArray> Consistencia::linhasSozinhas() {
+  const Colunas &c = *col_;
+  sozinhas_.assign(static_cast<size_t>(cds_.rowCount()), false);
+  const std::array<int, 6> chave = {c.uid, c.cmp, c.flh, c.seq, c.cnsmed, c.cbo};
+  QHash<QByteArray, int> linhas;  // key -> first row of its only line, or -1
+  const int guarda = linha_;
+  for (linha_ = 0; linha_ < cds_.rowCount();) {
+    const int n = linhasDoGrupo();
+    bool uma = std::all_of(chave.begin(), chave.end(), [&](int col) { return presente(col); });
+    for (int i = 1; i < n && uma; ++i) uma = cds_.value(linha_ + i, c.chave).asText() == cru(c.chave);
+    QByteArray k;
+    for (int col : chave) k += texto::SemBrancosFinais(cru(col)) + '\x1f';
+    auto it = linhas.find(k);
+    if (it != linhas.end())
+      *it = -1;
+    else
+      linhas.insert(k, uma ? linha_ : -1);
+    linha_ += n;
+  }
+  linha_ = guarda;
+  QSet<QByteArray> chaves;
+  for (int r : std::as_const(linhas)) {
+    if (r < 0) continue;
+    sozinhas_[static_cast<size_t>(r)] = true;
+    chaves.insert(cds_.value(r, c.chave).asText());
+  }
+  return chaves;
+}
+
+bool Consistencia::sozinha(int linha) const {
+  return static_cast<size_t>(linha) < sozinhas_.size() && sozinhas_[static_cast<size_t>(linha)];
 }
 
 void Consistencia::mostraFalhaZKI(int linha, const std::exception &e) {

@@ -12,13 +12,16 @@
 // commits once per origin (and after each normalisation).
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 #include <QHash>
 #include <QSet>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/db/atualiza_banco.h"
 #include "core/db/rowset.h"
 
 class ComandoEmLote;
@@ -99,6 +102,17 @@ class Consistencia {
   // The SQL of CdsConsiste (one parameter, ORIGEM), for a plain fetch of the same rows.
   static QByteArray SqlConsistencia();
 
+  // A statement of the run, with its parameters (texts, by name); `linhas` when it
+  // gives rows, which the run reads to the end.
+  struct Comando {
+    QByteArray sql;
+    std::vector<std::pair<QByteArray, QByteArray>> parametros;
+    bool linhas = false;
+  };
+  // The statements the screen's run sends besides its look-ups and its lines' writes,
+  // in its order, for a raw run of the same work.
+  static std::vector<Comando> ComandosDaTela(const QByteArray &competenciaAtual);
+
   // Reads every line of `origem` with its reference rows into CdsConsiste and puts the
   // current row on the first one.
   void AbreConsistencia(const QByteArray &origem);
@@ -144,7 +158,11 @@ class Consistencia {
   QByteArray texto(int coluna) const;
   QByteArray cru(int coluna) const;
   bool presente(int coluna) const;
-  void gravaZKI(int idade, bool preencheNacionalidade);
+  static constexpr size_t kCodigosZKI = 10;  // PRD_FLPA .. PRD_ADVQT of the individualized UPDATE
+  std::array<QByteArray, kCodigosZKI> codigosZKI(int idade) const;
+  void gravaZKI(const std::array<QByteArray, kCodigosZKI> &codigos, bool preencheNacionalidade);
+  QSet<QByteArray> linhasSozinhas();
+  bool sozinha(int linha) const;
   void mostraFalhaZKI(int linha, const std::exception &e);
   std::unique_ptr<ComandoEmLote> novoLote(bool individualizado);
   // Writes the current line's codes (the values of the origin's UPDATE, in its order).
@@ -165,8 +183,10 @@ class Consistencia {
   RowSet cds_;
   std::unique_ptr<Colunas> col_;
   std::unique_ptr<Memoria> memo_;
-  ComandoEmLote *lote_ = nullptr;               // the writes of the walk under way
-  std::unique_ptr<GravacoesZOK> gravacoesZok_;  // the consolidated walk's keys, while it runs
+  ComandoEmLote *lote_ = nullptr;                // the writes of the walk under way
+  std::unique_ptr<GravacoesZOK> gravacoesZok_;   // the consolidated walk's keys, while it runs
+  std::unique_ptr<ExcessoQtdPaciente> excesso_;  // the screen's marking, during its individualized walk
+  std::vector<bool> sozinhas_;                   // by row: first row of a line its UPDATE reaches alone
   int linha_ = 0;
   int posicao_ = 0;
   int maximo_ = 0;

@@ -90,20 +90,26 @@ Paciente CortaLinhaPaciente(const QByteArray &linha) {
   return p;
 }
 
+QByteArray SqlExportaPacientes() {
+  return QByteArray("SELECT DISTINCT ") + kColunasArquivo + " FROM CADCNS ORDER BY " + kColunasArquivo;
+}
+
 int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
-  Query &q = dm.consultaPreparada(QByteArray("SELECT DISTINCT ") + kColunasArquivo + " FROM CADCNS ORDER BY " +
-                                  kColunasArquivo);
+  Query &q = dm.consultaPreparada(SqlExportaPacientes());
   q.close();
   q.open();
   QByteArray conteudo;
+  QByteArray valor;  // each column read into the same buffer
   int linhas = 0;
   for (; !q.eof(); q.next()) {
     // Built in place; a line that came out blank is taken back.
     const qsizetype inicio = conteudo.size();
     int i = 0;
     bool preenchida = false;
-    for (const Campo &c : kCampos)
-      if (AcrescentaCampo(conteudo, q.field(i++).asText(), c.largura, c.membro == &Paciente::NOME)) preenchida = true;
+    for (const Campo &c : kCampos) {
+      q.fieldText(i++, valor);
+      if (AcrescentaCampo(conteudo, valor, c.largura, c.membro == &Paciente::NOME)) preenchida = true;
+    }
     if (!preenchida) {
       conteudo.truncate(inicio);
       continue;

@@ -30,6 +30,8 @@ Paciente CortaLinhaPaciente(const QByteArray &linha);
 // read whole before the file is touched: a database error raises and leaves an earlier
 // file as it was; a failed write raises and leaves no file. Returns the lines written.
 int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo);
+// The statement whose rows ExportaPacientes writes.
+QByteArray SqlExportaPacientes();
 
 // Adds the patient of one line unless the register has it: looked up by card when the
 // card is not blank, else by name, both as cut. A new one is inserted with its fields

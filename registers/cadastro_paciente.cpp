@@ -88,12 +88,15 @@ std::optional<Paciente> LePacienteNomeContem(TRUX_Data_Module &dm, const QByteAr
   return Primeiro(dm, "UPPER(NOME) CONTAINING :NOME", {{"NOME", nome}});
 }
 
+QByteArray SqlIncluiPaciente() {
+  return "INSERT INTO CADCNS (ID_CADCNS, CNS, NOME, DTNASC, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, CO_LOGRAD, "
+         "CEPPCN, LOGPCN, NUMPCN, CPLPCN, BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, EMAIL_PCNTE, CHK_SUM) VALUES "
+         "(:ID_CADCNS, :CNS, :NOME, :DTNASC, :SEXO, :IBGE, :NACIONALIDADE, :RACA, :ETNIA, :CO_LOGRAD, :CEPPCN, "
+         ":LOGPCN, :NUMPCN, :CPLPCN, :BAIRRO_PCNTE, :DDTEL_PCNTE, :TEL_PCNTE, :EMAIL_PCNTE, :CHK_SUM)";
+}
+
 void IncluiPacienteComId(TRUX_Data_Module &dm, const Paciente &p, int id) {
-  Query &q = dm.consultaPreparada(
-      "INSERT INTO CADCNS (ID_CADCNS, CNS, NOME, DTNASC, SEXO, IBGE, NACIONALIDADE, RACA, ETNIA, CO_LOGRAD, CEPPCN, "
-      "LOGPCN, NUMPCN, CPLPCN, BAIRRO_PCNTE, DDTEL_PCNTE, TEL_PCNTE, EMAIL_PCNTE, CHK_SUM) VALUES (:ID_CADCNS, :CNS, "
-      ":NOME, :DTNASC, :SEXO, :IBGE, :NACIONALIDADE, :RACA, :ETNIA, :CO_LOGRAD, :CEPPCN, :LOGPCN, :NUMPCN, :CPLPCN, "
-      ":BAIRRO_PCNTE, :DDTEL_PCNTE, :TEL_PCNTE, :EMAIL_PCNTE, :CHK_SUM)");
+  Query &q = dm.consultaPreparada(SqlIncluiPaciente());
   q.close();
   q.setParam("ID_CADCNS", id);
   Valores(q, p);

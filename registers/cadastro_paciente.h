@@ -56,6 +56,9 @@ std::optional<Paciente> LePacienteNomeContem(TRUX_Data_Module &dm, const QByteAr
 int IncluiPaciente(TRUX_Data_Module &dm, const Paciente &p);
 // The same with the id given (a run of inserts that numbers them itself).
 void IncluiPacienteComId(TRUX_Data_Module &dm, const Paciente &p, int id);
+// Its INSERT: ID_CADCNS, then the patient's columns in the order of Paciente's fields
+// from CNS to EMAIL_PCNTE, then CHK_SUM.
+QByteArray SqlIncluiPaciente();
 
 // Updates every column but CHK_SUM (the card included) of the row whose ID_CADCNS is
 // p.ID_CADCNS. Returns the rows changed.

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <QSet>
+
 #include "core/base/arquivo_saida.h"
 #include "core/base/texto.h"
 #include "core/db/comando_em_lote.h"
@@ -40,13 +42,13 @@ constexpr std::array<Par, 86> kPares = {{
     {"225325", "225335"},
 }};
 
-// The old codes as an SQL list, for the walks to read only the lines they may change.
-QByteArray ListaAntigos() {
+// The old (or new) codes as an SQL list, for the walks to read only the lines they need.
+QByteArray ListaCodigos(const char *Par::*codigo) {
   QByteArray s;
   for (const Par &p : kPares) {
     if (!s.isEmpty()) s += ", ";
     s += '\'';
-    s += p.antigo;
+    s += p.*codigo;
     s += '\'';
   }
   return s;
@@ -125,7 +127,7 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
   rel.linha(" COMP.  CNES  FOLHA SEQ PROCED. CBO ANT. CBO NOVO MENSAGEM                                ");
   rel.linha(" --------------------------------------------------------------------------------- ");
 
-  const QByteArray antigos = ListaAntigos();
+  const QByteArray antigos = ListaCodigos(&Par::antigo);
   Query &walk = dm.RUX_IBQuery_Consiste;
 
   // Consolidated lines, one by one, many updates per round trip.
@@ -166,7 +168,38 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
   rel.linha(" ----------------------------------------------------------------------------------- ");
 
   // Individualized sheets: each sheet after the ones before it, since a converted sheet
-  // may make a later one find production under its new code.
+  // may make a later one find production under its new code. The sheets that hold lines
+  // under a new code are read once (JA_EXISTE_ZOKI for all of them), and each conversion
+  // moves its sheet from its old code to its new one, as its UPDATE does to the lines;
+  // the updates go many per round trip.
+  ComandoEmLote atualizaFolhas(
+      dm,
+      "UPDATE S_PRD SET PRD_CBO = :NOVO, PRD_FLCBO = '7' WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID "
+      "AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH AND PRD_CNSMED IS NOT DISTINCT FROM :PRD_CNSMED "
+      "AND PRD_CBO = :ANTIGO",
+      {{"NOVO", "TYPE OF COLUMN S_PRD.PRD_CBO"},
+       {"PRD_UID", "TYPE OF COLUMN S_PRD.PRD_UID"},
+       {"PRD_CMP", "TYPE OF COLUMN S_PRD.PRD_CMP"},
+       {"PRD_FLH", "TYPE OF COLUMN S_PRD.PRD_FLH"},
+       {"PRD_CNSMED", "TYPE OF COLUMN S_PRD.PRD_CNSMED"},
+       {"ANTIGO", "TYPE OF COLUMN S_PRD.PRD_CBO"}});
+  auto chaveFolha = [](const fb::Value &uid, const fb::Value &cmp, const fb::Value &cns, const fb::Value &flh,
+                       const QByteArray &cbo) {
+    // As the database compares them: trailing blanks do not count, a NULL card is its own.
+    QByteArray k;
+    for (const fb::Value &v : {uid, cmp, flh}) k += texto::SemBrancosFinais(v.asText()) + '\x1f';
+    k += cns.isNull() ? QByteArray("\x01") : texto::SemBrancosFinais(cns.asText());
+    return k + '\x1f' + texto::SemBrancosFinais(cbo);
+  };
+  QSet<QByteArray> comCodigo;  // sheet and code of the lines held
+  walk.close();
+  walk.clearSql();
+  walk.addSql("SELECT DISTINCT PRD_UID, PRD_CMP, PRD_CNSMED, PRD_FLH, PRD_CBO FROM S_PRD");
+  walk.addSql("WHERE (PRD_CMP = '201108' OR PRD_CMP = '201109') AND PRD_ORG = 'ZKI'");
+  walk.addSql("AND PRD_CBO IN (" + ListaCodigos(&Par::novo) + ")");
+  for (walk.open(); !walk.eof(); walk.next())
+    comCodigo.insert(chaveFolha(walk.field("PRD_UID"), walk.field("PRD_CMP"), walk.field("PRD_CNSMED"),
+                                walk.field("PRD_FLH"), walk.field("PRD_CBO").asText()));
   walk.close();
   walk.clearSql();
   walk.addSql("SELECT DISTINCT PRD_CBO, PRD_UID, PRD_CNSMED, PRD_CMP, PRD_FLH, PRD_ORG FROM S_PRD");
@@ -181,24 +214,19 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
     const QByteArray cmp = walk.text("PRD_CMP"), uid = walk.text("PRD_UID"), cns = walk.text("PRD_CNSMED"),
                      flh = walk.text("PRD_FLH");
     const QByteArray linha = Campos({cmp, uid, cns, flh, antigo, novo});
-    if (JA_EXISTE_ZOKI(dm, walk.field("PRD_UID").asText(), walk.field("PRD_FLH").asText(), cmp, novo,
-                       walk.field("PRD_CNSMED"))) {
+    const fb::Value vUid = walk.field("PRD_UID"), vCmp = walk.field("PRD_CMP"), vFlh = walk.field("PRD_FLH"),
+                    vCns = walk.field("PRD_CNSMED");
+    const QByteArray chave = chaveFolha(vUid, vCmp, vCns, vFlh, novo);
+    if (comCodigo.contains(chave)) {
       rel.linha(linha + kJaExiste);
       continue;
     }
-    Query &u = dm.consultaPreparada(
-        "UPDATE S_PRD SET PRD_CBO = :NOVO, PRD_FLCBO = '7' WHERE PRD_ORG = 'ZKI' AND PRD_UID = :PRD_UID "
-        "AND PRD_CMP = :PRD_CMP AND PRD_FLH = :PRD_FLH AND PRD_CNSMED IS NOT DISTINCT FROM :PRD_CNSMED "
-        "AND PRD_CBO = :ANTIGO");
-    u.setParam("NOVO", novo);
-    u.setParam("PRD_UID", walk.field("PRD_UID"));
-    u.setParam("PRD_CMP", walk.field("PRD_CMP"));
-    u.setParam("PRD_FLH", walk.field("PRD_FLH"));
-    u.setParam("PRD_CNSMED", walk.field("PRD_CNSMED"));
-    u.setParam("ANTIGO", antigo);
-    u.execSql();
+    atualizaFolhas.adiciona({novo, vUid, vCmp, vFlh, vCns, antigo});
+    comCodigo.remove(chaveFolha(vUid, vCmp, vCns, vFlh, antigo));
+    comCodigo.insert(chave);
     rel.linha(linha + kConcluida);
   }
+  atualizaFolhas.descarrega();
 }
 
 }  // namespace

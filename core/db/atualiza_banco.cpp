@@ -796,51 +796,76 @@ bool AtualizaVersaoBanco(TRUX_Data_Module &dm, MarcadorVersao &marcador) {
   return a.cadeia();
 }
 
-void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) {
+namespace {
+
+// A group's key as the database compares it (trailing blanks do not count).
+QByteArray chaveExcesso(const fb::Value &cmp, const fb::Value &pa, const fb::Value &cns) {
+  return texto::TrimRight(cmp.asText()) + '\x01' + texto::TrimRight(pa.asText()) + '\x01' +
+         texto::TrimRight(cns.asText());
+}
+
+}  // namespace
+
+bool ExcessoQtdPaciente::marca(const fb::Value &cmp, const fb::Value &pa, const fb::Value &cns) const {
+  // The lines of a card: PRD_CNSPAC IS NOT NULL AND PRD_CNSPAC <> ''.
+  if (grupos_.isEmpty() || cns.isNull() || texto::SemBrancosFinais(cns.asText()).isEmpty()) return false;
+  return grupos_.contains(chaveExcesso(cmp, pa, cns));
+}
+
+QByteArray SqlGruposExcesso() {
+  return "SELECT P.PRD_CMP, P.PRD_PA, P.PRD_CNSPAC,\n"
+         "  SUM(PRD_QT_P) AS PRD_QT_P, PA_QTDMAX   \n"
+         "FROM S_PRD P LEFT JOIN s_pa on (P.PRD_CMP = PA_CMP  \n"
+         "     AND substring(P.PRD_PA from 1 for 9) = PA_ID ) \n"
+         "WHERE P.PRD_CNSPAC IS not null \n"
+         "  AND P.PRD_CNSPAC <> ''\n"
+         "GROUP BY P.PRD_CMP, P.PRD_PA, P.PRD_CNSPAC, PA_QTDMAX\n"
+         "having SUM(PRD_QT_P) > PA_QTDMAX ";
+}
+
+QByteArray SqlLinhasExcesso() {
+  return "SELECT RDB$DB_KEY AS CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_ADVQT FROM S_PRD\n"
+         "WHERE PRD_CNSPAC IS NOT NULL AND PRD_CNSPAC <> ''";
+}
+
+ExcessoQtdPaciente LeExcessoQtdPaciente(TRUX_Data_Module &dm) {
   Query &q = dm.RUX_IBQuery;
-  Query &q2 = dm.RUX_IBQuery2;
   q.close();
-  q.clearSql();
-  q.addSql("SELECT P.PRD_CMP, P.PRD_PA, P.PRD_CNSPAC,");
-  q.addSql("  SUM(PRD_QT_P) AS PRD_QT_P, PA_QTDMAX   ");
-  q.addSql("FROM S_PRD P LEFT JOIN s_pa on (P.PRD_CMP = PA_CMP  ");
-  q.addSql("     AND substring(P.PRD_PA from 1 for 9) = PA_ID ) ");
-  q.addSql("WHERE P.PRD_CNSPAC IS not null ");
-  q.addSql("  AND P.PRD_CNSPAC <> ''");
-  q.addSql("GROUP BY P.PRD_CMP, P.PRD_PA, P.PRD_CNSPAC, PA_QTDMAX");
-  q.addSql("having SUM(PRD_QT_P) > PA_QTDMAX ");
+  q.setSql(SqlGruposExcesso());
   q.open();
-  if (q.eof()) {
-    q.close();
-    q.clearSql();
-    return;
-  }
-  // The groups over their maximum, keyed as the database compares them (trailing
-  // blanks do not count). The lines are then found in one pass over the table and
-  // marked by their row key: an UPDATE per group would read the whole table for
-  // every group, since no index leads with these columns.
-  auto chave = [](const fb::Value &cmp, const fb::Value &pa, const fb::Value &cns) {
-    return texto::TrimRight(cmp.asText()) + '\x01' + texto::TrimRight(pa.asText()) + '\x01' +
-           texto::TrimRight(cns.asText());
-  };
-  QSet<QByteArray> grupos;
-  for (; !q.eof(); q.next()) grupos.insert(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC")));
+  ExcessoQtdPaciente e;
+  for (; !q.eof(); q.next())
+    e.grupos_.insert(chaveExcesso(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC")));
   q.close();
   q.clearSql();
-  q.addSql("SELECT RDB$DB_KEY AS CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_ADVQT FROM S_PRD");
-  q.addSql("WHERE PRD_CNSPAC IS NOT NULL AND PRD_CNSPAC <> ''");
+  return e;
+}
+
+void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) { MarcaExcessoQtdPaciente(dm, LeExcessoQtdPaciente(dm), {}); }
+
+void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm, const ExcessoQtdPaciente &excesso,
+                             const QSet<QByteArray> &poupadas) {
+  if (excesso.vazio()) return;
+  // The lines of the groups over their maximum are found in one pass over the table
+  // and marked by their row key: an UPDATE per group would read the whole table for
+  // every group, since no index leads with these columns.
+  Query &q = dm.RUX_IBQuery;
+  q.close();
+  q.setSql(SqlLinhasExcesso());
   q.open();
   // A line that holds the mark already is left as it is: the same value written again
   // would only cost a new record version and its page writes.
   std::vector<QByteArray> linhas;
   for (; !q.eof(); q.next())
     if (q.field("PRD_ADVQT").asText() != "04" &&
-        grupos.contains(chave(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))))
-      linhas.push_back(q.field("CHAVE").asText());
+        excesso.marca(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))) {
+      QByteArray chave = q.field("CHAVE").asText();
+      if (!poupadas.contains(chave)) linhas.push_back(std::move(chave));
+    }
   q.close();
   q.clearSql();
-  q2.close();
-  q2.clearSql();
+  dm.RUX_IBQuery2.close();
+  dm.RUX_IBQuery2.clearSql();
   // Many lines per round trip.
   ComandoEmLote marca(dm,
                       "UPDATE S_PRD SET PRD_ADVQT = :PRD_ADVQT"
@@ -851,16 +876,21 @@ void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm) {
   dm.commit();
 }
 
+QByteArray SqlCorrigeClassificacao() {
+  return "UPDATE S_PRD SET PRD_CLASSIFICACAO = :NOVA\n"
+         "WHERE PRD_SERVICO = :SERVICO AND (PRD_CLASSIFICACAO = :C1 OR PRD_CLASSIFICACAO = :C2)";
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> ParametrosCorrigeClassificacao() {
+  return {{"NOVA", "012"}, {"SERVICO", "103"}, {"C1", "12"}, {"C2", " 12"}};
+}
+
 void CorrigeClassificacaoServico(TRUX_Data_Module &dm) {
   Query &q = dm.RUX_IBQuery;
   q.close();
   q.clearSql();
-  q.addSql("UPDATE S_PRD SET PRD_CLASSIFICACAO = :NOVA");
-  q.addSql("WHERE PRD_SERVICO = :SERVICO AND (PRD_CLASSIFICACAO = :C1 OR PRD_CLASSIFICACAO = :C2)");
-  q.setParam("NOVA", "012");
-  q.setParam("SERVICO", "103");
-  q.setParam("C1", "12");
-  q.setParam("C2", " 12");
+  q.setSql(SqlCorrigeClassificacao());
+  for (const auto &[nome, valor] : ParametrosCorrigeClassificacao()) q.setParam(nome, valor);
   const std::uint64_t n = q.execSql();
   q.clearSql();
   if (n > 0) dm.commit();

@@ -4,7 +4,11 @@
 // the consistency run calls.
 
 #include <QByteArray>
+#include <QSet>
 #include <utility>
+#include <vector>
+
+#include "core/db/fb.h"
 
 class TRUX_Data_Module;
 
@@ -47,6 +51,31 @@ bool AtualizaVersaoBanco(TRUX_Data_Module &dm, MarcadorVersao &marcador);
 // anything was marked.
 void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm);
 
+// The (competence, procedure, card) groups over the maximum, as MarcaExcessoQtdPaciente
+// reads them.
+class ExcessoQtdPaciente {
+ public:
+  bool vazio() const { return grupos_.isEmpty(); }
+  // Whether a line of these values is one that MarcaExcessoQtdPaciente marks (when it
+  // does not hold the mark already).
+  bool marca(const fb::Value &cmp, const fb::Value &pa, const fb::Value &cns) const;
+
+ private:
+  friend ExcessoQtdPaciente LeExcessoQtdPaciente(TRUX_Data_Module &dm);
+  QSet<QByteArray> grupos_;
+};
+ExcessoQtdPaciente LeExcessoQtdPaciente(TRUX_Data_Module &dm);
+// The marking of those groups, leaving alone the lines whose row key (RDB$DB_KEY) is
+// in `poupadas`.
+void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm, const ExcessoQtdPaciente &excesso, const QSet<QByteArray> &poupadas);
+
 // Rewrites the classification "12" (or " 12") of service "103" as "012" in S_PRD and
 // commits; does nothing when there is no such line.
 void CorrigeClassificacaoServico(TRUX_Data_Module &dm);
+
+// The statements of the two (the marking's reads: its groups, then its lines), for a
+// raw run of the same work.
+QByteArray SqlGruposExcesso();
+QByteArray SqlLinhasExcesso();
+QByteArray SqlCorrigeClassificacao();
+std::vector<std::pair<QByteArray, QByteArray>> ParametrosCorrigeClassificacao();

@@ -52,6 +52,10 @@ char *RowSet::reserveRow(std::size_t physical, std::size_t bytes) {
   return b.data() + start;
 }
 
+void RowSet::shrinkToFit() {
+  if (!blocks_.empty()) blocks_.back().shrink_to_fit();
+}
+
 const char *RowSet::rowData(std::uint32_t physical) const {
   const std::uint64_t at = rowStart_[physical];
   return blocks_[static_cast<size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);

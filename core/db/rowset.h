@@ -34,6 +34,8 @@ class RowSet {
   void setValue(int row, int column, const fb::Value &v);
   void removeRow(int row);
   void clear();
+  // Gives back the room the last block holds beyond its rows (a small set kept for long).
+  void shrinkToFit();
 
   // Stable sort of the rows by one column (texts as bytes, numbers as numbers, NULL first).
   void sortBy(int column, bool ascending);

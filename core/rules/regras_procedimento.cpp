@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <QHash>
 #include <exception>
+#include <iterator>
+#include <memory>
 
 #include "core/base/funcoes_padrao.h"
 #include "core/rules/regras_sql.h"
@@ -28,6 +31,17 @@ const QByteArray &sqlProcedimento() {
       "SELECT FIRST 1 PA_DOC, PA_SEXO, PA_CNSPCN, PA_IDADEMN, PA_IDADEMX, PA_IDEZOK, PA_QTDMAX, PA_EXIGCBO,"
       " PA_6MESES FROM S_PA WHERE PA_ID = " +
       Par("pa") + " AND PA_CMP = " + Par("cmp");
+  return sql;
+}
+
+// The columns of sqlProcedimento().
+constexpr const char *kColunasProcedimento[] = {"PA_DOC",    "PA_SEXO",   "PA_CNSPCN",  "PA_IDADEMN", "PA_IDADEMX",
+                                                "PA_IDEZOK", "PA_QTDMAX", "PA_EXIGCBO", "PA_6MESES"};
+
+// The procedure's conditioned rule of the competence (the lowest).
+const QByteArray &sqlRegra() {
+  static const QByteArray sql = "SELECT FIRST 1 REG_REGRA FROM S_PAREGR WHERE REG_CMP = " + Par("cmp") +
+                                " AND REG_PA = " + Par("pa") + " ORDER BY REG_REGRA";
   return sql;
 }
 
@@ -235,10 +249,8 @@ QByteArray ValidaServicoClassificacao(TRUX_Data_Module &dm, const QByteArray &se
 }
 
 QByteArray RegraProcedimento(TRUX_Data_Module &dm, const QByteArray &procedimento, const QByteArray &competencia) {
-  static const QByteArray sql = "SELECT FIRST 1 REG_REGRA FROM S_PAREGR WHERE REG_CMP = " + Par("cmp") +
-                                " AND REG_PA = " + Par("pa") + " ORDER BY REG_REGRA";
   try {
-    Leitura l(dm, sql, {{"cmp", competencia}, {"pa", Procedimento9(procedimento)}});
+    Leitura l(dm, sqlRegra(), {{"cmp", competencia}, {"pa", Procedimento9(procedimento)}});
     return l.fim() ? QByteArray("0000") : l.texto("REG_REGRA");
   } catch (const std::exception &) {
     // A rule that cannot be read is no rule: the line is checked without it.
@@ -292,4 +304,62 @@ bool ProcedimentoEmOutroInstrumento(TRUX_Data_Module &dm, const QByteArray &esta
                                 " AND PRD_CMP = " + Par("cmp") + " AND PRD_UID = " + Par("uid") + " AND PRD_ORG <> " +
                                 Par("org");
   return Existe(dm, sql, {{"pa", p9}, {"cmp", competencia}, {"uid", estabelecimento}, {"org", origem}});
+}
+
+void GuardaLeiturasDeProcedimentos(TRUX_Data_Module &dm, const std::vector<std::pair<QByteArray, QByteArray>> &chaves) {
+  regras::MemoriaDeLeituras *memoria = regras::MemoriaDeLeituras::de(dm);
+  if (!memoria) return;
+  // Values as the database compares them with a column: trailing blanks aside.
+  auto comparado = [](const QByteArray &v) { return texto::SemBrancosFinais(v.left(regras::kLarguraParametro)); };
+  // Per competence, the first row of each procedure, in the order the look-up meets them
+  // (the table's, for its procedure row; the lowest rule first).
+  struct Competencia {
+    QHash<QByteArray, std::shared_ptr<const RowSet>> procedimentos, regras;
+  };
+  QHash<QByteArray, Competencia> lidas;
+  const std::vector<QByteArray> colunas(std::begin(kColunasProcedimento), std::end(kColunasProcedimento));
+  QByteArray selecao;
+  for (const char *c : kColunasProcedimento) selecao += QByteArray(", ") + c;
+  for (const auto &[pa, cmp] : chaves) {
+    const QByteArray c = comparado(cmp);
+    if (lidas.contains(c)) continue;
+    Competencia &k = lidas[c];
+    Query &q = dm.consultaPreparada("SELECT PA_ID" + selecao + " FROM S_PA WHERE PA_CMP = " + Par("cmp"));
+    q.close();
+    q.setParam("cmp", c);
+    for (q.open(); !q.eof(); q.next()) {
+      const QByteArray id = comparado(q.text("PA_ID"));
+      if (k.procedimentos.contains(id)) continue;
+      auto r = std::make_shared<RowSet>(colunas);
+      std::vector<fb::Value> valores;
+      for (size_t i = 0; i < colunas.size(); ++i) valores.push_back(q.field(static_cast<int>(i) + 1));
+      r->appendRow(valores);
+      r->shrinkToFit();
+      k.procedimentos.insert(id, std::move(r));
+    }
+    q.close();
+    Query &g = dm.consultaPreparada("SELECT REG_PA, REG_REGRA FROM S_PAREGR WHERE REG_CMP = " + Par("cmp") +
+                                    " ORDER BY REG_REGRA");
+    g.close();
+    g.setParam("cmp", c);
+    for (g.open(); !g.eof(); g.next()) {
+      const QByteArray id = comparado(g.text("REG_PA"));
+      if (k.regras.contains(id)) continue;
+      auto r = std::make_shared<RowSet>(std::vector<QByteArray>{"REG_REGRA"});
+      r->appendRow(std::vector<fb::Value>{g.field("REG_REGRA")});
+      r->shrinkToFit();
+      k.regras.insert(id, std::move(r));
+    }
+    g.close();
+  }
+  // A key without its row reads none, as the statement would.
+  const auto semProcedimento = std::make_shared<const RowSet>(colunas);
+  const auto semRegra = std::make_shared<const RowSet>(std::vector<QByteArray>{"REG_REGRA"});
+  for (const auto &[pa, cmp] : chaves) {
+    const Competencia &k = lidas[comparado(cmp)];
+    const QByteArray p9 = Procedimento9(pa);
+    const QByteArray id = comparado(p9);
+    memoria->guarda(sqlProcedimento(), {{"pa", p9}, {"cmp", cmp}}, k.procedimentos.value(id, semProcedimento));
+    memoria->guarda(sqlRegra(), {{"cmp", cmp}, {"pa", p9}}, k.regras.value(id, semRegra));
+  }
 }

@@ -18,6 +18,8 @@
 // competence (the main window's CompetenciaAtual).
 
 #include <QByteArray>
+#include <utility>
+#include <vector>
 
 class TRUX_Data_Module;
 
@@ -145,3 +147,9 @@ bool ProcedimentoExcludente(TRUX_Data_Module &dm, const QByteArray &procedimento
 bool ProcedimentoEmOutroInstrumento(TRUX_Data_Module &dm, const QByteArray &estabelecimento,
                                     const QByteArray &procedimento, const QByteArray &competencia,
                                     const QByteArray &origem);
+
+// Under a regras::MemoriaDeLeituras of `dm` (none: nothing happens), reads at once, for
+// the competences of `chaves`, the procedure rows and conditioned rules, and keeps them as
+// the answers of these rules' look-ups of each (procedure, competence) of `chaves`, given
+// as the rules are asked (a 10-character procedure is cut to its first 9).
+void GuardaLeiturasDeProcedimentos(TRUX_Data_Module &dm, const std::vector<std::pair<QByteArray, QByteArray>> &chaves);

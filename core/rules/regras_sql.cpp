@@ -30,21 +30,34 @@ QByteArray Par(const char *nome) {
   return "CAST(:" + QByteArray(nome) + " AS VARCHAR(" + QByteArray::number(kLarguraParametro) + "))";
 }
 
+namespace {
+
+// The statement, then each parameter's name and the length and bytes of its value.
+QByteArray chaveLeitura(const QByteArray &sql, Parametros parametros) {
+  QByteArray chave = sql;
+  for (const auto &[nome, valor] : parametros) {
+    const QByteArray v = valor.left(kLarguraParametro);
+    chave += '\0';
+    chave += nome;
+    chave += '\0';
+    chave += QByteArray::number(v.size());
+    chave += ':';
+    chave += v;
+  }
+  return chave;
+}
+
+}  // namespace
+
+void MemoriaDeLeituras::guarda(const QByteArray &sql, Parametros parametros, std::shared_ptr<const RowSet> lidas) {
+  linhas.insert(chaveLeitura(sql, parametros), std::move(lidas));
+}
+
 Leitura::Leitura(TRUX_Data_Module &dm, const QByteArray &sql, Parametros parametros) {
   MemoriaDeLeituras *memoria = MemoriaDeLeituras::de(dm);
   QByteArray chave;
   if (memoria) {
-    // The statement, then each parameter's name and the length and bytes of its value.
-    chave = sql;
-    for (const auto &[nome, valor] : parametros) {
-      const QByteArray v = valor.left(kLarguraParametro);
-      chave += '\0';
-      chave += nome;
-      chave += '\0';
-      chave += QByteArray::number(v.size());
-      chave += ':';
-      chave += v;
-    }
+    chave = chaveLeitura(sql, parametros);
     auto it = memoria->linhas.constFind(chave);
     if (it != memoria->linhas.cend()) {
       guardadas_ = *it;
@@ -56,7 +69,9 @@ Leitura::Leitura(TRUX_Data_Module &dm, const QByteArray &sql, Parametros paramet
   for (const auto &[nome, valor] : parametros) q.setParam(nome, valor.left(kLarguraParametro));
   q.open();
   if (memoria) {
-    guardadas_ = std::make_shared<const RowSet>(q.fetchAll());
+    auto linhas = std::make_shared<RowSet>(q.fetchAll());
+    linhas->shrinkToFit();  // a few rows, kept for the whole run
+    guardadas_ = std::move(linhas);
     memoria->linhas.insert(chave, guardadas_);
   } else {
     q_ = &q;

@@ -50,6 +50,9 @@ class MemoriaDeLeituras {
   QHash<QByteArray, std::shared_ptr<const RowSet>> linhas;
   // Answers of ExisteCodigo, by table and item.
   QHash<QByteArray, bool> codigos;
+  // Keeps `lidas` as the rows of `sql` for `parametros`: what a Leitura of them then gives.
+  // For rows read at once for many look-ups; they must be what the statement would give.
+  void guarda(const QByteArray &sql, Parametros parametros, std::shared_ptr<const RowSet> lidas);
 
  private:
   const TRUX_Data_Module &dm_;

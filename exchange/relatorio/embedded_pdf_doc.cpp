@@ -118,12 +118,15 @@ void TPdfCanvas::EscreveTexto(double x, double y, const QByteArray &texto) {
   if (!conteudo_) GetPage();
   const double alturaPagina = AlturaPagina();
   const double base = attr_.TopDown ? alturaPagina - (y + 0.76 * attr_.FontSize) : y - 0.76 * attr_.FontSize;
-  QByteArray op;
-  op.reserve(texto.size() + 40);
-  op += "BT\n";
-  op += FloatToStrR(x) + ' ' + FloatToStrR(base) + " Td\n";
-  op += '(' + EscapeText(texto) + ") Tj\nET";
-  Escreve(op);
+  // Straight into the page's stream, as Escreve would add it.
+  QByteArray &s = conteudo_->Stream();
+  s += "BT\n";
+  s += FloatToStrR(x);
+  s += ' ';
+  s += FloatToStrR(base);
+  s += " Td\n(";
+  AcrescentaEscapado(s, texto);
+  s += ") Tj\nET\n";
 }
 
 void TPdfCanvas::SetPage(TPdfDictionary *pagina) {

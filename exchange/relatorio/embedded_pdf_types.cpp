@@ -163,6 +163,11 @@ void TPdfStream::WriteValueToStream(TPdfSaida &s) const {
 QByteArray EscapeText(const QByteArray &t) {
   QByteArray r;
   r.reserve(t.size() + 8);
+  AcrescentaEscapado(r, t);
+  return r;
+}
+
+void AcrescentaEscapado(QByteArray &r, const QByteArray &t) {
   for (const char c : t) {
     switch (c) {
       case '(':
@@ -179,7 +184,6 @@ QByteArray EscapeText(const QByteArray &t) {
       default: r += c;
     }
   }
-  return r;
 }
 
 QByteArray EscapeName(const QByteArray &n) {

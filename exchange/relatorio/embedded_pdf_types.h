@@ -162,6 +162,8 @@ class TPdfStream : public TPdfObject {
 
 // Escaped forms of a text operand "(…)" and of a name (without its "/").
 QByteArray EscapeText(const QByteArray &t);
+// The same escaped text appended to `destino`.
+void AcrescentaEscapado(QByteArray &destino, const QByteArray &t);
 QByteArray EscapeName(const QByteArray &n);
 // A number of a content stream: rounded to two decimals, C form, no trailing zeros.
 QByteArray FloatToStrR(double v);

@@ -224,6 +224,31 @@ TEST_F(RegrasProcedimento, KeptLookUpsAnswerAsTheTablesDid) {
   EXPECT_EQ(respostas(), (std::vector<QByteArray>{"4", "4", "4", "4", "0", "0", "0", "0000"}));
 }
 
+TEST_F(RegrasProcedimento, ProcedureReadsKeptPerCompetenceAnswerAsTheTablesDo) {
+  // Each key as the rules are asked it: a 10-character code, a code with a trailing
+  // blank, a procedure without its row, a competence without rows.
+  const std::vector<std::pair<QByteArray, QByteArray>> chaves = {
+      {c10(P1), K}, {P2 + " ", K}, {DESCONHECIDO, K}, {c10(P2), "201404"}, {P1, "201312"}};
+  auto respostas = [&] {
+    std::vector<QByteArray> r;
+    for (const auto &[pa, cmp] : chaves) {
+      r.push_back(ValidaInstrumento(b.dm, pa, "ZOK", cmp));
+      r.push_back(ValidaIdade(b.dm, pa, 61, "ZKI", cmp, KIT));
+      r.push_back(ExigeCBO(b.dm, pa, cmp, KIT) ? "S" : "N");
+      r.push_back(ExigeSeisMeses(b.dm, pa, cmp) ? "S" : "N");
+      r.push_back(RegraProcedimento(b.dm, pa, cmp));
+    }
+    return r;
+  };
+  const std::vector<QByteArray> lidas = respostas();
+  regras::MemoriaDeLeituras memoria(b.dm);
+  GuardaLeiturasDeProcedimentos(b.dm, chaves);
+  // Answered from what was read at once, whatever the tables hold afterwards.
+  exec("DELETE FROM S_PA");
+  exec("DELETE FROM S_PAREGR");
+  EXPECT_EQ(respostas(), lidas);
+}
+
 TEST_F(RegrasProcedimento, AgesAndQuantities) {
   confere({
       {"age low limit", ValidaIdadeProcedimento(b.dm, 10, P2, K), "0"},

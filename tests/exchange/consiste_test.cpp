@@ -370,12 +370,13 @@ TEST_F(ConsistenciaTeste, NormalizacoesSoNaTela) {
   semeiaKit();
   insere(com(linhaZOK("01"), {{"PRD_CATEN", "0"}, {"PRD_RACA", "3"}}));
   insere(com(linhaZOK("02"), {{"PRD_CATEN", "00"}, {"PRD_RACA", "01"}}));
+  insere(com(linhaZOK("03"), {{"PRD_CATEN", "01"}, {"PRD_RACA", "5"}}));
   rodaExportacao();
   EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("A Consistência é Obrigatória!")});
   EXPECT_EQ(b.consultaFora("SELECT PRD_CATEN || '|' || PRD_RACA FROM S_PRD WHERE PRD_SEQ = '01'"), QStringList{"0|3"});
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   EXPECT_EQ(b.consultaFora("SELECT '[' || PRD_CATEN || ']' || PRD_RACA FROM S_PRD ORDER BY PRD_SEQ"),
-            (QStringList{"[  ]03", "[  ]01"}));
+            (QStringList{"[  ]03", "[  ]01", "[01]05"}));
 }
 
 TEST_F(ConsistenciaTeste, MarcaDeExcessoNasDuasPassagens) {
@@ -386,6 +387,33 @@ TEST_F(ConsistenciaTeste, MarcaDeExcessoNasDuasPassagens) {
   EXPECT_EQ(le("ZKI", "01", "PRD_ADVQT, PRD_FLQT, PRD_FLIDA"), "04|2|X");
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   EXPECT_EQ(le("ZKI", "01", "PRD_ADVQT, PRD_FLQT, PRD_FLIDA"), "00|2|0");
+}
+
+// The screen's run marks and then rewrites the advice of an individualized line over the
+// maximum: it writes only what would end otherwise than it is stored, and a line its own
+// write cannot reach keeps the mark.
+TEST_F(ConsistenciaTeste, MarcaDeExcessoSoGravaOQueMuda) {
+  semeiaKit();
+  const Linha excesso = {{"PRD_QT_P", 101}, {"PRD_FLQT", "2"}, {"PRD_FLIDA", "0"}, {"PRD_CNSPAC", kCns2}};
+  insere(com(linhaZKI("01"), excesso));                                   // already as the run leaves it
+  insere(com(com(linhaZKI("02"), excesso), {{"PRD_IDADE", "34"}}));       // its age is rewritten "034"
+  insere(com(com(linhaZKI("03"), excesso), {{"PRD_CBO", fb::Value()}}));  // no write reaches it
+  insere(com(linhaZOK("01"), {{"PRD_PA", pa("030101007")}, {"PRD_QT_P", 101}, {"PRD_CNSPAC", kCns2}}));
+  auto versoes = [&] { return b.consultaFora("SELECT RDB$RECORD_VERSION FROM S_PRD ORDER BY PRD_ORG, PRD_SEQ"); };
+  b.dm.commit();
+  const QStringList antes = versoes();
+  ASSERT_EQ(antes.size(), 4);
+  ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
+  EXPECT_EQ(le("ZKI", "01", "PRD_ADVQT, PRD_FLQT, PRD_IDADE"), "00|2|034");
+  EXPECT_EQ(le("ZKI", "02", "PRD_ADVQT, PRD_FLQT, PRD_IDADE"), "00|2|034");
+  EXPECT_EQ(le("ZKI", "03", "PRD_ADVQT"), "04");
+  EXPECT_EQ(le("ZOK", "01", "PRD_ADVQT"), "04");
+  const QStringList depois = versoes();
+  EXPECT_EQ(depois[0], antes[0]);  // ZKI 01 untouched
+  EXPECT_NE(depois[1], antes[1]);
+  // A second run finds nothing to write.
+  ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
+  EXPECT_EQ(versoes(), depois);
 }
 
 TEST_F(ConsistenciaTeste, ExportacaoLeClassificacaoCorrigida) {

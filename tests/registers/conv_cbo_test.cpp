@@ -117,6 +117,20 @@ TEST_F(ConvCbo, ConvertsLinesAndSheetsWritesTheReportAndCommitsNothing) {
   EXPECT_EQ(Le(arquivo), esperado);
 }
 
+// Two old codes of one new code on the same sheet: the first converted holds the new
+// code, so the second finds production under it and stays; another professional's sheet
+// is converted.
+TEST_F(ConvCbo, ASheetConvertedFirstIsProductionUnderTheNewCodeForTheNext) {
+  linha("ZKI", "201108", "003", "01", "2235C1", kCns);
+  linha("ZKI", "201108", "003", "02", "2235C2", kCns);
+  linha("ZKI", "201108", "003", "03", "2235C2", "");
+  b.dm.commit();
+  conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"));
+  EXPECT_EQ(linhas(false),
+            (QStringList{"ZKI|201108|003|01|223565|7", "ZKI|201108|003|02|2235C2|0", "ZKI|201108|003|03|223565|7"}));
+  EXPECT_EQ(Le(b.pasta.arquivo("conv.txt")).count("JA EXISTE PRODUCAO"), 1);
+}
+
 TEST_F(ConvCbo, ConvertsEveryLineOfALargeMonth) {
   for (int i = 0; i < 250; ++i)
     linha("ZOK", i % 2 ? "201108" : "201109", ZerosEsquerda(1 + i / 20, 3).constData(),
