@@ -90,7 +90,7 @@ Paciente CortaLinhaPaciente(const QByteArray &linha) {
   return p;
 }
 
-int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
+int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo, const TestaParada &parar) {
   Query &q = dm.consultaPreparada(QByteArray("SELECT DISTINCT ") + kColunasArquivo + " FROM CADCNS ORDER BY " +
                                   kColunasArquivo);
   q.close();
@@ -98,6 +98,7 @@ int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
   QByteArray conteudo;
   int linhas = 0;
   for (; !q.eof(); q.next()) {
+    VerificaParada(parar);
     // Built in place; a line that came out blank is taken back.
     const qsizetype inicio = conteudo.size();
     int i = 0;
