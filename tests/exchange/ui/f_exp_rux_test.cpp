@@ -44,6 +44,24 @@ class TelaExportacao : public ::testing::Test {
         "INSERT INTO S_CTR (CTR_MVM, CTR_TAB, CTR_NOME, CTR_SIGL, CTR_CGC, CTR_NMSS, CTR_TIPO) VALUES "
         "('201512', '0121', 'SECRETARIA MUNICIPAL', 'SP', '123456789012', 'ORGAO EMISSOR', 'M')");
   }
+  // The manager, and consolidated lines of sheet 001 that the consistency pass accepts.
+  void LinhasAceitas(std::initializer_list<const char *> sequencias) {
+    Gestor();
+    InsereProcedimento(b, "030101007", "201512");
+    b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
+    for (const char *seq : sequencias)
+      b.insere("S_PRD", {{"PRD_UID", "1234567"},
+                         {"PRD_CMP", "201512"},
+                         {"PRD_CBO", "225125"},
+                         {"PRD_FLH", "001"},
+                         {"PRD_SEQ", seq},
+                         {"PRD_PA", DigitoProcedimento("030101007")},
+                         {"PRD_IDADE", "7"},
+                         {"PRD_QT_P", 5},
+                         {"PRD_ORG", "ZOK"},
+                         {"PRD_MVM", "201512"}});
+    b.dm.commit();
+  }
   template <class W>
   W *w(TFExp_RUX &t, const char *nome) {
     auto *x = t.findChild<W *>(nome);
@@ -89,21 +107,7 @@ TEST_F(TelaExportacao, NomesEGrupos) {
 }
 
 TEST_F(TelaExportacao, ExportaDaTela) {
-  Gestor();
-  InsereProcedimento(b, "030101007", "201512");
-  b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
-  for (const char *seq : {"01", "02"})
-    b.insere("S_PRD", {{"PRD_UID", "1234567"},
-                       {"PRD_CMP", "201512"},
-                       {"PRD_CBO", "225125"},
-                       {"PRD_FLH", "001"},
-                       {"PRD_SEQ", seq},
-                       {"PRD_PA", DigitoProcedimento("030101007")},
-                       {"PRD_IDADE", "7"},
-                       {"PRD_QT_P", 5},
-                       {"PRD_ORG", "ZOK"},
-                       {"PRD_MVM", "201512"}});
-  b.dm.commit();
+  LinhasAceitas({"01", "02"});
 
   // A kit imported in this session: the status label is newer than the working state.
   TFExp_RUX t(b.dm, estado, "201601-02");
@@ -142,20 +146,7 @@ TEST_F(TelaExportacao, ExportaDaTela) {
 // of the name stays whole, no control report is written, S_PRD keeps its lines and the
 // screen closes.
 TEST_F(TelaExportacao, FecharDuranteAGravacaoDeixaOArquivoAnterior) {
-  Gestor();
-  InsereProcedimento(b, "030101007", "201512");
-  b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
-  b.insere("S_PRD", {{"PRD_UID", "1234567"},
-                     {"PRD_CMP", "201512"},
-                     {"PRD_CBO", "225125"},
-                     {"PRD_FLH", "001"},
-                     {"PRD_SEQ", "01"},
-                     {"PRD_PA", DigitoProcedimento("030101007")},
-                     {"PRD_IDADE", "7"},
-                     {"PRD_QT_P", 5},
-                     {"PRD_ORG", "ZOK"},
-                     {"PRD_MVM", "201512"}});
-  b.dm.commit();
+  LinhasAceitas({"01"});
   const QString pasta = QDir(PastaPrograma()).filePath("EXPORTA");
   QDir().mkpath(pasta);
   const QString arquivo = QDir(pasta).filePath("PAab----.DEZ");
