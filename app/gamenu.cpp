@@ -106,6 +106,11 @@ void TF_GAMENU::showEvent(QShowEvent *event) {
 }
 
 void TF_GAMENU::closeEvent(QCloseEvent *event) {
+  if (relatorioEmCurso_) {
+    fecharAposRelatorio_ = true;
+    event->ignore();
+    return;
+  }
   // The closing commit writes what was left pending: a failure must not vanish.
   if (!dm_.DesconectaBanco())
     MostraErro(QString::fromUtf8("Não foi possível gravar o trabalho pendente ao fechar o banco de dados:\r") +

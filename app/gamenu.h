@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/session/direitos_menu.h"
+#include "exchange/relatorio/relatorio_bandas.h"
 
 namespace Ui {
 class TF_GAMENU;
@@ -83,4 +84,10 @@ class TF_GAMENU : public QMainWindow {
   QLabel *painelVersao_;
   std::unique_ptr<VerificacaoVersao> atualizacao_;
   bool iniciado_ = false;
+  // While a banded report is read and drawn (it has no screen of its own to take a
+  // close): a close of this window (SIGTERM, SIGINT) is a stop request of the report,
+  // and the window closes once the report has stopped.
+  void RelatorioBandas(bandas::Tipo tipo);
+  bool relatorioEmCurso_ = false;
+  bool fecharAposRelatorio_ = false;
 };

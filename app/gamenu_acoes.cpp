@@ -2,6 +2,8 @@
 // it closes, and reloads what the screen may have changed.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include "app/gamenu.h"
 #include "core/base/mensagem.h"
@@ -123,14 +125,8 @@ void TF_GAMENU::LigaAcoesMenu() {
     TF_REL_ZKI f(dm_, VersaoPrograma, rotulo(ui->AnoMes_Label), this);
     f.exec();
   });
-  liga(ui->ProcedimentoExcludente1, [this, rotulo] {
-    AbreRelatorioBandas(dm_, bandas::Tipo::Excludente, VersaoPrograma, rotulo(ui->AnoMes_Label),
-                        rotulo(ui->Sigla_Label), this);
-  });
-  liga(ui->ProcedimentoexcedeQtdMxima1, [this, rotulo] {
-    AbreRelatorioBandas(dm_, bandas::Tipo::QuantidadeMaxima, VersaoPrograma, rotulo(ui->AnoMes_Label),
-                        rotulo(ui->Sigla_Label), this);
-  });
+  liga(ui->ProcedimentoExcludente1, [this] { RelatorioBandas(bandas::Tipo::Excludente); });
+  liga(ui->ProcedimentoexcedeQtdMxima1, [this] { RelatorioBandas(bandas::Tipo::QuantidadeMaxima); });
   liga(ui->IMPREM, [this] {
     TFrmImportacao f(dm_, estadoAtual(), this);
     f.exec();
@@ -205,4 +201,26 @@ void TF_GAMENU::LigaAcoesMenu() {
       f.DefineConsulta(m);
       f.exec();
     });
+}
+
+void TF_GAMENU::RelatorioBandas(bandas::Tipo tipo) {
+  if (relatorioEmCurso_) return;
+  struct Execucao {
+    TF_GAMENU &w;
+    explicit Execucao(TF_GAMENU &janela) : w(janela) {
+      w.relatorioEmCurso_ = true;
+      w.fecharAposRelatorio_ = false;
+    }
+    ~Execucao() {
+      w.relatorioEmCurso_ = false;
+      if (w.fecharAposRelatorio_) QTimer::singleShot(0, &w, &QWidget::close);
+    }
+  } execucao(*this);
+  // Only what is not the operator's input gets through (the end signals among it): the
+  // menus stay out of reach while the report is built.
+  AbreRelatorioBandas(dm_, tipo, VersaoPrograma, texto::deQString(ui->AnoMes_Label->text()),
+                      texto::deQString(ui->Sigla_Label->text()), this, [this] {
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                        return fecharAposRelatorio_;
+                      });
 }

@@ -157,9 +157,8 @@ QByteArray SqlSelecao(Selecao selecao) {
   return sql;
 }
 
-ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QString &caminho,
-                              const remessa::Controle &ctr, const QByteArray &competenciaAtual,
-                              const AndamentoGravacao &andamento) {
+ResultadoRemessa EscreveRemessa(TRUX_Data_Module &dm, Selecao selecao, ArquivoSaida &arq, const remessa::Controle &ctr,
+                                const QByteArray &competenciaAtual, const AndamentoGravacao &andamento) {
   const bool dois = selecao != Selecao::UmArquivo;
   const remessa::Layout layout = remessa::LayoutPara(competenciaAtual, dois);
 
@@ -174,6 +173,7 @@ ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QStri
     q.open();
     remessa::LinhaRemessa l;
     for (; !q.eof(); q.next()) {
+      VerificaParada(andamento.parar);
       LeLinha(q, l);
       totais.adiciona(l);
       remessa::AcrescentaRegistro(corpo, l, layout, dois);
@@ -185,7 +185,6 @@ ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QStri
 
   ResultadoRemessa r{totais.linhas(), totais.folhas(), totais.controle()};
   if (andamento.defineMaximo) andamento.defineMaximo(r.linhas);
-  ArquivoSaida arq(caminho);
   const QByteArray cabecalho = remessa::RegistroCabecalho(ctr, r.linhas, r.folhas, r.controle,
                                                           layout != remessa::Layout::Antigo, kVersaoPrograma) +
                                remessa::kFimRegistro;
@@ -197,21 +196,27 @@ ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QStri
     arq.escreve(corpo.constData() + inicio, fins[ultimo] - inicio);
     inicio = fins[ultimo];
     if (andamento.definePosicao) andamento.definePosicao(static_cast<int>(ultimo + 1));
+    VerificaParada(andamento.parar);
   }
-  arq.conclui();
+  arq.completa();
+  return r;
+}
+
+ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QString &caminho,
+                              const remessa::Controle &ctr, const QByteArray &competenciaAtual,
+                              const AndamentoGravacao &andamento) {
+  ArquivoSaida arq(caminho);
+  const ResultadoRemessa r = EscreveRemessa(dm, selecao, arq, ctr, competenciaAtual, andamento);
+  arq.publica();
   return r;
 }
 
 namespace {
 
-// One remittance file and its report; returns the report's path.
-QString GravaArquivoERelatorio(TRUX_Data_Module &dm, const EstadoTrabalho &estado, Selecao selecao,
-                               const PedidoExportacao &pedido, const QByteArray &nomeDigitado, const QByteArray &mes,
-                               TelaExportacao &tela) {
-  const QString &pasta = pedido.pasta;
-  const remessa::Controle ctr = LeControle(dm).ctr;
-  const ResultadoRemessa r = GravaRemessa(dm, selecao, Caminho(pasta, remessa::NomeArquivoRemessa(nomeDigitado, mes)),
-                                          ctr, estado.CompetenciaAtual, tela.andamentoGravacao());
+// Writes the control report of a remittance file; returns the report's path.
+QString GravaRelatorio(const EstadoTrabalho &estado, Selecao selecao, const PedidoExportacao &pedido,
+                       const remessa::Controle &ctr, const QByteArray &nomeDigitado, const QByteArray &mes,
+                       const ResultadoRemessa &r) {
   relexp::DadosRelatorio d;
   d.tipo = selecao == Selecao::UmArquivo ? relexp::TipoRelatorio::UmArquivo
            : selecao == Selecao::Pab     ? relexp::TipoRelatorio::Pab
@@ -226,7 +231,7 @@ QString GravaArquivoERelatorio(TRUX_Data_Module &dm, const EstadoTrabalho &estad
   d.registros = r.linhas + 1;
   d.folhas = r.folhas;
   d.controle = r.controle;
-  const QString relatorio = Caminho(pasta, relexp::NomeArquivoRelatorio(d));
+  const QString relatorio = Caminho(pedido.pasta, relexp::NomeArquivoRelatorio(d));
   relexp::GravaRelatorio(relatorio, d);
   return relatorio;
 }
@@ -277,21 +282,35 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
   if (Mensagem(backup) == Botao::Sim) tela.fazBackup();
 
   const QByteArray mes = MesCompetencia(dm);
+  const remessa::Controle ctr = LeControle(dm).ctr;
+  const AndamentoGravacao andamento = tela.andamentoGravacao();
   if (!dois) {
-    const QString relatorio = GravaArquivoERelatorio(dm, estado, Selecao::UmArquivo, pedido, um, mes, tela);
+    const ResultadoRemessa r =
+        GravaRemessa(dm, Selecao::UmArquivo, Caminho(pedido.pasta, remessa::NomeArquivoRemessa(um, mes)), ctr,
+                     estado.CompetenciaAtual, andamento);
+    const QString relatorio = GravaRelatorio(estado, Selecao::UmArquivo, pedido, ctr, um, mes, r);
     ExcluiProducao(dm);
     tela.mostraRelatorio(relatorio);
     MostraInformacao(u("Exportação Concluida!\r\rArquivo RELEXP.PRN gerado!"));
     return true;
   }
-  const struct {
+  struct Arquivo {
     Selecao selecao;
     const QByteArray &nome;
     const char *concluida;
-  } arquivos[] = {{Selecao::Pab, pab, "Exportação PAB Concluida!"},
-                  {Selecao::MacFaec, outros, "Exportação MAC/FAEC Concluida!"}};
-  for (const auto &a : arquivos) {
-    const QString relatorio = GravaArquivoERelatorio(dm, estado, a.selecao, pedido, a.nome, mes, tela);
+    ArquivoSaida arq;
+    ResultadoRemessa r{};
+  };
+  Arquivo arquivos[] = {{Selecao::Pab, pab, "Exportação PAB Concluida!",
+                         ArquivoSaida(Caminho(pedido.pasta, remessa::NomeArquivoRemessa(pab, mes)))},
+                        {Selecao::MacFaec, outros, "Exportação MAC/FAEC Concluida!",
+                         ArquivoSaida(Caminho(pedido.pasta, remessa::NomeArquivoRemessa(outros, mes)))}};
+  // Both files whole under their temporary names, then both published: a stop or a
+  // failure while writing delivers neither.
+  for (Arquivo &a : arquivos) a.r = EscreveRemessa(dm, a.selecao, a.arq, ctr, estado.CompetenciaAtual, andamento);
+  for (Arquivo &a : arquivos) a.arq.publica();
+  for (const Arquivo &a : arquivos) {
+    const QString relatorio = GravaRelatorio(estado, a.selecao, pedido, ctr, a.nome, mes, a.r);
     tela.mostraRelatorio(relatorio);
     MostraInformacao(u(a.concluida) + "\r\rArquivo RE" + texto::paraQString(remessa::NomeSeis(a.nome)) +
                      ".PRN gerado!");

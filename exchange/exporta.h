@@ -9,9 +9,11 @@
 #include <QString>
 #include <functional>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/session/sessao.h"
 #include "exchange/remessa.h"
 
+class ArquivoSaida;
 class TRUX_Data_Module;
 class AndamentoConsistencia;
 
@@ -48,16 +50,23 @@ struct ResultadoRemessa {
   int controle = 1111;
 };
 
-// Progress of the writing: the maximum once the lines are known, then each line.
+// Progress of the writing: the maximum once the lines are known, then each line; and
+// the operator's stop request, asked (VerificaParada) at every line read and every
+// block written.
 struct AndamentoGravacao {
   std::function<void(int)> defineMaximo;
   std::function<void(int)> definePosicao;
+  TestaParada parar;
 };
 
-// Reads the selection once and writes the remittance file at `caminho` (ArquivoSaida:
-// it replaces an existing file only once complete): the header with the counts of
-// those rows, then one record per row in the layout of `competenciaAtual`. Any failure
-// leaves the earlier file, deletes what was being written and raises.
+// Reads the selection once and writes the remittance file into `arq`, completed
+// (ArquivoSaida::completa) but not yet published: the header with the counts of those
+// rows, then one record per row in the layout of `competenciaAtual`. A failure or a
+// stop (Cancelado) raises; `arq` then goes without a trace.
+ResultadoRemessa EscreveRemessa(TRUX_Data_Module &dm, Selecao selecao, ArquivoSaida &arq, const remessa::Controle &ctr,
+                                const QByteArray &competenciaAtual, const AndamentoGravacao &andamento);
+// EscreveRemessa into the file at `caminho`, published once complete: any failure or
+// stop leaves the earlier file, deletes what was being written and raises.
 ResultadoRemessa GravaRemessa(TRUX_Data_Module &dm, Selecao selecao, const QString &caminho,
                               const remessa::Controle &ctr, const QByteArray &competenciaAtual,
                               const AndamentoGravacao &andamento);
@@ -90,7 +99,9 @@ struct PedidoExportacao {
 // The export: true when it ran to the end (the screen then closes), false when it was
 // refused with a message (the screen stays open with its entries). An error or a stop
 // from the consistency pass on reaches the caller; S_PRD is cleared (pending the next
-// commit of the shared transaction) only after every file and report was written.
+// commit of the shared transaction) only after every file and report was written. The
+// two files of the two-file mode are both written whole before either replaces the
+// file of its name: a failure or a stop while writing leaves both earlier files.
 bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExportacao &pedido, TelaExportacao &tela);
 
 }  // namespace exporta

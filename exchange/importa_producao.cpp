@@ -13,6 +13,7 @@
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/divisor_linhas.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "core/db/comando_em_lote.h"
@@ -165,6 +166,12 @@ void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
   dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
 }
 
+// Between the points the import names, at least every kIntervaloEventosMs: pending
+// events through, and Cancelado on a stop request.
+void AtendeParada(TelaImportacao &tela) {
+  if (HoraDeVerEventos() && tela.processaEventos()) throw Cancelado();
+}
+
 void ErroCadastro() {
   Mensagem(TipoMensagem::Erro, u("Erro ao gravar Paciente."), Botao::Ok | Botao::Cancelar, Botao::Ok);
 }
@@ -188,7 +195,7 @@ namespace {
 
 // The keys S_PRD holds for an origin, as Chave builds them: trailing blanks do not count
 // (as "=" compares), a key with a NULL column matches nothing.
-std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool individualizada) {
+std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool individualizada, TelaImportacao &tela) {
   QByteArray sql = "SELECT ";
   const std::span<const char *const> chave =
       individualizada ? std::span<const char *const>(kChaveZki) : std::span<const char *const>(kChaveZok);
@@ -202,6 +209,7 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
   std::unordered_set<std::string> chaves;
   L l;
   for (; !q.eof(); q.next()) {
+    AtendeParada(tela);
     bool nula = false;
     QByteArray *campos[6];
     size_t n = 0;
@@ -276,7 +284,8 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   std::vector<char> marcas;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
   bool duplicados[2] = {false, false};  // consolidated, individualized
   try {
-    std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false), ChavesExistentes(dm, true)};
+    std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false, tela),
+                                                     ChavesExistentes(dm, true, tela)};
     std::unordered_set<std::string> chaves[2];
     while (divisor.proxima(linha)) {
       ++numero;
@@ -416,7 +425,15 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     tela.processaEventos();
     if (pedido.importarCadastros) {
       ImportaProfissionaisRemessa(dm);
-      ImportaPacientesRemessa(dm, tela);
+      try {
+        ImportaPacientesRemessa(dm, tela);
+      } catch (const Cancelado &) {
+        // The lines are in S_PRD already: their staged copies go, so that the duplicates
+        // screen's "Gravar" never copies them again.
+        ExcluiOrigem(dm, "ZKI");
+        dm.commit();
+        throw;
+      }
     }
     ExcluiOrigem(dm, "ZKI");
     dm.commit();
@@ -487,6 +504,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
       std::vector<std::vector<fb::Value>> pacientes;
       std::vector<QByteArray> anterior;
       for (; !q.eof(); q.next()) {
+        AtendeParada(tela);
         std::vector<QByteArray> identidade;
         for (int i = 0; i < kIdentidade; ++i) identidade.push_back(texto::TrimRight(q.field(i).asText()));
         if (!pacientes.empty() && identidade == anterior) continue;
@@ -497,6 +515,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
       }
       q.close();
       for (const auto &p : pacientes) {
+        AtendeParada(tela);
         // GravaPacienteRemessa
         const int id = ProximoIdPaciente(dm);
         Query &ins = dm.consultaPreparada(insert);
@@ -507,6 +526,9 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
     }
     dm.commit();
     tela.processaEventos();
+  } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
   } catch (const std::exception &) {
     dm.rollback();
     ErroCadastro();

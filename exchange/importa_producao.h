@@ -57,7 +57,10 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
 bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
                     TelaImportacao &tela);
 
-// The register updates after the individualized copy.
+// The register updates after the individualized copy. ImportaPacientesRemessa commits
+// once at its end; a stop request (processaEventos, asked at least every
+// kIntervaloEventosMs) rolls back the patients registered so far and raises Cancelado.
+// Importa then deletes the staged individualized lines, which are in S_PRD already.
 void ImportaProfissionaisRemessa(TRUX_Data_Module &dm);
 void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 

@@ -94,7 +94,7 @@ QByteArray SqlExportaPacientes() {
   return QByteArray("SELECT DISTINCT ") + kColunasArquivo + " FROM CADCNS ORDER BY " + kColunasArquivo;
 }
 
-int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
+int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo, const TestaParada &parar) {
   Query &q = dm.consultaPreparada(SqlExportaPacientes());
   q.close();
   q.open();
@@ -102,6 +102,7 @@ int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo) {
   QByteArray valor;  // each column read into the same buffer
   int linhas = 0;
   for (; !q.eof(); q.next()) {
+    VerificaParada(parar);
     // Built in place; a line that came out blank is taken back.
     const qsizetype inicio = conteudo.size();
     int i = 0;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/base/hora_de_eventos.h"
 #include "registers/cadastro_paciente.h"
 
 class TRUX_Data_Module;
@@ -27,9 +28,10 @@ Paciente CortaLinhaPaciente(const QByteArray &linha);
 
 // Writes every distinct patient of CADCNS (rows equal in all the file's columns give
 // one line), ordered by card, to `arquivo`, replacing an earlier file. The rows are
-// read whole before the file is touched: a database error raises and leaves an earlier
-// file as it was; a failed write raises and leaves no file. Returns the lines written.
-int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo);
+// read whole before the file is touched: a database error, or a stop asked through
+// `parar` (VerificaParada at every row, Cancelado), raises and leaves an earlier file as
+// it was; a failed write raises and leaves no file. Returns the lines written.
+int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo, const TestaParada &parar = {});
 // The statement whose rows ExportaPacientes writes.
 QByteArray SqlExportaPacientes();
 

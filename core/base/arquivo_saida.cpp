@@ -91,6 +91,7 @@ ArquivoSaida::ArquivoSaida(const QString &caminho, Acesso acesso) : caminho_(cam
 }
 
 ArquivoSaida::~ArquivoSaida() {
+  if (completo_) ::unlink(nomeTemporario_.constData());
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(nomeTemporario_.constData());
@@ -119,7 +120,7 @@ void ArquivoSaida::escreve(const char *dados, qsizetype tamanho) {
   buffer_.append(dados, tamanho);
 }
 
-void ArquivoSaida::conclui() {
+void ArquivoSaida::completa() {
   if (fd_ < 0) throw std::logic_error("ArquivoSaida: concluído duas vezes");
   descarrega();
   if (::fsync(fd_) != 0) falha("Não foi possível gravar o arquivo ", errno);
@@ -130,6 +131,12 @@ void ArquivoSaida::conclui() {
     ::unlink(nomeTemporario_.constData());
     Falha("Não foi possível gravar o arquivo ", caminho_, erro);
   }
+  completo_ = true;
+}
+
+void ArquivoSaida::publica() {
+  if (!completo_) throw std::logic_error("ArquivoSaida: publicado sem estar completo");
+  completo_ = false;
   if (::rename(nomeTemporario_.constData(), QFile::encodeName(caminho_).constData()) != 0) {
     const int erro = errno;
     ::unlink(nomeTemporario_.constData());

@@ -29,7 +29,15 @@ class ArquivoSaida {
   void escreve(const QByteArray &dados) { escreve(dados.constData(), dados.size()); }
   // Flushes the file to the disk and renames it over the final name; without this
   // call nothing appears under the final name.
-  void conclui();
+  void conclui() {
+    completa();
+    publica();
+  }
+  // conclui in two steps, for files that must appear together: completa flushes the
+  // file to the disk and closes it, still under its temporary name (deleted if publica
+  // never comes); publica renames it over the final name.
+  void completa();
+  void publica();
 
   const QString &caminho() const { return caminho_; }
 
@@ -52,5 +60,6 @@ class ArquivoSaida {
   QByteArray nomeTemporario_;
   Acesso acesso_;
   int fd_ = -1;
+  bool completo_ = false;  // closed, waiting for publica
   QByteArray buffer_;
 };

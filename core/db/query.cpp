@@ -146,16 +146,22 @@ void Query::fieldText(int index, QByteArray &out) const {
   }
 }
 
-RowSet Query::fetchAll() {
+RowSet Query::fetchAll(const TestaParada &parar) {
   std::vector<QByteArray> names;
   for (const fb::Column &c : stmt_.columns()) names.push_back(c.name);
   RowSet out(std::move(names));
   // Straight from the cursor's message, without a Value per cell.
   if (opened_ && !eof_) {
     out.appendRow(cursor_);
-    while (cursor_.fetch()) {
-      ++fetched_;
-      out.appendRow(cursor_);
+    try {
+      while (cursor_.fetch()) {
+        ++fetched_;
+        out.appendRow(cursor_);
+        VerificaParada(parar);
+      }
+    } catch (...) {
+      close();
+      throw;
     }
     eof_ = true;
   }

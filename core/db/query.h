@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/fb.h"
 #include "core/db/rowset.h"
 
@@ -63,8 +64,9 @@ class Query {
   QByteArray text(const QByteArray &name) const { return field(name).asText(); }
   const std::vector<fb::Column> &columns() const { return stmt_.columns(); }
 
-  // Reads every remaining row (from the current one on) into a row set and closes.
-  RowSet fetchAll();
+  // Reads every remaining row (from the current one on) into a row set and closes. A
+  // stop asked through `parar` (VerificaParada at every row) closes and raises Cancelado.
+  RowSet fetchAll(const TestaParada &parar = {});
 
   // Runs before every close (the data module's RUX_IBQueryBeforeClose).
   std::function<void()> beforeClose;

@@ -1,6 +1,5 @@
 #include "exchange/relatorio/relatorio.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
@@ -39,16 +38,8 @@ Relatorio::Relatorio() = default;
 Relatorio::~Relatorio() {
   if (!iniciado_ || finalizado_) return;
   if (pintor_ && pintor_->isActive()) pintor_->end();
-  // The earlier PDF of the name goes with the run that failed to replace it.
-  if (SaidaPDF) QFile::remove(NomeArquivo);
-  if (txt_) {
-    try {
-      DescarregaTxt();
-      txt_->conclui();
-    } catch (const std::exception &) {
-      // ArquivoSaida already removed the file it could not write.
-    }
-  }
+  // A file appears whole or not at all: the unsaved PDF is dropped, and the text file's
+  // temporary goes with txt_; the earlier file of the name stays.
 }
 
 QList<QByteArray> Relatorio::RodapesContados() const {

@@ -41,9 +41,9 @@ QByteArray Repete(const QByteArray &texto, int n);
 class Relatorio {
  public:
   Relatorio();
-  // A report that began but did not reach Finaliza (an error on the way) ends its
-  // print job with the pages drawn so far, keeps the text written so far, and drops
-  // the unsaved PDF.
+  // A report that began but did not reach Finaliza (an error or a stop on the way)
+  // ends its print job with the pages drawn so far and writes no file: the text or PDF
+  // file of the name stays as it was (or absent).
   ~Relatorio();
   Relatorio(const Relatorio &) = delete;
   Relatorio &operator=(const Relatorio &) = delete;

@@ -177,7 +177,8 @@ void PreparaPagina(QPagedPaintDevice &d) {
   d.setPageMargins(QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter);
 }
 
-int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice &dispositivo) {
+int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice &dispositivo,
+            const TestaParada &parar) {
   PreparaPagina(dispositivo);
   Pagina pg(t, c, dispositivo);
   const bool qtd = t == Tipo::QuantidadeMaxima;
@@ -185,6 +186,7 @@ int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice 
   const int n = linhas.rowCount();
   double soma = 0;
   for (int i = 0; i < n; ++i) {
+    VerificaParada(parar);
     const QByteArray card = v(i, "PRD_CNSPAC");
     const bool novoPaciente = i == 0 || card != v(i - 1, "PRD_CNSPAC");
     const bool novoProc = qtd && (novoPaciente || v(i, "PA_ID") != v(i - 1, "PA_ID"));

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/rowset.h"
 
 class QPagedPaintDevice;
@@ -40,7 +41,9 @@ void LeControle(const RowSet &estab, Cabecalho &c);
 void PreparaPagina(QPagedPaintDevice &d);
 
 // Draws every page of the report over `linhas` (the rows of SqlRel, in their order)
-// on `dispositivo`, which must be A4 portrait; returns the number of pages.
-int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice &dispositivo);
+// on `dispositivo`, which must be A4 portrait; returns the number of pages. A stop asked
+// through `parar` (VerificaParada at every row) raises Cancelado.
+int Desenha(Tipo t, const RowSet &linhas, const Cabecalho &c, QPagedPaintDevice &dispositivo,
+            const TestaParada &parar = {});
 
 }  // namespace bandas

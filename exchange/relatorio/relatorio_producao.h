@@ -42,9 +42,9 @@ void ConfiguraRelatorio(Relatorio &r, const OpcoesRelatorio &o);
 QByteArray SqlLinhas(const OpcoesRelatorio &o);
 
 // Runs the report: Inicia, the lines, Finaliza. The query (RUX_IBQuery) is closed
-// whatever happens; an error leaves the output as far as it was written (the report's
-// destructor ends it) and is raised, and so does a stop asked through `parar`
-// (VerificaParada at every line), as Cancelado.
+// whatever happens; an error is raised, and so is a stop asked through `parar`
+// (VerificaParada at every line), as Cancelado; either way the report's destructor
+// leaves no file of its own (the earlier file of the name stays).
 void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r, const TestaParada &parar = {});
 
 // Money of ten-thousandths rounded to cents (half away from zero) in the format

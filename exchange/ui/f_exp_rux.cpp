@@ -25,7 +25,7 @@ class TFExp_RUX::Tela : public exporta::TelaExportacao {
               g->setRange(0, std::max(1, maximo));
               g->setValue(0);
             },
-            [g](int posicao) { g->setValue(std::clamp(posicao, 0, g->maximum())); }};
+            [g](int posicao) { g->setValue(std::clamp(posicao, 0, g->maximum())); }, t_.testaParada()};
   }
   void fazBackup() override {
     TFRM_BACKUP_RESTORE f(t_.dm_, &t_);

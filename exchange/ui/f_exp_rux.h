@@ -3,7 +3,9 @@
 // (primary care and medium/high complexity), and "&Exportar", which runs the export.
 // While the export runs its button is disabled; closing the screen (Sair, Esc, the
 // window's close) during the consistency pass stops the pass, which rolls back what it
-// has not committed, and the screen closes when the pass has stopped.
+// has not committed, and during the writing of the remittance files abandons them (the
+// earlier files of their names stay, S_PRD is not cleared); the screen closes when the
+// run has stopped.
 
 #include <memory>
 

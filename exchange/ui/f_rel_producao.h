@@ -2,7 +2,7 @@
 // The production report screens: which establishment, errors only, with values, and
 // the output (printer, PDF file, text file); "&OK" produces the report through the
 // report engine and closes the screen; a close request while it runs stops the report
-// (what was already output stays as the report engine leaves it) and closes the screen.
+// (no file is written: the earlier file of the name stays) and closes the screen.
 // TF_REL_ZOK and TF_REL_ZKI are its two variants.
 
 #include <QByteArray>

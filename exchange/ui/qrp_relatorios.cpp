@@ -2,6 +2,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <memory>
 
 #include "core/base/mensagem.h"
@@ -14,8 +15,8 @@ TQrpRelatorio::TQrpRelatorio(TRUX_Data_Module &dm, bandas::Tipo t, QObject *pare
   QyrEstab.setSql(bandas::SqlEstab());
 }
 
-void TQrpRelatorio::Preview(QWidget *parent) {
-  const RowSet linhas = QryRel.fetchAll();
+void TQrpRelatorio::Preview(QWidget *parent, const TestaParada &parar) {
+  const RowSet linhas = QryRel.fetchAll(parar);
   const RowSet estab = QyrEstab.fetchAll();
   bandas::Cabecalho c = cabecalho();
   bandas::LeControle(estab, c);
@@ -30,11 +31,13 @@ void TQrpRelatorio::Preview(QWidget *parent) {
   std::exception_ptr erro;
   connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
     try {
-      bandas::Desenha(tipo_, linhas, c, *p);
+      bandas::Desenha(tipo_, linhas, c, *p, parar);
       ConfereEnvioFila(*p);
     } catch (...) {
       erro = std::current_exception();
       dlg.reject();
+      // The first pages are drawn while the preview is being shown: it closes once up.
+      QTimer::singleShot(0, &dlg, &QDialog::reject);
     }
   });
   dlg.exec();
@@ -68,7 +71,7 @@ bandas::Cabecalho TQrpRelQuantidadeMaxima::cabecalho() const {
 }
 
 void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao, const QByteArray &competencia,
-                         const QByteArray &kit, QWidget *parent) {
+                         const QByteArray &kit, QWidget *parent, const TestaParada &parar) {
   std::unique_ptr<TQrpRelatorio> r;
   if (t == bandas::Tipo::Excludente)
     r = std::make_unique<TQrpExcludente>(dm);
@@ -88,5 +91,5 @@ void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray 
   r->QyrEstab.close();
   r->QyrEstab.open();
   r->DefineRotulos(versao, competencia, kit);
-  r->Preview(parent);
+  r->Preview(parent, parar);
 }

@@ -19,8 +19,9 @@ class TQrpRelatorio : public QObject {
   Query QryRel;
   Query QyrEstab;
 
-  // Shows the preview of the report over the open QryRel and QyrEstab (modal).
-  void Preview(QWidget *parent);
+  // Shows the preview of the report over the open QryRel and QyrEstab (modal). A stop
+  // asked through `parar` while the rows are read or the pages drawn raises Cancelado.
+  void Preview(QWidget *parent, const TestaParada &parar = {});
   bandas::Tipo tipo() const { return tipo_; }
   // The header's program version, competence and kit version labels.
   virtual void DefineRotulos(const QByteArray &versao, const QByteArray &competencia, const QByteArray &kit) = 0;
@@ -70,6 +71,7 @@ class TQrpRelQuantidadeMaxima : public TQrpRelatorio {
 // The main window's handler of either report: creates it, opens its line query; when
 // that is empty asks the Yes/No box of the report (whose answer is not used);
 // otherwise opens the control-row query, fills the three labels and shows the preview.
-// The report is freed whatever happens; errors are raised to the caller's error box.
+// The report is freed whatever happens; errors are raised to the caller's error box, and
+// a stop asked through `parar` as Cancelado.
 void AbreRelatorioBandas(TRUX_Data_Module &dm, bandas::Tipo t, const QByteArray &versao, const QByteArray &competencia,
-                         const QByteArray &kit, QWidget *parent);
+                         const QByteArray &kit, QWidget *parent, const TestaParada &parar = {});

@@ -51,7 +51,7 @@ void InstalaEm(QObject *filtro, QWidget *w) {
 }  // namespace
 
 TFrmLstPaciente::TFrmLstPaciente(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmLstPaciente>()), dm_(dm), estado_(estado) {
+    : DialogoDeExecucao(parent, AoFechar::Para), ui(std::make_unique<Ui::TFrmLstPaciente>()), dm_(dm), estado_(estado) {
   ui->setupUi(this);
   FiltraEntrada(ui->EdtDescricao, FiltroEntrada::Conjunto::Qualquer, true);
   DsPaciente = new ModeloOrdenavel(this);
@@ -63,7 +63,7 @@ TFrmLstPaciente::TFrmLstPaciente(TRUX_Data_Module &dm, const EstadoTrabalho &est
           [this](const QString &t) { FiltraPacientes(texto::deQString(t)); });
   connect(ui->btnIncluir, &QPushButton::clicked, this, &TFrmLstPaciente::btnIncluirClick);
   connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmLstPaciente::BitBtn1Click);
-  connect(ui->btnSair, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui->btnSair, &QPushButton::clicked, this, &TFrmLstPaciente::reject);
   connect(ui->GrdPaciente, &QTableView::doubleClicked, this, &TFrmLstPaciente::GrdPacienteDblClick);
   connect(ui->GrdPaciente->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int coluna) { OrdenaPorColuna(CdsPaciente, coluna, ui->GrdPaciente); });
@@ -192,10 +192,13 @@ void TFrmLstPaciente::BitBtn1Click() {
   savePaciente_ = nullptr;
   if (!escolhido) return;
   const QString arquivo = dlg.selectedFiles().front();
-  Protegido([&] { ExportaPacientes(dm_, arquivo); });
+  executa({ui->btnIncluir, ui->BitBtn1, ui->GrdPaciente, ui->EdtDescricao, ui->CmbFiltro},
+          [&] { Protegido([&] { ExportaPacientes(dm_, arquivo, testaParada()); }); });
 }
 
 bool TFrmLstPaciente::eventFilter(QObject *obj, QEvent *event) {
+  // While the file is written the list's keys wait; Esc still reaches the close.
+  if (emExecucao()) return QDialog::eventFilter(obj, event);
   return AtendeTeclaDaLista(event,
                             {[this] { reject(); }, [this] { btnIncluirClick(); }, [this] { ExcluiPaciente(); }}) ||
          QDialog::eventFilter(obj, event);

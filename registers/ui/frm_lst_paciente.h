@@ -3,14 +3,16 @@
 // (the cards that begin with the text) or by name (the names that contain it) while the
 // operator types. Insert or "Incluir" opens a new patient, a double click the current
 // one, Delete removes it (every row with its card and name), "Exportar" writes the
-// patient file. A click on a column title sorts the list. Esc or "Sair" closes.
+// patient file. A click on a column title sorts the list. Esc or "Sair" closes; while the
+// file is being written that is a stop: no file is written (an earlier one stays) and
+// the screen closes.
 #include <QByteArray>
-#include <QDialog>
 #include <functional>
 #include <memory>
 
 #include "core/db/rowset.h"
 #include "core/session/sessao.h"
+#include "core/ui/common/dialogo_execucao.h"
 
 namespace Ui {
 class TFrmLstPaciente;
@@ -20,7 +22,7 @@ class ModeloOrdenavel;
 class TFrmCadPaciente;
 class TRUX_Data_Module;
 
-class TFrmLstPaciente : public QDialog {
+class TFrmLstPaciente : public DialogoDeExecucao {
   Q_OBJECT
 
  public:

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/session/sessao.h"
 #include "core/base/configuracao.h"
 #include "core/base/texto.h"
@@ -521,6 +523,40 @@ TEST(Gamenu, ItensDeRelatorio) {
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
   EXPECT_TRUE(b.mensagens.textos()[0].contains(QStringLiteral("PRD_FLPA")));
+}
+
+// A close of the main window (as SIGTERM and SIGINT ask it) while a banded report reads
+// its lines stops the report before its preview, and the window closes afterwards.
+TEST(Gamenu, ClosingTheWindowDuringABandedReportStopsItAndThenCloses) {
+  BancoTeste b;
+  TF_GAMENU w(b.dm);
+  inicia(w);
+  for (const char *seq : {"01", "02", "03"})
+    b.dm.exec(
+        "INSERT INTO S_PRD (PRD_ORG, PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_CNSPAC, PRD_FLPA) VALUES "
+        "('ZKI', '1111111', '201503', '001', :SEQ, '898000000000001', 'E')",
+        {{"SEQ", seq}});
+  b.dm.commit();
+  b.mensagens.limpa();
+  int modais = 0;  // a preview that opened anyway is closed and counted
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (QWidget *m = QApplication::activeModalWidget()) {
+      ++modais;
+      m->close();
+    }
+  });
+  vigia.start(20);
+  // The report looks at its stop request once its first interval has passed; the close
+  // is then the first event it lets through.
+  QThread::msleep(kIntervaloEventosMs + 20);
+  QTimer::singleShot(0, &w, [&w] { w.close(); });
+  w.itemMenu("ProcedimentoExcludente1")->trigger();
+  EXPECT_TRUE(w.isVisible()) << "the window closed under the running report";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
+  vigia.stop();
+  EXPECT_EQ(modais, 0);
+  EXPECT_TRUE(b.mensagens.textos().isEmpty());
 }
 
 }  // namespace

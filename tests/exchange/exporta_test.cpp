@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
 #include "core/session/sessao.h"
 #include "core/base/texto.h"
 #include "exchange/consiste.h"
@@ -237,13 +240,20 @@ class TelaGravada : public exporta::TelaExportacao {
  public:
   AndamentoConsistencia &andamentoConsistencia() override { return silencioso; }
   exporta::AndamentoGravacao andamentoGravacao() override {
-    return {[this](int m) { maximo = m; }, [this](int p) { posicao = p; }};
+    return {[this](int m) {
+              maximo = m;
+              // The writing looks at its stop request once its interval has passed.
+              if (++arquivos == pararNoArquivo) QThread::msleep(kIntervaloEventosMs + 20);
+            },
+            [this](int p) { posicao = p; }, [this] { return pararNoArquivo > 0 && arquivos >= pararNoArquivo; }};
   }
   void fazBackup() override { ++backups; }
   void mostraRelatorio(const QString &caminho) override { relatorios << caminho; }
 
   AndamentoSilencioso silencioso;
   int maximo = -1, posicao = -1, backups = 0;
+  int arquivos = 0;        // remittance files begun
+  int pararNoArquivo = 0;  // > 0: a stop is asked while that file is written
   QStringList relatorios;
 };
 
@@ -340,6 +350,46 @@ TEST_F(ExportaTeste, ExportacaoEmDoisArquivos) {
   EXPECT_EQ(Registros(LeArquivo(QDir(pasta).filePath("PAPAB1--.DEZ"))).size(), 2);
   EXPECT_EQ(Registros(LeArquivo(QDir(pasta).filePath("PAmac---.DEZ"))).size(), 2);
   EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), 0);
+}
+
+// A stop while a remittance file is written delivers nothing: the earlier files of the
+// names stay whole, also the first of the two-file mode when the stop comes in the
+// second; no temporary file or control report is left, and S_PRD keeps its lines.
+TEST_F(ExportaTeste, ParadaNaGravacaoNaoEntregaArquivo) {
+  for (const char *p9 : {"030101007", "030101009"})
+    InsereProcedimento(banco, p9, "201512", {{"PA_CTF", p9[8] == '7' ? "07" : "04"}, {"PA_CPX", "2"}});
+  banco.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
+  banco.insere("S_PRD", Consolidada("01"));
+  banco.insere("S_PRD", Consolidada("02", {{"PRD_PA", DigitoProcedimento("030101009")}}));
+  banco.dm.commit();
+  const QStringList anteriores{"PAPAB1--.DEZ", "PAab----.DEZ", "PAmac---.DEZ"};
+  for (const QString &n : anteriores) banco.pasta.escreve(n, "last month's file " + n.toLatin1());
+
+  EstadoTrabalho estado;
+  estado.CompetenciaAtual = "201512";
+  const struct {
+    const char *um, *pab, *outros;
+    int pararNoArquivo;
+  } casos[] = {{"ab", "", "", 1}, {"", "PAB1", "mac", 1}, {"", "PAB1", "mac", 2}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.um) + "/" + c.pab + " stopped in file " + std::to_string(c.pararNoArquivo));
+    TelaGravada tela;
+    tela.pararNoArquivo = c.pararNoArquivo;
+    banco.mensagens.limpa();
+    banco.mensagens.responde(Botao::Ok);
+    banco.mensagens.responde(Botao::Ok);
+    banco.mensagens.responde(Botao::Cancelar);
+    EXPECT_THROW(exporta::Exporta(banco.dm, estado, {pasta, c.um, c.pab, c.outros, "201512-01"}, tela), Cancelado);
+    EXPECT_EQ(tela.arquivos, c.pararNoArquivo);
+    EXPECT_EQ(banco.mensagens.textos().size(), 3) << banco.mensagens.textos().join("|").toStdString();
+    EXPECT_TRUE(tela.relatorios.isEmpty());
+    QStringList presentes = QDir(pasta).entryList({"*.DEZ", "*.PRN", "*.tmp"}, QDir::Files | QDir::Hidden);
+    presentes.sort();
+    EXPECT_EQ(presentes, anteriores);
+    for (const QString &n : anteriores)
+      EXPECT_EQ(LeArquivo(QDir(pasta).filePath(n)), "last month's file " + n.toLatin1());
+    EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), 2);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
@@ -27,10 +30,14 @@ struct TelaTeste : importacao::TelaImportacao {
   bool escondido = false;
   bool parar = false;
   std::function<void()> aoMostrarDuplicados;
+  std::function<void()> aoProcessar;  // before each answer of processaEventos
   void mostraAndamento(int m) override { maximo = m; }
   void defineAndamento(int) override {}
   void escondeAndamento() override { escondido = true; }
-  bool processaEventos() override { return parar; }
+  bool processaEventos() override {
+    if (aoProcessar) aoProcessar();
+    return parar;
+  }
   void mostraDuplicados() override {
     ++duplicados;
     if (aoMostrarDuplicados) aoMostrarDuplicados();
@@ -506,6 +513,38 @@ TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
                          "700000000000013|OUTRO NOME|19800115|12345678", "700000000000021|PEDRO|19800115|12345678",
                          "700000000000021|PEDRO ALVES|19800115|12345678"}));
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(DISTINCT ID_CADCNS), MIN(ID_CADCNS) FROM CADCNS"), QStringList{"6|1"});
+}
+
+// A stop while the patients are registered is the import's cancel, not the register's
+// error box: the copied lines and the professionals stay (committed before), the
+// patients registered so far are rolled back, and the staged lines go so that the
+// duplicates screen cannot copy them a second time.
+TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
+  std::vector<QByteArray> registros;
+  for (int i = 1; i <= 30; ++i) {
+    Linha l = Individualizada(QByteArray::number(i).constData(), "123456789012345",
+                              QByteArray::number(700000000000000LL + i).constData());
+    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
+    registros.push_back(Registro(l));
+  }
+  // The point after the individualized copy lets the stop test's interval pass; the
+  // patients' first look at it then asks for the stop.
+  bool copiadas = false;
+  tela.aoProcessar = [&] {
+    if (copiadas) {
+      tela.parar = true;
+    } else if (Conta("S_PRD") > 0) {
+      copiadas = true;
+      QThread::msleep(kIntervaloEventosMs + 20);
+    }
+  };
+  EXPECT_THROW(Importa(Arquivo(registros), true), Cancelado);
+  EXPECT_TRUE(tela.parar);
+  EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"30"});
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -150,21 +151,38 @@ TEST_F(RelatorioTxt, RelatorioVazioEArquivoAnterior) {
   EXPECT_EQ(Le(r.NomeArquivo).toStdString(), QByteArray("").toStdString());
 }
 
-// An error after some lines leaves what was written in the text file.
-TEST_F(RelatorioTxt, ErroGuardaOQueFoiEscrito) {
-  r.NomeArquivo = caminho("r.txt");
-  EXPECT_THROW(
-      {
-        Relatorio rel;
-        rel.Agora = Relogio;
-        rel.SaidaTXT = true;
-        rel.NomeArquivo = r.NomeArquivo;
-        rel.Inicia();
-        rel.ImprimeLinha("primeira");
-        throw std::runtime_error("falha no meio");
-      },
-      std::runtime_error);
-  EXPECT_EQ(Le(r.NomeArquivo).toStdString(), QByteArray(" primeira\r\n").toStdString());
+// A report stopped or failed after some lines writes no file of its own: the earlier
+// file of the name stays whole (or none appears), and no temporary is left beside it.
+TEST_F(RelatorioTxt, ErroOuParadaDeixaOArquivoAnterior) {
+  for (const bool pdf : {false, true}) {
+    for (const bool anterior : {false, true}) {
+      SCOPED_TRACE(std::string(pdf ? "PDF" : "TXT") + (anterior ? " over an earlier file" : " with none"));
+      QTemporaryDir pasta;
+      const QString nome = pasta.filePath("r.out");
+      if (anterior) {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("last month's report");
+      }
+      EXPECT_THROW(
+          {
+            Relatorio rel;
+            rel.Agora = Relogio;
+            rel.SaidaTXT = !pdf;
+            rel.SaidaPDF = pdf;
+            rel.NomeArquivo = nome;
+            rel.Inicia();
+            rel.Linha = 99999;
+            // Past the text output's buffer, so that part of it reached the disk.
+            for (int i = 0; i < 3000; ++i) rel.ImprimeLinha("linha " + QByteArray::number(i) + b(60));
+            throw std::runtime_error("falha no meio");
+          },
+          std::runtime_error);
+      EXPECT_EQ(Le(nome), anterior ? QByteArray("last month's report") : QByteArray("<missing>"));
+      EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden),
+                anterior ? QStringList{"r.out"} : QStringList{});
+    }
+  }
 }
 
 TEST(PdfNumeros, DuasCasasPontoDecimal) {

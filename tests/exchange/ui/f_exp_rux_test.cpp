@@ -12,11 +12,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <utility>
 
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/pasta_programa.h"
 #include "core/session/sessao.h"
 #include "tests/support/fixtures.h"
@@ -39,6 +43,24 @@ class TelaExportacao : public ::testing::Test {
     b.dm.exec(
         "INSERT INTO S_CTR (CTR_MVM, CTR_TAB, CTR_NOME, CTR_SIGL, CTR_CGC, CTR_NMSS, CTR_TIPO) VALUES "
         "('201512', '0121', 'SECRETARIA MUNICIPAL', 'SP', '123456789012', 'ORGAO EMISSOR', 'M')");
+  }
+  // The manager, and consolidated lines of sheet 001 that the consistency pass accepts.
+  void LinhasAceitas(std::initializer_list<const char *> sequencias) {
+    Gestor();
+    InsereProcedimento(b, "030101007", "201512");
+    b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
+    for (const char *seq : sequencias)
+      b.insere("S_PRD", {{"PRD_UID", "1234567"},
+                         {"PRD_CMP", "201512"},
+                         {"PRD_CBO", "225125"},
+                         {"PRD_FLH", "001"},
+                         {"PRD_SEQ", seq},
+                         {"PRD_PA", DigitoProcedimento("030101007")},
+                         {"PRD_IDADE", "7"},
+                         {"PRD_QT_P", 5},
+                         {"PRD_ORG", "ZOK"},
+                         {"PRD_MVM", "201512"}});
+    b.dm.commit();
   }
   template <class W>
   W *w(TFExp_RUX &t, const char *nome) {
@@ -85,21 +107,7 @@ TEST_F(TelaExportacao, NomesEGrupos) {
 }
 
 TEST_F(TelaExportacao, ExportaDaTela) {
-  Gestor();
-  InsereProcedimento(b, "030101007", "201512");
-  b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES ('50', '225125', 'X')");
-  for (const char *seq : {"01", "02"})
-    b.insere("S_PRD", {{"PRD_UID", "1234567"},
-                       {"PRD_CMP", "201512"},
-                       {"PRD_CBO", "225125"},
-                       {"PRD_FLH", "001"},
-                       {"PRD_SEQ", seq},
-                       {"PRD_PA", DigitoProcedimento("030101007")},
-                       {"PRD_IDADE", "7"},
-                       {"PRD_QT_P", 5},
-                       {"PRD_ORG", "ZOK"},
-                       {"PRD_MVM", "201512"}});
-  b.dm.commit();
+  LinhasAceitas({"01", "02"});
 
   // A kit imported in this session: the status label is newer than the working state.
   TFExp_RUX t(b.dm, estado, "201601-02");
@@ -132,6 +140,57 @@ TEST_F(TelaExportacao, ExportaDaTela) {
   EXPECT_TRUE(QFile::exists(QDir(pasta).filePath("RELEXP.PRN")));
   b.dm.commit();
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+}
+
+// Closing the screen while the remittance file is written abandons it: the earlier file
+// of the name stays whole, no control report is written, S_PRD keeps its lines and the
+// screen closes.
+TEST_F(TelaExportacao, FecharDuranteAGravacaoDeixaOArquivoAnterior) {
+  LinhasAceitas({"01"});
+  const QString pasta = QDir(PastaPrograma()).filePath("EXPORTA");
+  QDir().mkpath(pasta);
+  const QString arquivo = QDir(pasta).filePath("PAab----.DEZ");
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("last month's file");
+  }
+
+  TFExp_RUX t(b.dm, estado, "201512-01");
+  t.show();
+  QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
+  b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
+  b.mensagens.responde(Botao::Ok);        // Consistência Concluida!
+  b.mensagens.responde(Botao::Cancelar);  // no backup
+  // The writing's gauge starts once the lines are read: the operator closes the screen
+  // then, and the writing looks at its stop request once its interval has passed.
+  bool fechou = false;
+  QObject::connect(w<QProgressBar>(t, "Gauge1"), &QProgressBar::valueChanged, &t, [&t, &fechou] {
+    if (std::exchange(fechou, true)) return;
+    QThread::msleep(kIntervaloEventosMs + 20);
+    QTimer::singleShot(0, &t, [&t] { t.close(); });
+  });
+  int modais = 0;  // a report viewer that opened anyway is closed and counted
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (QWidget *m = QApplication::activeModalWidget(); m && m != &t) {
+      ++modais;
+      m->close();
+    }
+  });
+  vigia.start(20);
+  QTest::mouseClick(w<QPushButton>(t, "btnIncluir"), Qt::LeftButton);
+  vigia.stop();
+
+  EXPECT_TRUE(fechou);
+  EXPECT_EQ(modais, 0);
+  EXPECT_FALSE(t.isVisible());
+  EXPECT_EQ(b.mensagens.textos().size(), 3);  // no "Exportação Concluida!"
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "last month's file");
+  EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{"PAab----.DEZ"});
+  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), 1);
 }
 
 }  // namespace

@@ -20,7 +20,10 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "exchange/relatorio/relatorio.h"
 #include "exchange/relatorio/relatorio_bandas.h"
@@ -334,6 +337,34 @@ TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {
   AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
   EXPECT_TRUE(vista);
   EXPECT_EQ(b.mensagens.pedidos().size(), 2u);
+}
+
+// A stop while a banded report reads its lines or draws its pages ends it: no preview
+// opens.
+TEST_F(RelatoriosBandas, UmPedidoDeParadaEncerraOsRelatorios) {
+  for (int i = 1; i <= 5; ++i)
+    b.insere("S_PRD", Com(zki, {{"PRD_SEQ", "0" + QByteArray::number(i)}, {"PRD_FLPA", "E"}}));
+  bool previa = false;
+  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+    previa = true;
+    d->reject();
+  });
+  // The report looks at its stop request once its first interval has passed.
+  QThread::msleep(kIntervaloEventosMs + 20);
+  int perguntas = 0;
+  EXPECT_THROW(AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr,
+                                   [&] { return ++perguntas > 0; }),
+               Cancelado);
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_FALSE(previa);
+
+  const RowSet linhas = Linhas(bandas::Tipo::Excludente);
+  ASSERT_EQ(linhas.rowCount(), 5);
+  QPdfWriter pdf(dir.filePath(QStringLiteral("parado.pdf")));
+  QThread::msleep(kIntervaloEventosMs + 20);
+  perguntas = 0;
+  EXPECT_THROW(bandas::Desenha(bandas::Tipo::Excludente, linhas, {}, pdf, [&] { return ++perguntas > 0; }), Cancelado);
+  EXPECT_EQ(perguntas, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -15,9 +16,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
 #include "registers/arquivo_paciente.h"
@@ -471,6 +474,38 @@ TEST_F(TelasPaciente, TheListExportsTheFileAndTheImportScreenReadsItBack) {
             (QStringList{"700000000000001", "898001234567890"}));
   EXPECT_TRUE(filho<QPushButton>(&imp, "OK_Button")->isEnabled());
   EXPECT_FALSE(filho<QWidget>(&imp, "PnlAviso")->isVisible());
+}
+
+// Closing the list while it writes the patient file stops the export: the earlier file
+// stays as it was, no temporary is left and the list closes.
+TEST_F(TelasPaciente, ClosingTheListWhileItExportsLeavesTheEarlierFile) {
+  for (int i = 1; i <= 20; ++i) guarda(i, QByteArray::number(700000000000000LL + i).constData(), "ANA");
+  b.pasta.escreve("ExpPaciente.txt", "ANTERIOR\r\n");
+  const QStringList antes = QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden);
+  const QString arquivo = b.pasta.arquivo("ExpPaciente.txt");
+  TFrmLstPaciente l(b.dm, estado);
+  ASSERT_TRUE(MostraAtiva(&l));
+  b.mensagens.responde(Botao::Ok);
+  quandoAberto([&l]() -> QDialog * { return l.SavePaciente(); },
+               [&l, arquivo](QDialog *d) {
+                 d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(arquivo);
+                 // The export looks at its stop request once its interval has passed; the
+                 // operator closes the list as soon as it does.
+                 QThread::msleep(kIntervaloEventosMs + 20);
+                 d->QDialog::accept();  // past the dialog's question on replacing the file
+                 QTimer::singleShot(0, &l, [&l] {
+                   EXPECT_TRUE(l.emExecucao());
+                   l.close();
+                 });
+               });
+  filho<QPushButton>(&l, "BitBtn1")->click();
+  EXPECT_FALSE(l.isVisible());
+  EXPECT_FALSE(l.emExecucao());
+  EXPECT_EQ(b.mensagens.textos().size(), 1);  // the question alone: no error box
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "ANTERIOR\r\n");
+  EXPECT_EQ(QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden), antes);
 }
 
 TEST_F(TelasPaciente, ClosingTheImportWhileItRunsStopsItBeforeTheNextLine) {
