@@ -105,7 +105,10 @@ void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
 }
 
 void ClienteFtp::executa() {
-  if (prazo_.hasExpired()) throw ErroFtp("Tempo esgotado na comunicação com o servidor de atualização");
+  // A deadline with only a few milliseconds left is spent: the transfer library's own
+  // clock may end a call that used it up a millisecond before ours does.
+  if (!prazo_.isForever() && prazo_.remainingTime() < 20)
+    throw ErroFtp("Tempo esgotado na comunicação com o servidor de atualização");
   auto *m = static_cast<CURLM *>(multi_);
   CURL *c = h(curl_);
   if (curl_multi_add_handle(m, c) != CURLM_OK) throw ErroFtp("Não foi possível iniciar o cliente FTP");
