@@ -358,7 +358,6 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   sozinhas_.clear();
   cartaoPorProcedimento_.clear();
   cartaoCarregado_ = false;
-  CarregaDuplaGestao(kOrigemIndividualizado);
   CarregaDuplaGestao(kOrigemConsolidado);
   LiberaMemoria();
   // The classification correction comes before the individualized lines are read, so
@@ -367,6 +366,7 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   // The reference tables do not change during the walks: each look-up of the rules runs once.
   regras::MemoriaDeLeituras leituras(dm_);
   AbreConsistencia(kOrigemIndividualizado);
+  chavesDaListaIndividualizada();
   dm_.transaction();
   LiberaMemoria();
   if (exportacao) {
@@ -548,6 +548,19 @@ std::vector<TDuplaGestao> Consistencia::CarregaDuplaGestao(const QByteArray &ori
   return lista;
 }
 
+// The keys of the individualized list, from the individualized rows just read: each
+// row joins its procedure row as the list's statement does.
+void Consistencia::chavesDaListaIndividualizada() {
+  const Colunas &c = *col_;
+  chavesZKI_.clear();
+  for (int r = 0; r < cds_.rowCount(); ++r) {
+    const QByteArray doc = texto::SemBrancosFinais(cds_.value(r, c.paDoc).asText());
+    if (doc != "B" && doc != "C" && doc != "D") continue;
+    chavesZKI_.insert(chaveLista(cds_.value(r, c.uid).asText(), cds_.value(r, c.cmp).asText(),
+                                 texto::Trim(cds_.value(r, c.pa).asText()).left(9)));
+  }
+}
+
 QByteArray Consistencia::SqlConsistencia() { return junta(kSqlConsiste); }
 
 std::vector<Consistencia::Comando> Consistencia::ComandosDaTela(const QByteArray &competenciaAtual) {
@@ -555,8 +568,7 @@ std::vector<Consistencia::Comando> Consistencia::ComandosDaTela(const QByteArray
   c.push_back({kSqlExcluiAntigas, {{"vCMP_POSSIVEL", SomaMeses(competenciaAtual, -5)}}, false});
   for (const char *sql : kSqlNormalizacoes) c.push_back({sql, {}, false});
   c.push_back({kSqlConta, {}, true});
-  for (const char *origem : {kOrigemIndividualizado, kOrigemConsolidado})
-    c.push_back({junta(kSqlDuplaGestao), {{"ORIGEM", origem}}, true});
+  c.push_back({junta(kSqlDuplaGestao), {{"ORIGEM", kOrigemConsolidado}}, true});
   c.push_back({SqlCorrigeClassificacao(), ParametrosCorrigeClassificacao(), false});
   c.push_back({SqlGruposExcesso(), {}, true});
   c.push_back({SqlLinhasExcesso(), {}, true});

@@ -147,6 +147,7 @@ class Consistencia {
   void excluiAntigas();
   void normaliza();
   void contaLinhas(AndamentoConsistencia &andamento);
+  void chavesDaListaIndividualizada();
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
   void gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote);
   QByteArray chaveZOK(int linha) const;
