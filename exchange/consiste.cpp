@@ -445,11 +445,23 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
   lote->descarrega();
 }
 
+// The cell's text without its trailing blanks, appended to `chave` (read in place).
+void Consistencia::anexaSemBrancosFinais(QByteArray &chave, int linha, int coluna) const {
+  QByteArrayView t;
+  if (!cds_.textView(linha, coluna, &t)) {
+    chave += texto::SemBrancosFinais(cds_.value(linha, coluna).asText());
+    return;
+  }
+  qsizetype n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  chave.append(t.first(n));
+}
+
 QByteArray Consistencia::chaveZOK(int linha) const {
   const Colunas &c = *col_;
   QByteArray chave;
   for (int coluna : {c.uid, c.cmp, c.flh, c.seq}) {
-    chave += texto::SemBrancosFinais(cds_.value(linha, coluna).asText());
+    anexaSemBrancosFinais(chave, linha, coluna);
     chave += '\x1f';
   }
   return chave;
@@ -605,10 +617,8 @@ int Consistencia::linhasDoGrupo() const {
   int n = 1;
   while (linha_ + n < cds_.rowCount()) {
     const int outra = linha_ + n;
-    const bool mesma = std::all_of(chave.begin(), chave.end(), [&](int col) {
-      return cds_.value(linha_, col).asText() == cds_.value(outra, col).asText() &&
-             cds_.value(linha_, col).isNull() == cds_.value(outra, col).isNull();
-    });
+    const bool mesma =
+        std::all_of(chave.begin(), chave.end(), [&](int col) { return cds_.sameValue(linha_, outra, col); });
     if (!mesma) break;
     ++n;
   }
@@ -947,9 +957,12 @@ QSet<QByteArray> Consistencia::linhasSozinhas() {
   for (linha_ = 0; linha_ < cds_.rowCount();) {
     const int n = linhasDoGrupo();
     bool uma = std::all_of(chave.begin(), chave.end(), [&](int col) { return presente(col); });
-    for (int i = 1; i < n && uma; ++i) uma = cds_.value(linha_ + i, c.chave).asText() == cru(c.chave);
+    for (int i = 1; i < n && uma; ++i) uma = cds_.sameValue(linha_ + i, linha_, c.chave);
     QByteArray k;
-    for (int col : chave) k += texto::SemBrancosFinais(cru(col)) + '\x1f';
+    for (int col : chave) {
+      anexaSemBrancosFinais(k, linha_, col);
+      k += '\x1f';
+    }
     auto it = linhas.find(k);
     if (it != linhas.end())
       *it = -1;

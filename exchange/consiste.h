@@ -148,6 +148,7 @@ class Consistencia {
   void normaliza();
   void contaLinhas(AndamentoConsistencia &andamento);
   void chavesDaListaIndividualizada();
+  void anexaSemBrancosFinais(QByteArray &chave, int linha, int coluna) const;
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
   void gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote);
   QByteArray chaveZOK(int linha) const;
