@@ -358,7 +358,6 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   sozinhas_.clear();
   cartaoPorProcedimento_.clear();
   cartaoCarregado_ = false;
-  CarregaDuplaGestao(kOrigemIndividualizado);
   CarregaDuplaGestao(kOrigemConsolidado);
   LiberaMemoria();
   // The classification correction comes before the individualized lines are read, so
@@ -367,6 +366,7 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   // The reference tables do not change during the walks: each look-up of the rules runs once.
   regras::MemoriaDeLeituras leituras(dm_);
   AbreConsistencia(kOrigemIndividualizado);
+  chavesDaListaIndividualizada();
   dm_.transaction();
   LiberaMemoria();
   if (exportacao) {
@@ -445,11 +445,23 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
   lote->descarrega();
 }
 
+// The cell's text without its trailing blanks, appended to `chave` (read in place).
+void Consistencia::anexaSemBrancosFinais(QByteArray &chave, int linha, int coluna) const {
+  QByteArrayView t;
+  if (!cds_.textView(linha, coluna, &t)) {
+    chave += texto::SemBrancosFinais(cds_.value(linha, coluna).asText());
+    return;
+  }
+  qsizetype n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  chave.append(t.first(n));
+}
+
 QByteArray Consistencia::chaveZOK(int linha) const {
   const Colunas &c = *col_;
   QByteArray chave;
   for (int coluna : {c.uid, c.cmp, c.flh, c.seq}) {
-    chave += texto::SemBrancosFinais(cds_.value(linha, coluna).asText());
+    anexaSemBrancosFinais(chave, linha, coluna);
     chave += '\x1f';
   }
   return chave;
@@ -548,6 +560,19 @@ std::vector<TDuplaGestao> Consistencia::CarregaDuplaGestao(const QByteArray &ori
   return lista;
 }
 
+// The keys of the individualized list, from the individualized rows just read: each
+// row joins its procedure row as the list's statement does.
+void Consistencia::chavesDaListaIndividualizada() {
+  const Colunas &c = *col_;
+  chavesZKI_.clear();
+  for (int r = 0; r < cds_.rowCount(); ++r) {
+    const QByteArray doc = texto::SemBrancosFinais(cds_.value(r, c.paDoc).asText());
+    if (doc != "B" && doc != "C" && doc != "D") continue;
+    chavesZKI_.insert(chaveLista(cds_.value(r, c.uid).asText(), cds_.value(r, c.cmp).asText(),
+                                 texto::Trim(cds_.value(r, c.pa).asText()).left(9)));
+  }
+}
+
 QByteArray Consistencia::SqlConsistencia() { return junta(kSqlConsiste); }
 
 std::vector<Consistencia::Comando> Consistencia::ComandosDaTela(const QByteArray &competenciaAtual) {
@@ -555,8 +580,7 @@ std::vector<Consistencia::Comando> Consistencia::ComandosDaTela(const QByteArray
   c.push_back({kSqlExcluiAntigas, {{"vCMP_POSSIVEL", SomaMeses(competenciaAtual, -5)}}, false});
   for (const char *sql : kSqlNormalizacoes) c.push_back({sql, {}, false});
   c.push_back({kSqlConta, {}, true});
-  for (const char *origem : {kOrigemIndividualizado, kOrigemConsolidado})
-    c.push_back({junta(kSqlDuplaGestao), {{"ORIGEM", origem}}, true});
+  c.push_back({junta(kSqlDuplaGestao), {{"ORIGEM", kOrigemConsolidado}}, true});
   c.push_back({SqlCorrigeClassificacao(), ParametrosCorrigeClassificacao(), false});
   c.push_back({SqlGruposExcesso(), {}, true});
   c.push_back({SqlLinhasExcesso(), {}, true});
@@ -593,10 +617,8 @@ int Consistencia::linhasDoGrupo() const {
   int n = 1;
   while (linha_ + n < cds_.rowCount()) {
     const int outra = linha_ + n;
-    const bool mesma = std::all_of(chave.begin(), chave.end(), [&](int col) {
-      return cds_.value(linha_, col).asText() == cds_.value(outra, col).asText() &&
-             cds_.value(linha_, col).isNull() == cds_.value(outra, col).isNull();
-    });
+    const bool mesma =
+        std::all_of(chave.begin(), chave.end(), [&](int col) { return cds_.sameValue(linha_, outra, col); });
     if (!mesma) break;
     ++n;
   }
@@ -935,9 +957,12 @@ QSet<QByteArray> Consistencia::linhasSozinhas() {
   for (linha_ = 0; linha_ < cds_.rowCount();) {
     const int n = linhasDoGrupo();
     bool uma = std::all_of(chave.begin(), chave.end(), [&](int col) { return presente(col); });
-    for (int i = 1; i < n && uma; ++i) uma = cds_.value(linha_ + i, c.chave).asText() == cru(c.chave);
+    for (int i = 1; i < n && uma; ++i) uma = cds_.sameValue(linha_ + i, linha_, c.chave);
     QByteArray k;
-    for (int col : chave) k += texto::SemBrancosFinais(cru(col)) + '\x1f';
+    for (int col : chave) {
+      anexaSemBrancosFinais(k, linha_, col);
+      k += '\x1f';
+    }
     auto it = linhas.find(k);
     if (it != linhas.end())
       *it = -1;

@@ -147,6 +147,8 @@ class Consistencia {
   void excluiAntigas();
   void normaliza();
   void contaLinhas(AndamentoConsistencia &andamento);
+  void chavesDaListaIndividualizada();
+  void anexaSemBrancosFinais(QByteArray &chave, int linha, int coluna) const;
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
   void gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote);
   QByteArray chaveZOK(int linha) const;

@@ -169,15 +169,10 @@ void RowSet::appendRow(const fb::ResultSet &rs) {
 }
 
 fb::Value RowSet::value(int row, int column) const {
-  const char *start = rowData(order_.at(static_cast<size_t>(row)));
-  const size_t c = static_cast<size_t>(column);
-  if (c >= names_.size()) throw std::out_of_range("RowSet column");
-  std::uint32_t a, b;
-  std::memcpy(&a, start + c * sizeof a, sizeof a);
-  std::memcpy(&b, start + (c + 1) * sizeof b, sizeof b);
-  const char *p = start + a;
+  const QByteArrayView celula = cell(row, column);
+  const char *p = celula.data();
   switch (p[0]) {
-    case kText: return fb::Value(QByteArray(p + 1, static_cast<int>(b - a - 1)));
+    case kText: return fb::Value(QByteArray(p + 1, celula.size() - 1));
     case kInt: {
       qint64 x;
       std::memcpy(&x, p + 1, sizeof x);
@@ -191,6 +186,25 @@ fb::Value RowSet::value(int row, int column) const {
     default: return fb::Value();
   }
 }
+
+QByteArrayView RowSet::cell(int row, int column) const {
+  const char *start = rowData(order_.at(static_cast<size_t>(row)));
+  const size_t c = static_cast<size_t>(column);
+  if (c >= names_.size()) throw std::out_of_range("RowSet column");
+  std::uint32_t a, b;
+  std::memcpy(&a, start + c * sizeof a, sizeof a);
+  std::memcpy(&b, start + (c + 1) * sizeof b, sizeof b);
+  return QByteArrayView(start + a, static_cast<qsizetype>(b - a));
+}
+
+bool RowSet::textView(int row, int column, QByteArrayView *text) const {
+  const QByteArrayView c = cell(row, column);
+  if (c.isEmpty() || c[0] != kText) return false;
+  *text = c.sliced(1);
+  return true;
+}
+
+bool RowSet::sameValue(int rowA, int rowB, int column) const { return cell(rowA, column) == cell(rowB, column); }
 
 fb::Value RowSet::value(int row, const QByteArray &column) const {
   int c = columnIndex(column);

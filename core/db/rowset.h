@@ -27,6 +27,12 @@ class RowSet {
   int columnIndex(const QByteArray &name) const;
 
   fb::Value value(int row, int column) const;
+  // Whether the two rows hold the same value in the column: the same type and the same
+  // bytes (NULL equals NULL). Reads in place.
+  bool sameValue(int rowA, int rowB, int column) const;
+  // The bytes of a text cell, read in place (valid while the set is unchanged); false,
+  // and nothing set, for any other cell.
+  bool textView(int row, int column, QByteArrayView *text) const;
   fb::Value value(int row, const QByteArray &column) const;  // throws when the column is absent
   void appendRow(const std::vector<fb::Value> &values);
   // Appends the cursor's current row, read in place from the fetched message.
@@ -48,6 +54,8 @@ class RowSet {
   // Room for a row of `bytes` bytes; records where it starts for `physical`.
   char *reserveRow(std::size_t physical, std::size_t bytes);
   const char *rowData(std::uint32_t physical) const;
+  // The stored cell (its tag and bytes) of a visible row.
+  QByteArrayView cell(int row, int column) const;
 
   std::vector<QByteArray> names_;
   std::vector<std::vector<char>> blocks_;  // each filled up to limit_ (or one larger row)

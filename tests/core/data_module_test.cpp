@@ -226,8 +226,20 @@ TEST_F(DataModuleTest, RowSetReadInPlaceKeepsEveryValueAcrossBlocksAndCopies) {
       const fb::Value a = rs.value(r, c), e = cur.value(c);
       ASSERT_EQ(a.type(), e.type()) << r << " " << c;
       ASSERT_EQ(a.asText(), e.asText()) << r << " " << c;
+      // Read in place, a cell gives what its value gives.
+      QByteArrayView texto;
+      ASSERT_EQ(rs.textView(r, c, &texto), a.type() == fb::Value::Type::Text) << r << " " << c;
+      if (a.type() == fb::Value::Type::Text) {
+        ASSERT_EQ(texto, a.asText()) << r << " " << c;
+      }
+      if (r > 0) {
+        const fb::Value anterior = rs.value(r - 1, c);
+        ASSERT_EQ(rs.sameValue(r - 1, r, c), anterior.type() == a.type() && anterior.asText() == a.asText())
+            << r << " " << c;
+      }
     }
   }
+  EXPECT_TRUE(rs.sameValue(0, 1, rs.columnIndex("C")));
   cur.close();
   EXPECT_EQ(rs.value(0, "S").type(), fb::Value::Type::Integer);
   EXPECT_EQ(rs.value(0, "D").asText(), QByteArray("0.5"));
