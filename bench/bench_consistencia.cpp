@@ -32,6 +32,7 @@
 
 #include "bench/fb_bruto.h"
 #include "bench/producao_sintetica.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/db/data_module.h"
 #include "core/base/sanitizer_options.h"
 #include "exchange/consiste.h"
@@ -44,13 +45,14 @@ double picoMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// What the screen does between lines: lets pending events through.
+// What the screen does between lines: lets pending events through every
+// kIntervaloEventosMs.
 class AndamentoComEventos : public AndamentoConsistencia {
  public:
   void defineMaximo(int) override {}
   void definePosicao(int) override {}
   bool processaEventos() override {
-    QCoreApplication::processEvents();
+    if (HoraDeVerEventos()) QCoreApplication::processEvents();
     return false;
   }
 };

@@ -632,9 +632,11 @@ QByteArray Consistencia::exigeCartao(const QByteArray &pa9) {
     Query &q = dm_.QryAux;
     defineSql(q, {"SELECT PA_ID, PA_CNSPCN FROM S_PA ORDER BY PA_ID, PA_CMP DESC"});
     q.open();
+    QByteArray id;
     for (; !q.eof(); q.next()) {
-      const QByteArray id = texto::Trim(q.text("PA_ID"));
-      if (!cartaoPorProcedimento_.contains(id)) cartaoPorProcedimento_.insert(id, texto::Trim(q.text("PA_CNSPCN")));
+      q.fieldText(0, id);  // PA_ID
+      id = texto::Trim(id);
+      if (!cartaoPorProcedimento_.contains(id)) cartaoPorProcedimento_.insert(id, texto::Trim(q.field(1).asText()));
     }
     q.close();
     q.clearSql();

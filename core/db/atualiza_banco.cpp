@@ -834,8 +834,8 @@ ExcessoQtdPaciente LeExcessoQtdPaciente(TRUX_Data_Module &dm) {
   q.setSql(SqlGruposExcesso());
   q.open();
   ExcessoQtdPaciente e;
-  for (; !q.eof(); q.next())
-    e.grupos_.insert(chaveExcesso(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC")));
+  // Columns by position (PRD_CMP, PRD_PA, PRD_CNSPAC first), read once per group.
+  for (; !q.eof(); q.next()) e.grupos_.insert(chaveExcesso(q.field(0), q.field(1), q.field(2)));
   q.close();
   q.clearSql();
   return e;
@@ -855,11 +855,11 @@ void MarcaExcessoQtdPaciente(TRUX_Data_Module &dm, const ExcessoQtdPaciente &exc
   q.open();
   // A line that holds the mark already is left as it is: the same value written again
   // would only cost a new record version and its page writes.
+  // Columns by position: CHAVE, PRD_CMP, PRD_PA, PRD_CNSPAC, PRD_ADVQT.
   std::vector<QByteArray> linhas;
   for (; !q.eof(); q.next())
-    if (q.field("PRD_ADVQT").asText() != "04" &&
-        excesso.marca(q.field("PRD_CMP"), q.field("PRD_PA"), q.field("PRD_CNSPAC"))) {
-      QByteArray chave = q.field("CHAVE").asText();
+    if (q.field(4).asText() != "04" && excesso.marca(q.field(1), q.field(2), q.field(3))) {
+      QByteArray chave = q.field(0).asText();
       if (!poupadas.contains(chave)) linhas.push_back(std::move(chave));
     }
   q.close();

@@ -70,25 +70,19 @@ QByteArray NomeMunicipio(TRUX_Data_Module &dm, const QByteArray &municipio) {
 }
 
 bool ExisteCodigoTabela(TRUX_Data_Module &dm, const QByteArray &tabela, const QByteArray &item) {
-  Query &q = dm.RUX_IBQuery_Consulta;
-  q.close();
-  q.clearSql();
+  // The shared look-up query is left closed and empty, as callers of this look-up expect.
+  dm.RUX_IBQuery_Consulta.close();
+  dm.RUX_IBQuery_Consulta.clearSql();
   if (!cabeNaColuna(tabela, 2) || !cabeNaColuna(item, 8)) return false;
-  q.addSql("SELECT CDN_IT FROM S_CDN");
-  q.addSql("WHERE CDN_TB = :CDN_TB AND CDN_IT = :CDN_IT");
+  // Prepared once per connection: a run asks it for every code it has not seen yet.
+  Query &q = dm.consultaPreparada("SELECT CDN_IT FROM S_CDN WHERE CDN_TB = :CDN_TB AND CDN_IT = :CDN_IT");
+  q.close();
   q.setParam("CDN_TB", tabela);
   q.setParam("CDN_IT", item);
-  try {
-    q.open();
-    const bool existe = !q.eof();
-    q.close();
-    q.clearSql();
-    return existe;
-  } catch (...) {
-    q.close();
-    q.clearSql();
-    throw;
-  }
+  q.open();
+  const bool existe = !q.eof();
+  q.close();
+  return existe;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <QHash>
+#include <QSet>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -154,11 +155,36 @@ bool CboPermitido(TRUX_Data_Module &dm, const QByteArray &cbo, const QByteArray 
   // other occupations of the same procedure.
   static const QByteArray sql =
       "SELECT PACBO_CBO FROM S_PACBO WHERE PACBO_PA = " + Par("pa") + " AND PACBO_CMP = " + Par("cmp");
-  Leitura l(dm, sql, {{"pa", Procedimento9(procedimento)}, {"cmp", competencia}});
-  if (l.fim()) return true;
-  for (; !l.fim(); l.proxima())
-    if (regras::IgualAoParametro(cbo, l.cru("PACBO_CBO"))) return true;
-  return false;
+  const QByteArray pa = Procedimento9(procedimento);
+  regras::MemoriaDeLeituras *memoria = regras::MemoriaDeLeituras::de(dm);
+  if (!memoria) {
+    Leitura l(dm, sql, {{"pa", pa}, {"cmp", competencia}});
+    if (l.fim()) return true;
+    for (; !l.fim(); l.proxima())
+      if (regras::IgualAoParametro(cbo, l.cru("PACBO_CBO"))) return true;
+    return false;
+  }
+  // Within a run the list is read once and kept: most procedures are asked for many
+  // occupations.
+  QByteArray chave = pa.left(regras::kLarguraParametro);
+  chave += '\x1f';
+  chave += competencia.left(regras::kLarguraParametro);
+  auto it = memoria->listas.constFind(chave);
+  if (it == memoria->listas.cend()) {
+    regras::MemoriaDeLeituras::Lista lista;
+    Query &q = dm.consultaPreparada(sql);
+    q.close();
+    q.setParam("pa", pa.left(regras::kLarguraParametro));
+    q.setParam("cmp", competencia.left(regras::kLarguraParametro));
+    QByteArray valor;
+    for (q.open(); !q.eof(); q.next()) {
+      q.fieldText(0, valor);  // PACBO_CBO
+      lista.adiciona(texto::SemBrancosFinais(valor));
+    }
+    q.close();
+    it = memoria->listas.insert(chave, std::move(lista));
+  }
+  return it->vazia() || it->contem(texto::SemBrancosFinais(cbo.left(regras::kLarguraParametro)));
 }
 
 QByteArray ValidaIdadeProcedimento(TRUX_Data_Module &dm, int idade, const QByteArray &procedimento,
@@ -314,22 +340,25 @@ void GuardaLeiturasDeProcedimentos(TRUX_Data_Module &dm, const std::vector<std::
   // Per competence, the first row of each procedure, in the order the look-up meets them
   // (the table's, for its procedure row; the lowest rule first).
   struct Competencia {
+    QSet<QByteArray> pedidos;  // the procedures the keys ask for
     QHash<QByteArray, std::shared_ptr<const RowSet>> procedimentos, regras;
   };
   QHash<QByteArray, Competencia> lidas;
+  for (const auto &[pa, cmp] : chaves) lidas[comparado(cmp)].pedidos.insert(comparado(Procedimento9(pa)));
   const std::vector<QByteArray> colunas(std::begin(kColunasProcedimento), std::end(kColunasProcedimento));
   QByteArray selecao;
   for (const char *c : kColunasProcedimento) selecao += QByteArray(", ") + c;
-  for (const auto &[pa, cmp] : chaves) {
-    const QByteArray c = comparado(cmp);
-    if (lidas.contains(c)) continue;
-    Competencia &k = lidas[c];
+  for (auto it = lidas.begin(); it != lidas.end(); ++it) {
+    const QByteArray &c = it.key();
+    Competencia &k = *it;
+    QByteArray id;
     Query &q = dm.consultaPreparada("SELECT PA_ID" + selecao + " FROM S_PA WHERE PA_CMP = " + Par("cmp"));
     q.close();
     q.setParam("cmp", c);
     for (q.open(); !q.eof(); q.next()) {
-      const QByteArray id = comparado(q.text("PA_ID"));
-      if (k.procedimentos.contains(id)) continue;
+      q.fieldText(0, id);  // PA_ID
+      id = texto::SemBrancosFinais(id);
+      if (!k.pedidos.contains(id) || k.procedimentos.contains(id)) continue;
       auto r = std::make_shared<RowSet>(colunas);
       std::vector<fb::Value> valores;
       for (size_t i = 0; i < colunas.size(); ++i) valores.push_back(q.field(static_cast<int>(i) + 1));
@@ -343,10 +372,11 @@ void GuardaLeiturasDeProcedimentos(TRUX_Data_Module &dm, const std::vector<std::
     g.close();
     g.setParam("cmp", c);
     for (g.open(); !g.eof(); g.next()) {
-      const QByteArray id = comparado(g.text("REG_PA"));
-      if (k.regras.contains(id)) continue;
+      g.fieldText(0, id);  // REG_PA
+      id = texto::SemBrancosFinais(id);
+      if (!k.pedidos.contains(id) || k.regras.contains(id)) continue;
       auto r = std::make_shared<RowSet>(std::vector<QByteArray>{"REG_REGRA"});
-      r->appendRow(std::vector<fb::Value>{g.field("REG_REGRA")});
+      r->appendRow(std::vector<fb::Value>{g.field(1)});
       r->shrinkToFit();
       k.regras.insert(id, std::move(r));
     }

@@ -1,5 +1,7 @@
 #include "core/rules/regras_sql.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,26 @@ QByteArray chaveLeitura(const QByteArray &sql, Parametros parametros) {
 }
 
 }  // namespace
+
+void MemoriaDeLeituras::Lista::adiciona(QByteArrayView valor) {
+  vazia_ = false;
+  const qsizetype n = std::min<qsizetype>(valor.size(), 0xffff);  // no column comes near it
+  valores_ += static_cast<char>(n >> 8);
+  valores_ += static_cast<char>(n & 0xff);
+  valores_ += valor.first(n);
+}
+
+bool MemoriaDeLeituras::Lista::contem(QByteArrayView valor) const {
+  const char *p = valores_.constData();
+  const char *const fim = p + valores_.size();
+  while (p < fim) {
+    const qsizetype n = (static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1]);
+    p += 2;
+    if (n == valor.size() && std::memcmp(p, valor.data(), static_cast<size_t>(n)) == 0) return true;
+    p += n;
+  }
+  return false;
+}
 
 void MemoriaDeLeituras::guarda(const QByteArray &sql, Parametros parametros, std::shared_ptr<const RowSet> lidas) {
   linhas.insert(chaveLeitura(sql, parametros), std::move(lidas));

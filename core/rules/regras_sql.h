@@ -10,6 +10,7 @@
 // database's rules for text: trailing blanks do not count.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <initializer_list>
 #include <memory>
@@ -50,6 +51,20 @@ class MemoriaDeLeituras {
   QHash<QByteArray, std::shared_ptr<const RowSet>> linhas;
   // Answers of ExisteCodigo, by table and item.
   QHash<QByteArray, bool> codigos;
+  // Lists a rule reads once and then asks many times whether they hold a value (the
+  // occupations of a procedure and competence), by the rule's own key; the rule stores
+  // and asks for values as it compares them.
+  class Lista {
+   public:
+    bool vazia() const { return vazia_; }
+    void adiciona(QByteArrayView valor);
+    bool contem(QByteArrayView valor) const;
+
+   private:
+    bool vazia_ = true;   // the statement gave no row
+    QByteArray valores_;  // each value's length (two bytes) and bytes, one after another
+  };
+  QHash<QByteArray, Lista> listas;
   // Keeps `lidas` as the rows of `sql` for `parametros`: what a Leitura of them then gives.
   // For rows read at once for many look-ups; they must be what the statement would give.
   void guarda(const QByteArray &sql, Parametros parametros, std::shared_ptr<const RowSet> lidas);

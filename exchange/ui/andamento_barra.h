@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "core/base/hora_de_eventos.h"
 #include "exchange/consiste.h"
 
 class AndamentoBarra : public AndamentoConsistencia {
@@ -16,8 +17,10 @@ class AndamentoBarra : public AndamentoConsistencia {
     barra_.setValue(0);
   }
   void definePosicao(int posicao) override { barra_.setValue(std::clamp(posicao, 0, barra_.maximum())); }
+  // Asked at every line: the window's events go through every kIntervaloEventosMs, the
+  // stop request is read every time.
   bool processaEventos() override {
-    QApplication::processEvents();
+    if (HoraDeVerEventos()) QApplication::processEvents();
     return parar_;
   }
 

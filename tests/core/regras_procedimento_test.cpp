@@ -208,7 +208,8 @@ TEST_F(RegrasProcedimento, KeptLookUpsAnswerAsTheTablesDid) {
     return std::vector<QByteArray>{ValidaCBO(b.dm, "225125", c10(P1), K),  ValidaCBO(b.dm, "223505", c10(P1), K),
                                    ValidaCBO(b.dm, "225125 ", c10(P1), K), ValidaCBO(b.dm, "999999", P1, K),
                                    ValidaSexo(b.dm, c10(P2), "M", K),      ValidaIdadeProcedimento(b.dm, 5, P2, K),
-                                   valida(c10(P2), "F", "", 0, "ZKI"),     RegraProcedimento(b.dm, P1, K)};
+                                   valida(c10(P2), "F", "", 0, "ZKI"),     RegraProcedimento(b.dm, P1, K),
+                                   ValidaCBO(b.dm, "223505", P2, K),       ValidaCBO(b.dm, "2251250", P1, K)};
   };
   const std::vector<QByteArray> lidas = respostas();
   {
@@ -221,7 +222,7 @@ TEST_F(RegrasProcedimento, KeptLookUpsAnswerAsTheTablesDid) {
     exec("DELETE FROM S_PAREGR");
     EXPECT_EQ(respostas(), lidas);
   }
-  EXPECT_EQ(respostas(), (std::vector<QByteArray>{"4", "4", "4", "4", "0", "0", "0", "0000"}));
+  EXPECT_EQ(respostas(), (std::vector<QByteArray>{"4", "4", "4", "4", "0", "0", "0", "0000", "4", "4"}));
 }
 
 TEST_F(RegrasProcedimento, ProcedureReadsKeptPerCompetenceAnswerAsTheTablesDo) {
