@@ -71,6 +71,10 @@ class Relatorio {
 
 constexpr char kPontoInicio[] = "CONVERSAO_CBO";
 
+// Rows per block of the updates: a block of these updates takes longer to prepare per
+// row the more rows it holds, and a smaller one still saves most of the round trips.
+constexpr int kLinhasPorBloco = 25;
+
 QByteArray Campos(std::initializer_list<QByteArray> valores) {
   QByteArray s(" ");
   for (const QByteArray &v : valores) {
@@ -140,7 +144,8 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
          {"PRD_UID", "TYPE OF COLUMN S_PRD.PRD_UID"},
          {"PRD_CMP", "TYPE OF COLUMN S_PRD.PRD_CMP"},
          {"PRD_FLH", "TYPE OF COLUMN S_PRD.PRD_FLH"},
-         {"PRD_SEQ", "TYPE OF COLUMN S_PRD.PRD_SEQ"}});
+         {"PRD_SEQ", "TYPE OF COLUMN S_PRD.PRD_SEQ"}},
+        kLinhasPorBloco);
     walk.close();
     walk.clearSql();
     walk.addSql("SELECT PRD_CMP, PRD_UID, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CBO FROM S_PRD");
@@ -182,7 +187,8 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
        {"PRD_CMP", "TYPE OF COLUMN S_PRD.PRD_CMP"},
        {"PRD_FLH", "TYPE OF COLUMN S_PRD.PRD_FLH"},
        {"PRD_CNSMED", "TYPE OF COLUMN S_PRD.PRD_CNSMED"},
-       {"ANTIGO", "TYPE OF COLUMN S_PRD.PRD_CBO"}});
+       {"ANTIGO", "TYPE OF COLUMN S_PRD.PRD_CBO"}},
+      kLinhasPorBloco);
   auto chaveFolha = [](const fb::Value &uid, const fb::Value &cmp, const fb::Value &cns, const fb::Value &flh,
                        const QByteArray &cbo) {
     // As the database compares them: trailing blanks do not count, a NULL card is its own.
@@ -191,38 +197,44 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
     k += cns.isNull() ? QByteArray("\x01") : texto::SemBrancosFinais(cns.asText());
     return k + '\x1f' + texto::SemBrancosFinais(cbo);
   };
+  // One read gives both: the sheets under a new code (kept as a set) and, in the order
+  // the conversions go, those under an old one. The two lists share no code, and the
+  // rows of one of them keep the order they have in the whole read.
+  struct Folha {
+    fb::Value uid, cmp, flh, cns;
+    QByteArray antigo, novo;
+  };
   QSet<QByteArray> comCodigo;  // sheet and code of the lines held
-  walk.close();
-  walk.clearSql();
-  walk.addSql("SELECT DISTINCT PRD_UID, PRD_CMP, PRD_CNSMED, PRD_FLH, PRD_CBO FROM S_PRD");
-  walk.addSql("WHERE (PRD_CMP = '201108' OR PRD_CMP = '201109') AND PRD_ORG = 'ZKI'");
-  walk.addSql("AND PRD_CBO IN (" + ListaCodigos(&Par::novo) + ")");
-  for (walk.open(); !walk.eof(); walk.next())
-    comCodigo.insert(chaveFolha(walk.field("PRD_UID"), walk.field("PRD_CMP"), walk.field("PRD_CNSMED"),
-                                walk.field("PRD_FLH"), walk.field("PRD_CBO").asText()));
+  std::vector<Folha> folhas;
   walk.close();
   walk.clearSql();
   walk.addSql("SELECT DISTINCT PRD_CBO, PRD_UID, PRD_CNSMED, PRD_CMP, PRD_FLH, PRD_ORG FROM S_PRD");
   walk.addSql("WHERE (PRD_CMP = '201108' OR PRD_CMP = '201109') AND PRD_ORG = 'ZKI'");
-  walk.addSql("AND PRD_CBO IN (" + antigos + ")");
-  walk.open();
-  for (; !walk.eof(); walk.next()) {
+  walk.addSql("AND PRD_CBO IN (" + antigos + ", " + ListaCodigos(&Par::novo) + ")");
+  enum { kCbo, kUid, kCns, kCmp, kFlh };
+  QByteArray cbo;
+  for (walk.open(); !walk.eof(); walk.next()) {
     VerificaParada(parar);
-    const QByteArray antigo = walk.text("PRD_CBO");
-    const QByteArray novo = NOVO_CBO_AGO_11(antigo);
-    if (novo == antigo) continue;
-    const QByteArray cmp = walk.text("PRD_CMP"), uid = walk.text("PRD_UID"), cns = walk.text("PRD_CNSMED"),
-                     flh = walk.text("PRD_FLH");
-    const QByteArray linha = Campos({cmp, uid, cns, flh, antigo, novo});
-    const fb::Value vUid = walk.field("PRD_UID"), vCmp = walk.field("PRD_CMP"), vFlh = walk.field("PRD_FLH"),
-                    vCns = walk.field("PRD_CNSMED");
-    const QByteArray chave = chaveFolha(vUid, vCmp, vCns, vFlh, novo);
+    walk.fieldText(kCbo, cbo);
+    const QByteArray novo = NOVO_CBO_AGO_11(cbo);
+    if (novo == cbo) {  // a new code (or one the table does not change)
+      comCodigo.insert(chaveFolha(walk.field(kUid), walk.field(kCmp), walk.field(kCns), walk.field(kFlh), cbo));
+      continue;
+    }
+    folhas.push_back({walk.field(kUid), walk.field(kCmp), walk.field(kFlh), walk.field(kCns), cbo, novo});
+  }
+  walk.close();
+  walk.clearSql();
+  for (const Folha &f : folhas) {
+    VerificaParada(parar);
+    const QByteArray linha = Campos({f.cmp.asText(), f.uid.asText(), f.cns.asText(), f.flh.asText(), f.antigo, f.novo});
+    const QByteArray chave = chaveFolha(f.uid, f.cmp, f.cns, f.flh, f.novo);
     if (comCodigo.contains(chave)) {
       rel.linha(linha + kJaExiste);
       continue;
     }
-    atualizaFolhas.adiciona({novo, vUid, vCmp, vFlh, vCns, antigo});
-    comCodigo.remove(chaveFolha(vUid, vCmp, vCns, vFlh, antigo));
+    atualizaFolhas.adiciona({f.novo, f.uid, f.cmp, f.flh, f.cns, f.antigo});
+    comCodigo.remove(chaveFolha(f.uid, f.cmp, f.cns, f.flh, f.antigo));
     comCodigo.insert(chave);
     rel.linha(linha + kConcluida);
   }

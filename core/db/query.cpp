@@ -16,6 +16,7 @@ Query::~Query() {
 void Query::textChanged() {
   close();
   stmt_ = fb::Statement();
+  nomesColunas_.clear();
   std::vector<int> positions;
   fb::TraduzParametros(sql(), &paramNames_, &positions);
   paramValues_.assign(paramNames_.size(), std::nullopt);
@@ -100,6 +101,7 @@ void Query::dropCursor() noexcept {
 void Query::unprepare() noexcept {
   dropCursor();
   stmt_ = fb::Statement();
+  nomesColunas_.clear();
 }
 
 void Query::next() {
@@ -114,10 +116,18 @@ void Query::next() {
 }
 
 int Query::fieldIndex(const QByteArray &name) const {
-  const QByteArray up = texto::Maiuscula(texto::Trim(name));
   const auto &cols = stmt_.columns();
-  for (size_t i = 0; i < cols.size(); ++i)
-    if (texto::Maiuscula(texto::Trim(cols[i].name)) == up) return static_cast<int>(i);
+  if (nomesColunas_.size() != cols.size()) {
+    nomesColunas_.clear();
+    for (const fb::Column &c : cols) nomesColunas_.push_back(texto::Maiuscula(texto::Trim(c.name)));
+  }
+  // A name asked as the column is named (the usual case) is found without converting it:
+  // the first column equal to it is also the first equal to its converted form.
+  for (size_t i = 0; i < nomesColunas_.size(); ++i)
+    if (nomesColunas_[i] == name) return static_cast<int>(i);
+  const QByteArray up = texto::Maiuscula(texto::Trim(name));
+  for (size_t i = 0; i < nomesColunas_.size(); ++i)
+    if (nomesColunas_[i] == up) return static_cast<int>(i);
   return -1;
 }
 

@@ -89,6 +89,9 @@ class Query {
   std::vector<QByteArray> paramNames_;
   std::vector<std::optional<fb::Value>> paramValues_;
   fb::Statement stmt_;
+  // The prepared statement's column names trimmed and in upper case, as fieldIndex
+  // compares them; filled at its first use after each prepare.
+  mutable std::vector<QByteArray> nomesColunas_;
   fb::ResultSet cursor_;  // its message holds the current row
   bool eof_ = true;
   bool opened_ = false;

@@ -10,7 +10,10 @@ namespace {
 enum Tag : char { kNull = 0, kText = 1, kInt = 2, kDouble = 3 };
 }
 
-RowSet::RowSet(std::vector<QByteArray> columnNames) : names_(std::move(columnNames)) {}
+RowSet::RowSet(std::vector<QByteArray> columnNames) : names_(std::move(columnNames)) {
+  for (const QByteArray &n : names_)
+    if (texto::Maiuscula(texto::Trim(n)) != n) namesNormal_ = false;
+}
 
 namespace {
 // Blocks double from the first to the largest, so that a set of a few rows stays small.
@@ -32,9 +35,15 @@ RowSet RowSet::fetchAll(const fb::Statement &stmt, fb::ResultSet &rs) {
 }
 
 int RowSet::columnIndex(const QByteArray &name) const {
+  if (namesNormal_) {
+    // A name asked as the column is named is found without converting anything: the
+    // first column equal to it is also the first equal to its converted form.
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return static_cast<int>(i);
+  }
   const QByteArray up = texto::Maiuscula(texto::Trim(name));
   for (size_t i = 0; i < names_.size(); ++i)
-    if (texto::Maiuscula(texto::Trim(names_[i])) == up) return static_cast<int>(i);
+    if ((namesNormal_ ? names_[i] : texto::Maiuscula(texto::Trim(names_[i]))) == up) return static_cast<int>(i);
   return -1;
 }
 

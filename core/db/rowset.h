@@ -58,6 +58,7 @@ class RowSet {
   QByteArrayView cell(int row, int column) const;
 
   std::vector<QByteArray> names_;
+  bool namesNormal_ = true;                // every name is trimmed and in upper case already
   std::vector<std::vector<char>> blocks_;  // each filled up to limit_ (or one larger row)
   std::size_t limit_ = 0;                  // size of the last block
   std::vector<std::uint64_t> rowStart_;    // physical row -> block << 32 | offset in the block
