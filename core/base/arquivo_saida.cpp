@@ -107,7 +107,7 @@ void ArquivoSaida::falha(const char *acao, int erro) {
 void ArquivoSaida::descarrega() {
   if (buffer_.isEmpty()) return;
   if (!escreveTudo(fd_, buffer_.constData(), buffer_.size())) falha("Não foi possível gravar o arquivo ", errno);
-  buffer_.clear();
+  buffer_.resize(0);  // keeps its room for the next pieces
 }
 
 void ArquivoSaida::escreve(const char *dados, qsizetype tamanho) {

@@ -70,7 +70,13 @@ QByteArray SemBrancosFinais(const QByteArray &s) {
   return s.left(n);
 }
 
-QByteArray Trim(const QByteArray &s) { return TrimLeft(TrimRight(s)); }
+QByteArray Trim(const QByteArray &s) {
+  qsizetype n = s.size();
+  while (n > 0 && branco(s[n - 1])) --n;
+  qsizetype i = 0;
+  while (i < n && branco(s[i])) ++i;
+  return s.mid(i, n - i);  // the same bytes, shared, when nothing is cut
+}
 
 char MaiusculaByte(char c) {
   const auto b = static_cast<unsigned char>(c);

@@ -9,22 +9,17 @@ namespace {
 const QByteArray kCrLf = "\r\n";
 
 // Buffers the bytes of a document on their way into the output file.
+// Straight into the file, which gathers small pieces itself.
 class SaidaArquivo : public TPdfSaida {
  public:
   explicit SaidaArquivo(ArquivoSaida &arq) : arq_(arq) {}
   void escreve(const char *dados, qsizetype n) override {
-    buffer_.append(dados, n);
+    arq_.escreve(dados, n);
     posicao_ += n;
-    if (buffer_.size() >= (1 << 20)) descarrega();
-  }
-  void descarrega() {
-    arq_.escreve(buffer_);
-    buffer_.clear();
   }
 
  private:
   ArquivoSaida &arq_;
-  QByteArray buffer_;
 };
 }  // namespace
 
@@ -138,7 +133,7 @@ void TPdfCanvas::SetPage(TPdfDictionary *pagina) {
     pagina_->AddInternalItem("_Char_Space", std::make_unique<TPdfNumber>(static_cast<qint32>(attr_.CharSpace)));
     pagina_->AddInternalItem("_HScaling", std::make_unique<TPdfNumber>(static_cast<qint32>(attr_.HorizontalScaling)));
     pagina_->AddInternalItem("_Leading", std::make_unique<TPdfNumber>(static_cast<qint32>(attr_.Leading)));
-    if (conteudo_ && doc_.spool_) conteudo_->Guarda(*doc_.spool_);
+    if (conteudo_ && doc_.spool_) conteudo_->Guarda(*doc_.spool_, doc_.fimSpool_);
   }
   pagina_ = pagina;
   conteudo_ = dynamic_cast<TPdfStream *>(pagina->ValueByName("Contents"));
@@ -181,6 +176,7 @@ void TPdfDoc::IniciaDocumento() {
 
   canvas_ = std::make_unique<TPdfCanvas>(*this);
   spool_ = std::make_unique<QTemporaryFile>();
+  fimSpool_ = 0;
   if (!spool_->open())
     throw std::runtime_error(
         ("Não foi possível criar o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
@@ -260,6 +256,5 @@ void TPdfDoc::GravaArquivo(const QString &caminho) {
   ArquivoSaida arq(caminho);
   SaidaArquivo s(arq);
   SaveToStream(s);
-  s.descarrega();
   arq.conclui();
 }

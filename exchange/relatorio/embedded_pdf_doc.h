@@ -138,4 +138,5 @@ class TPdfDoc {
   std::vector<std::unique_ptr<TPdfFont>> fontes_;
   std::unique_ptr<TPdfCanvas> canvas_;
   std::unique_ptr<QTemporaryFile> spool_;
+  qint64 fimSpool_ = 0;  // its size
 };

@@ -124,13 +124,15 @@ TPdfStream::TPdfStream(TPdfXref *xref) : atributos_(xref) {
   atributos_.AddItem("Filter", std::make_unique<TPdfArray>(xref));
 }
 
-void TPdfStream::Guarda(QIODevice &spool) {
+void TPdfStream::Guarda(QIODevice &spool, qint64 &fim) {
   if (spool_) return;
-  inicioSpool_ = spool.size();
-  if (!spool.seek(inicioSpool_) || spool.write(dados_) != dados_.size())
+  inicioSpool_ = fim;
+  // Pages follow one another: the file is usually where the last one ended already.
+  if ((spool.pos() != fim && !spool.seek(fim)) || spool.write(dados_) != dados_.size())
     throw std::runtime_error(
         ("Não foi possível gravar o arquivo temporário do PDF: " + spool.errorString()).toStdString());
   tamanho_ = dados_.size();
+  fim += tamanho_;
   spool_ = &spool;
   dados_ = QByteArray();
 }
@@ -144,7 +146,9 @@ void TPdfStream::WriteValueToStream(TPdfSaida &s) const {
   if (!spool_) {
     s.escreve(dados_);
   } else {
-    if (!spool_->seek(inicioSpool_))
+    // The pages are written in the order they were kept: each usually starts where the
+    // last one read ended.
+    if (spool_->pos() != inicioSpool_ && !spool_->seek(inicioSpool_))
       throw std::runtime_error(
           ("Não foi possível ler o arquivo temporário do PDF: " + spool_->errorString()).toStdString());
     qint64 falta = tamanho_;

@@ -149,8 +149,9 @@ class TPdfStream : public TPdfObject {
   void WriteValueToStream(TPdfSaida &s) const override;
   TPdfDictionary &Attributes() { return atributos_; }
   QByteArray &Stream() { return dados_; }
-  // Moves the bytes to the end of `spool` (opened for reading and writing).
-  void Guarda(QIODevice &spool);
+  // Moves the bytes to the end of `spool` (opened for reading and writing), which is at
+  // `fim` bytes; `fim` moves past them.
+  void Guarda(QIODevice &spool, qint64 &fim);
 
  private:
   TPdfDictionary atributos_;

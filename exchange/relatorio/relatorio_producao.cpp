@@ -157,14 +157,16 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r,
 
   // Column indexes looked up once: a look-up by name costs more than the row itself.
   std::map<const char *, int> indices;  // by the literal's address
-  auto campo = [&q, &indices](const char *nome) {
+  QByteArray lido;                      // a cell's text, read in place of a copy of its value
+  auto campo = [&q, &indices, &lido](const char *nome) {
     auto it = indices.find(nome);
     if (it == indices.end()) {
       const int i = q.fieldIndex(nome);
       if (i < 0) throw std::logic_error(std::string("coluna ausente: ") + nome);
       it = indices.emplace(nome, i).first;
     }
-    return texto::Trim(q.field(it->second).asText());
+    q.fieldText(it->second, lido);
+    return texto::Trim(lido);
   };
   auto valor = [&q](int indice) { return q.field(indice); };
   const int iQt = q.fieldIndex("PRD_QT_P");
@@ -228,7 +230,8 @@ void GeraRelatorio(TRUX_Data_Module &dm, const OpcoesRelatorio &o, Relatorio &r,
 
     QList<QByteArray> situacao;
     for (const auto &[indice, prefixo] : flags) {
-      const QByteArray f = texto::Trim(q.field(indice).asText());
+      q.fieldText(indice, lido);
+      const QByteArray f = texto::Trim(lido);
       if (f != "0") situacao << MensagemErro(prefixo + f, origem);
     }
     if (situacao.isEmpty()) {
