@@ -98,29 +98,27 @@ int ExportaPacientes(TRUX_Data_Module &dm, const QString &arquivo, const TestaPa
   Query &q = dm.consultaPreparada(SqlExportaPacientes());
   q.close();
   q.open();
-  QByteArray conteudo;
+  // Line by line into the file, which appears only once whole.
+  ArquivoSaida saida(arquivo);
+  QByteArray linha;
+  linha.reserve(kTamanhoLinhaPaciente + 2);
   QByteArray valor;  // each column read into the same buffer
   int linhas = 0;
   for (; !q.eof(); q.next()) {
     VerificaParada(parar);
-    // Built in place; a line that came out blank is taken back.
-    const qsizetype inicio = conteudo.size();
+    linha.resize(0);
     int i = 0;
     bool preenchida = false;
     for (const Campo &c : kCampos) {
       q.fieldText(i++, valor);
-      if (AcrescentaCampo(conteudo, valor, c.largura, c.membro == &Paciente::NOME)) preenchida = true;
+      if (AcrescentaCampo(linha, valor, c.largura, c.membro == &Paciente::NOME)) preenchida = true;
     }
-    if (!preenchida) {
-      conteudo.truncate(inicio);
-      continue;
-    }
-    conteudo += "\r\n";
+    if (!preenchida) continue;  // a line that came out blank is left out
+    linha += "\r\n";
+    saida.escreve(linha);
     ++linhas;
   }
   q.close();
-  ArquivoSaida saida(arquivo);
-  saida.escreve(conteudo);
   saida.conclui();
   return linhas;
 }
