@@ -348,43 +348,39 @@ void GuardaLeiturasDeProcedimentos(TRUX_Data_Module &dm, const std::vector<std::
   const std::vector<QByteArray> colunas(std::begin(kColunasProcedimento), std::end(kColunasProcedimento));
   QByteArray selecao;
   for (const char *c : kColunasProcedimento) selecao += QByteArray(", ") + c;
-  for (auto it = lidas.begin(); it != lidas.end(); ++it) {
-    const QByteArray &c = it.key();
-    Competencia &k = *it;
+  // The first row of each procedure asked for, from a statement whose first column is
+  // the procedure and whose other columns are the kept ones.
+  auto guardaPrimeiras = [](Query &q, const QByteArray &cmp, const QSet<QByteArray> &pedidos,
+                            const std::vector<QByteArray> &nomes,
+                            QHash<QByteArray, std::shared_ptr<const RowSet>> &destino) {
     QByteArray id;
-    Query &q = dm.consultaPreparada("SELECT PA_ID" + selecao + " FROM S_PA WHERE PA_CMP = " + Par("cmp"));
     q.close();
-    q.setParam("cmp", c);
+    q.setParam("cmp", cmp);
     for (q.open(); !q.eof(); q.next()) {
-      q.fieldText(0, id);  // PA_ID
+      q.fieldText(0, id);
       id = texto::SemBrancosFinais(id);
-      if (!k.pedidos.contains(id) || k.procedimentos.contains(id)) continue;
-      auto r = std::make_shared<RowSet>(colunas);
+      if (!pedidos.contains(id) || destino.contains(id)) continue;
+      auto r = std::make_shared<RowSet>(nomes);
       std::vector<fb::Value> valores;
-      for (size_t i = 0; i < colunas.size(); ++i) valores.push_back(q.field(static_cast<int>(i) + 1));
+      for (size_t i = 0; i < nomes.size(); ++i) valores.push_back(q.field(static_cast<int>(i) + 1));
       r->appendRow(valores);
       r->shrinkToFit();
-      k.procedimentos.insert(id, std::move(r));
+      destino.insert(id, std::move(r));
     }
     q.close();
-    Query &g = dm.consultaPreparada("SELECT REG_PA, REG_REGRA FROM S_PAREGR WHERE REG_CMP = " + Par("cmp") +
-                                    " ORDER BY REG_REGRA");
-    g.close();
-    g.setParam("cmp", c);
-    for (g.open(); !g.eof(); g.next()) {
-      g.fieldText(0, id);  // REG_PA
-      id = texto::SemBrancosFinais(id);
-      if (!k.pedidos.contains(id) || k.regras.contains(id)) continue;
-      auto r = std::make_shared<RowSet>(std::vector<QByteArray>{"REG_REGRA"});
-      r->appendRow(std::vector<fb::Value>{g.field(1)});
-      r->shrinkToFit();
-      k.regras.insert(id, std::move(r));
-    }
-    g.close();
+  };
+  const std::vector<QByteArray> colunasRegra{"REG_REGRA"};
+  for (auto it = lidas.begin(); it != lidas.end(); ++it) {
+    Competencia &k = *it;
+    guardaPrimeiras(dm.consultaPreparada("SELECT PA_ID" + selecao + " FROM S_PA WHERE PA_CMP = " + Par("cmp")),
+                    it.key(), k.pedidos, colunas, k.procedimentos);
+    guardaPrimeiras(dm.consultaPreparada("SELECT REG_PA, REG_REGRA FROM S_PAREGR WHERE REG_CMP = " + Par("cmp") +
+                                         " ORDER BY REG_REGRA"),
+                    it.key(), k.pedidos, colunasRegra, k.regras);
   }
   // A key without its row reads none, as the statement would.
   const auto semProcedimento = std::make_shared<const RowSet>(colunas);
-  const auto semRegra = std::make_shared<const RowSet>(std::vector<QByteArray>{"REG_REGRA"});
+  const auto semRegra = std::make_shared<const RowSet>(colunasRegra);
   for (const auto &[pa, cmp] : chaves) {
     const Competencia &k = lidas[comparado(cmp)];
     const QByteArray p9 = Procedimento9(pa);

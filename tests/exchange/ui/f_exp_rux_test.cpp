@@ -62,6 +62,14 @@ class TelaExportacao : public ::testing::Test {
                          {"PRD_MVM", "201512"}});
     b.dm.commit();
   }
+  // Types the file name "ab" and answers the boxes that come before the writing: the
+  // required consistency, its end, and no backup.
+  void NomeiaEConsiste(TFExp_RUX &t) {
+    QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
+    b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
+    b.mensagens.responde(Botao::Ok);        // Consistência Concluida!
+    b.mensagens.responde(Botao::Cancelar);  // no backup
+  }
   template <class W>
   W *w(TFExp_RUX &t, const char *nome) {
     auto *x = t.findChild<W *>(nome);
@@ -112,10 +120,7 @@ TEST_F(TelaExportacao, ExportaDaTela) {
   // A kit imported in this session: the status label is newer than the working state.
   TFExp_RUX t(b.dm, estado, "201601-02");
   t.show();
-  QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
-  b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
-  b.mensagens.responde(Botao::Ok);        // Consistência Concluida!
-  b.mensagens.responde(Botao::Cancelar);  // no backup
+  NomeiaEConsiste(t);
   // The report viewer opens modally: read it and close it.
   QString mostrado;
   QTimer espera;
@@ -158,10 +163,7 @@ TEST_F(TelaExportacao, FecharDuranteAGravacaoDeixaOArquivoAnterior) {
 
   TFExp_RUX t(b.dm, estado, "201512-01");
   t.show();
-  QTest::keyClicks(w<QLineEdit>(t, "NomeArq_Edit"), "ab");
-  b.mensagens.responde(Botao::Ok);        // A Consistência é Obrigatória!
-  b.mensagens.responde(Botao::Ok);        // Consistência Concluida!
-  b.mensagens.responde(Botao::Cancelar);  // no backup
+  NomeiaEConsiste(t);
   // The writing's gauge starts once the lines are read: the operator closes the screen
   // then, and the writing looks at its stop request once its interval has passed.
   bool fechou = false;
