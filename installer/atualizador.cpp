@@ -43,19 +43,30 @@ bool Existe(const QString &caminho) {
   return fi.exists() || fi.isSymLink();
 }
 
-// The copy becomes the main program again (flushed, renamed, the folder flushed). A
-// failure leaves the copy where it is, for the next run.
+// A copy of the main program kept by a run (a regular file, never a link).
+bool HaCopia() {
+  const QFileInfo fi(Copia());
+  return fi.isFile() && !fi.isSymLink();
+}
+
+// The copy becomes the main program again (flushed, renamed, the folder flushed), with
+// the copy's own mode: whatever holds the program's name is removed first, so that it
+// lends the copy nothing. A kill in between leaves the copy alone, which the next run
+// puts back; a failure leaves the copy where it is, for the next run.
 void DevolveCopia() {
+  if (Existe(Programa()) && !QFile::remove(Programa())) return;
   try {
-    ArquivoSaida::Publica(Copia(), Programa(), ArquivoSaida::Acesso::Comum);  // keeps the copy's mode
+    ArquivoSaida::Publica(Copia(), Programa(), ArquivoSaida::Acesso::Comum);
   } catch (const std::exception &) {
     // the copy stays; the next run puts it back first
   }
 }
 
-// A run or a setup killed midway may have left no main program: its copy comes back.
+// A copy found at the start means the last run did not end: the setup it ran may have
+// taken the program away or left it cut while writing it in place. The copy is the one
+// known-good program, and it comes back over whatever holds the program's name.
 void RecuperaPrograma() {
-  if (!Existe(Programa()) && QFileInfo(Copia()).isFile()) DevolveCopia();
+  if (HaCopia()) DevolveCopia();
 }
 
 // Copies that a kill cut short (ArquivoSaida's temporary names of ZOKMAG.old).
@@ -118,6 +129,9 @@ void Atualizador::excluiSetupRecusado() const {
 
 bool Atualizador::guardaPrograma() {
   ExcluiCopiasCortadas();
+  // A copy that could not be put back stays the known-good program: never replaced by a
+  // copy of what the program's name holds now, and no setup runs before it is back.
+  if (HaCopia()) return false;
   QFile origem(Programa());
   if (!Existe(Programa())) return true;  // nothing to keep: the setup brings the program
   if (!origem.open(QIODevice::ReadOnly)) return false;
@@ -202,7 +216,7 @@ bool Atualizador::Executa() {
       if (!setupRodando_) {
         if (Existe(programa))
           QFile::remove(Copia());
-        else if (QFileInfo(Copia()).isFile())
+        else if (HaCopia())
           DevolveCopia();
       }
     }

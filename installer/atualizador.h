@@ -12,8 +12,9 @@
 // runs, ZOKMAG is copied whole to ZOKMAG.old (a temporary file flushed to the disk and
 // renamed) and stays in place for the setup to replace. After the setup a missing
 // ZOKMAG is put back from the copy; otherwise the copy is deleted. The copy is never
-// deleted while there is no ZOKMAG, and a run that finds ZOKMAG.old without ZOKMAG puts
-// it back first.
+// deleted while there is no ZOKMAG. A run that finds ZOKMAG.old knows the last one did
+// not end (its setup may have left ZOKMAG cut, writing it in place): it first puts the
+// copy back over whatever ZOKMAG holds, and never replaces the copy with a copy of that.
 
 #include <QString>
 #include <QStringList>

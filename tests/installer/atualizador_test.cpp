@@ -1,7 +1,8 @@
 // The updater's work in process (its fixed waits set to nothing): the hand-over file,
 // the check of the setup, keeping a copy of the main program while the setup runs, and
-// starting it again; and an updater killed at each step of its run, then run again
-// with a setup that fails. The setups and the main program are small shell scripts.
+// starting it again; and an updater killed at each step of its run (its setup among
+// them, one that writes the program in place included), then run again with a setup
+// that fails and with one that installs. The setups and the main program are small shell scripts.
 
 #include "installer/atualizador.h"
 
@@ -9,12 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/base/nova_versao.h"
 #include "core/base/pasta_programa.h"
@@ -30,17 +36,38 @@ const QByteArray kPrograma =
     "echo iniciado >> \"$(dirname \"$0\")/zokmag.log\"\nexit 0\n#" + QByteArray(3 << 20, 'x') + "\n";
 // A setup that fails the worst way: it takes the main program away and installs none.
 const QByteArray kSetupFalho = "cd \"$(dirname \"$0\")\"\nrm -f ZOKMAG\nexit 1\n";
+// A setup that writes the new main program in place, over the old one's file.
+const QByteArray kSetupNoLugar =
+    "cd \"$(dirname \"$0\")\"\n"
+    "printf '#!/bin/sh\\necho novo >> \"$(dirname \"$0\")/zokmag.log\"\\n' > ZOKMAG\n";
+const QByteArray kProgramaNovo = "#!/bin/sh\necho novo >> \"$(dirname \"$0\")/zokmag.log\"\n";
+
+// Every wait of a test shares this last-resort limit (far beyond any load, inside the
+// test runner's own).
+constexpr int kPrazoTesteMs = 240000;
 
 class AtualizadorTest : public ::testing::Test {
  protected:
+  QDeadlineTimer prazo{kPrazoTesteMs};
   PastaTeste pasta;
   MensagensGravadas mensagens;
+  std::vector<std::unique_ptr<QProcess>> iniciados;
   Atualizador a;
 
   void SetUp() override {
     a.esperas = {0, 0, 0};
+    // The main program started again is a child of the test, whose end it waits for.
+    a.IniciaPrograma = [this](const QString &programa) {
+      auto p = std::make_unique<QProcess>();
+      p->setWorkingDirectory(PastaPrograma());
+      p->start(programa, {});
+      if (!p->waitForStarted(resta())) return false;
+      iniciados.push_back(std::move(p));
+      return true;
+    };
     script("ZOKMAG", kPrograma);
   }
+  int resta() const { return static_cast<int>(std::max<qint64>(prazo.remainingTime(), 0)); }
   void script(const QString &nome, const QByteArray &corpo, bool executavel = true) {
     pasta.escreve(nome, "#!/bin/sh\n" + corpo);
     if (executavel) QFile::setPermissions(pasta.arquivo(nome), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -58,33 +85,50 @@ class AtualizadorTest : public ::testing::Test {
     QFile f(pasta.arquivo(nome));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  // The main program was started again (it runs detached: wait for its mark).
-  bool reiniciado() const {
-    QDeadlineTimer prazo(10000);
-    while (!existe("zokmag.log") && !prazo.hasExpired()) QThread::msleep(20);
-    return existe("zokmag.log");
+  // The main program was started again and has left its mark (its end is awaited).
+  bool reiniciado() {
+    if (iniciados.empty()) return false;
+    const bool fim = iniciados.back()->waitForFinished(resta());
+    EXPECT_TRUE(fim) << "the restarted main program did not end within the test's limit";
+    return fim && existe("zokmag.log");
+  }
+  // Waits for the file a setup writes (renamed into place) once it reached its mark.
+  bool apareceu(const QString &nome) const {
+    while (!existe(nome) && !prazo.hasExpired()) QThread::msleep(20);
+    return existe(nome);
   }
 };
 
 }  // namespace
 
 TEST_F(AtualizadorTest, WithoutHandOverFileNothingChanges) {
-  QStringList iniciados;
+  QStringList chamados;
   a.IniciaPrograma = [&](const QString &p) {
-    iniciados << p;
+    chamados << p;
     return true;
   };
   EXPECT_FALSE(a.Executa());
   EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
   EXPECT_TRUE(mensagens.textos().isEmpty());
-  EXPECT_TRUE(iniciados.isEmpty());
+  EXPECT_TRUE(chamados.isEmpty());
 
   // Only a copy left by a run that was cut short: it becomes the program again.
   ASSERT_TRUE(QFile::rename(pasta.arquivo("ZOKMAG"), pasta.arquivo("ZOKMAG.old")));
   EXPECT_FALSE(a.Executa());
   EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
   EXPECT_FALSE(existe("ZOKMAG.old"));
-  EXPECT_TRUE(iniciados.isEmpty());
+  EXPECT_TRUE(chamados.isEmpty());
+
+  // A copy beside a program that a setup writing in place left cut: the copy comes
+  // back over it, with its own mode.
+  ASSERT_TRUE(QFile::copy(pasta.arquivo("ZOKMAG"), pasta.arquivo("ZOKMAG.old")));
+  pasta.escreve("ZOKMAG", "#!/bin/sh\n");
+  ASSERT_TRUE(QFile::setPermissions(pasta.arquivo("ZOKMAG"), QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_FALSE(a.Executa());
+  EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
+  EXPECT_TRUE(QFileInfo(pasta.arquivo("ZOKMAG")).permissions() & QFile::ExeOwner);
+  EXPECT_FALSE(existe("ZOKMAG.old"));
+  EXPECT_TRUE(chamados.isEmpty());
 }
 
 TEST_F(AtualizadorTest, RunsTheSetupToItsEndAndStartsTheNewProgram) {
@@ -225,40 +269,46 @@ const RegistroFilho kInstala("instala", [] {
 }  // namespace
 
 TEST_F(AtualizadorTest, KilledAtAnyStepItLeavesAProgramThatARerunKeeps) {
-  // While it runs, the setup has taken the program away; it waits there to be killed.
-  const QByteArray demorado =
-      "cd \"$(dirname \"$0\")\"\nrm -f ZOKMAG\necho $$ > setup.pid.tmp\n"
-      "mv setup.pid.tmp setup.pid\nexec sleep 600\n";
-  for (const char *etapa : {"antes", "copiando", "setup", "depois"}) {
-    SCOPED_TRACE(etapa);
-    for (const char *f : {"zokmag.log", "setup.pid", "ZOKMAG.old"}) QFile::remove(pasta.arquivo(f));
-    script("ZOKMAG", kPrograma);
-    const bool noSetup = QByteArray(etapa) == "setup";
-    entrega(setup(noSetup ? demorado : kSetupFalho));
-    {
-      ProcessoFilho filho("instala", {{"ZOK_PASTA", pasta.path()}, {"ZOK_ETAPA", etapa}});
-      if (noSetup) {
-        QDeadlineTimer prazo(120000);
-        while (!existe("setup.pid") && !prazo.hasExpired()) QThread::msleep(20);
-        ASSERT_TRUE(existe("setup.pid")) << "the setup never started";
-        filho.mata();
-        ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
-      } else {
-        ASSERT_TRUE(filho.espera(etapa, 120000)) << filho.saida().constData();
-        filho.mata();
+  // While they run, these setups wait to be killed once they have taken the program
+  // away, or cut it writing it in place.
+  const QByteArray aviso = "echo $$ > setup.pid.tmp\nmv setup.pid.tmp setup.pid\nexec sleep 600\n";
+  const std::map<QByteArray, QByteArray> setupsDemorados = {
+      {"setup", "cd \"$(dirname \"$0\")\"\nrm -f ZOKMAG\n" + aviso},
+      {"no lugar", "cd \"$(dirname \"$0\")\"\nprintf '#!/bin/sh\\n' > ZOKMAG\n" + aviso},
+  };
+  const QByteArray antigo = "#!/bin/sh\n" + kPrograma;
+  for (const char *etapa : {"antes", "copiando", "setup", "no lugar", "depois"}) {
+    for (const bool novo : {false, true}) {
+      SCOPED_TRACE(std::string(etapa) + (novo ? ", then a setup that installs" : ", then a setup that fails"));
+      for (const char *f : {"zokmag.log", "setup.pid", "ZOKMAG.old"}) QFile::remove(pasta.arquivo(f));
+      script("ZOKMAG", kPrograma);
+      const auto demorado = setupsDemorados.find(etapa);
+      const bool noSetup = demorado != setupsDemorados.end();
+      entrega(setup(noSetup ? demorado->second : kSetupFalho));
+      {
+        ProcessoFilho filho("instala", {{"ZOK_PASTA", pasta.path()}, {"ZOK_ETAPA", etapa}});
+        if (noSetup) {
+          ASSERT_TRUE(apareceu("setup.pid")) << "the setup never reached its mark";
+          ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
+          filho.mata();
+        } else {
+          ASSERT_TRUE(filho.espera(etapa, resta())) << "the updater never reached the step\n"
+                                                    << filho.saida().constData();
+          filho.mata();
+        }
       }
-    }
-    // Whatever the kill left, the program or its whole copy is there.
-    EXPECT_TRUE(le("ZOKMAG") == "#!/bin/sh\n" + kPrograma || le("ZOKMAG.old") == "#!/bin/sh\n" + kPrograma);
+      // Whatever the kill left, the program or its whole copy is there.
+      EXPECT_TRUE(le("ZOKMAG") == antigo || le("ZOKMAG.old") == antigo);
 
-    QFile::remove(pasta.arquivo("ZOK0291.exe"));
-    entrega(setup(kSetupFalho));
-    ASSERT_TRUE(a.Executa());
-    EXPECT_TRUE(mensagens.textos().isEmpty()) << mensagens.textos().join("|").toStdString();
-    EXPECT_EQ(le("ZOKMAG"), "#!/bin/sh\n" + kPrograma);
-    EXPECT_FALSE(existe("ZOKMAG.old"));
-    EXPECT_EQ(QDir(pasta.path()).entryList({".ZOKMAG.old*"}, QDir::Files | QDir::Hidden), QStringList());
-    ASSERT_TRUE(reiniciado());
-    EXPECT_EQ(le("zokmag.log"), QByteArray("iniciado\n"));
+      QFile::remove(pasta.arquivo("ZOK0291.exe"));
+      entrega(setup(novo ? kSetupNoLugar : kSetupFalho));
+      ASSERT_TRUE(a.Executa());
+      EXPECT_TRUE(mensagens.textos().isEmpty()) << mensagens.textos().join("|").toStdString();
+      EXPECT_EQ(le("ZOKMAG"), novo ? kProgramaNovo : antigo);
+      EXPECT_FALSE(existe("ZOKMAG.old"));
+      EXPECT_EQ(QDir(pasta.path()).entryList({".ZOKMAG.old*"}, QDir::Files | QDir::Hidden), QStringList());
+      ASSERT_TRUE(reiniciado());
+      EXPECT_EQ(le("zokmag.log"), novo ? QByteArray("novo\n") : QByteArray("iniciado\n"));
+    }
   }
 }
