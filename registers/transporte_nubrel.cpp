@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/base/memoria_limitada.h"
 #include "core/base/texto.h"
 #include "registers/consulta_base_federal.h"
 
@@ -13,22 +14,6 @@ namespace {
 
 // Far above any answer of the service (a person record with photographs).
 constexpr qsizetype kRespostaMaxima = 16 * 1024 * 1024;
-
-struct Recebido {
-  QByteArray corpo;
-  bool grandeDemais = false;
-};
-
-size_t Recebe(char *dados, size_t tamanho, size_t n, void *usuario) {
-  auto *r = static_cast<Recebido *>(usuario);
-  const size_t total = tamanho * n;
-  if (r->corpo.size() + static_cast<qsizetype>(total) > kRespostaMaxima) {
-    r->grandeDemais = true;
-    return 0;  // curl stops with a write error
-  }
-  r->corpo.append(dados, static_cast<qsizetype>(total));
-  return total;
-}
 
 struct LiberaCurl {
   void operator()(CURL *c) const { curl_easy_cleanup(c); }
@@ -63,7 +48,7 @@ QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requ
   lista = curl_slist_append(lista, "Expect:");
   std::unique_ptr<curl_slist, LiberaLista> cabecalhos(lista);
   char erro[CURL_ERROR_SIZE] = {};
-  Recebido recebido;
+  MemoriaLimitada recebido(kRespostaMaxima);
   const QByteArray url = cfg.url;
   const QByteArray certificado = cfg.certificado;
 
@@ -78,7 +63,7 @@ QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requ
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, requisicao.constData());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requisicao.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Recebe);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &MemoriaLimitada::Recebe);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &recebido);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -98,7 +83,7 @@ QByteArray EnviaRequisicao(const ConfiguracaoNubrel &cfg, const QByteArray &requ
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // A SOAP fault comes with status 500; its document is read like any answer.
   if (status != 200 && status != 500) Falha(QStringLiteral("HTTP %1").arg(status), cfg);
-  return recebido.corpo;
+  return recebido.dados;
 }
 
 }  // namespace nubrel

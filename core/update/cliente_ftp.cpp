@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/base/memoria_limitada.h"
+
 namespace {
 
 constexpr long kEsperaConexaoS = 20;
@@ -15,6 +17,8 @@ constexpr long kEsperaRespostaS = 20;
 constexpr int kFatiaMs = 100;
 // A transfer slower than one byte a second for this long is given up.
 constexpr long kTempoSemDadosS = 60;
+// Far above any listing of the update server's folders (some thousand names).
+constexpr qsizetype kListagemMaxima = 4 * 1024 * 1024;
 
 CURL *h(void *p) { return static_cast<CURL *>(p); }
 
@@ -43,27 +47,12 @@ QByteArray Url(const QByteArray &host, const QByteArray &caminho, bool pasta) {
   return url;
 }
 
-size_t EscreveMemoria(char *dados, size_t, size_t n, void *destino) {
-  static_cast<QByteArray *>(destino)->append(dados, static_cast<qsizetype>(n));
-  return n;
+size_t EscreveArquivo(char *dados, size_t, size_t n, void *destino) {
+  if (static_cast<QIODevice *>(destino)->write(dados, static_cast<qint64>(n)) == static_cast<qint64>(n)) return n;
+  return 0;  // libcurl ends the transfer with an error
 }
 
 }  // namespace
-
-struct ClienteFtp::Destino {
-  QIODevice *arquivo = nullptr;
-  QByteArray *memoria = nullptr;
-  qint64 maximo = -1;
-  qint64 escritos = 0;
-  static size_t escreve(char *dados, size_t, size_t n, void *p) {
-    auto *d = static_cast<Destino *>(p);
-    d->escritos += static_cast<qint64>(n);
-    const bool cabe = d->maximo < 0 || d->escritos <= d->maximo;
-    if (cabe && d->memoria) return EscreveMemoria(dados, 1, n, d->memoria);
-    if (cabe && d->arquivo->write(dados, static_cast<qint64>(n)) == static_cast<qint64>(n)) return n;
-    return 0;  // libcurl ends the transfer with an error
-  }
-};
 
 ClienteFtp::ClienteFtp() { IniciaCurl(); }
 
@@ -168,13 +157,19 @@ void ClienteFtp::Conecta(const QByteArray &host, const QByteArray &usuario, cons
 QList<QByteArray> ClienteFtp::ListaNomes(const QByteArray &pasta) {
   if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
   prepara(pasta, true);
-  QByteArray lista;
+  // The server decides the listing's size: one past the bound ends the call.
+  MemoriaLimitada lista(kListagemMaxima);
   curl_easy_setopt(h(curl_), CURLOPT_DIRLISTONLY, 1L);
-  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &EscreveMemoria);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &MemoriaLimitada::Recebe);
   curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &lista);
-  executa();
+  try {
+    executa();
+  } catch (const ErroFtp &) {
+    if (lista.grandeDemais) throw ErroFtp("A listagem do servidor de atualização passa de 4 MB");
+    throw;
+  }
   QList<QByteArray> nomes;
-  for (QByteArray linha : lista.split('\n')) {
+  for (QByteArray linha : lista.dados.split('\n')) {
     if (linha.endsWith('\r')) linha.chop(1);
     if (!linha.isEmpty()) nomes << linha;
   }
@@ -185,22 +180,17 @@ void ClienteFtp::Baixa(const QByteArray &caminho, QIODevice &destino) {
   if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
   prepara(caminho, false);
   informaProgresso_ = true;
-  Destino d;
-  d.arquivo = &destino;
-  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &Destino::escreve);
-  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &d);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &EscreveArquivo);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &destino);
   executa();
 }
 
 QByteArray ClienteFtp::Le(const QByteArray &caminho, qint64 maximo) {
   if (!conectado_) throw ErroFtp("Não conectado ao servidor de atualização");
   prepara(caminho, false);
-  QByteArray dados;
-  Destino d;
-  d.memoria = &dados;
-  d.maximo = maximo;
-  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &Destino::escreve);
-  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &d);
+  MemoriaLimitada dados(maximo);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEFUNCTION, &MemoriaLimitada::Recebe);
+  curl_easy_setopt(h(curl_), CURLOPT_WRITEDATA, &dados);
   executa();
-  return dados;
+  return dados.dados;
 }

@@ -36,6 +36,7 @@ class ClienteFtp {
   bool Conectado() const { return conectado_; }
 
   // The names the server lists in `pasta` (NLST), in its order, empty lines left out.
+  // A listing of more than 4 MB is refused (thrown as an error).
   QList<QByteArray> ListaNomes(const QByteArray &pasta);
   // Writes the file `caminho` into `destino`. Throws on any error, a short transfer
   // or a cancel by the progress hook.
@@ -55,7 +56,6 @@ class ClienteFtp {
   std::function<bool()> Espera;
 
  private:
-  struct Destino;
   void prepara(const QByteArray &caminho, bool pasta);
   void executa();
   static int progresso(void *cliente, long long dltotal, long long dlnow, long long, long long);

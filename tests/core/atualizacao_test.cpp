@@ -212,6 +212,28 @@ TEST_F(DownloadTest, FirstNewerPlainNameInListingOrderWins) {
   EXPECT_TRUE(mensagens.textos().isEmpty());
 }
 
+TEST_F(DownloadTest, AListingPastItsBoundFailsAsAWhole) {
+  TDownload d(ftp);
+  // The newer name comes after long names of no file: found under the bound; past it
+  // the listing is refused whole, as one the server refused.
+  for (const auto &[enchimento, acha] : {std::pair{qint64{3} << 20, true}, {qint64{5} << 20, false}}) {
+    SCOPED_TRACE(enchimento);
+    servidor.lista("RUXYUQ/ZOK", {"ZOK0291.exe"}, enchimento);
+    EXPECT_EQ(d.ProcuraVersaoNova("ZOK", "RUXYUQ/ZOK", "02.90"), acha);
+  }
+  try {
+    ftp.ListaNomes("RUXYUQ/ZOK");
+    ADD_FAILURE() << "a listing past the bound returned";
+  } catch (const ErroFtp &e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("A listagem do servidor de atualização passa de 4 MB"));
+  }
+  // The next search of the check still works.
+  servidor.lista("RUXYUQ/RUX", {"BDRUX201401B.exe"});
+  ASSERT_TRUE(d.ProcuraVersaoNova("BDRUX", "RUXYUQ/RUX", "201401A"));
+  EXPECT_EQ(d.ArquivoNovo(), QByteArray("BDRUX201401B.exe"));
+  EXPECT_TRUE(mensagens.textos().isEmpty());
+}
+
 TEST_F(DownloadTest, EveryReplyIsAwaitedWithinTheDeadline) {
   servidor.emudece({"NLST"});
   TDownload d(ftp);

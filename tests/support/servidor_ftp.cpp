@@ -75,10 +75,13 @@ void ServidorFtpTeste::poeSetup(const QString &nome, const QByteArray &conteudo,
       Sha256Hex(digestoDe.isEmpty() ? conteudo : digestoDe) + "  " + nome.toUtf8() + "\n");
 }
 
-void ServidorFtpTeste::lista(const QString &pasta, const QStringList &nomes) {
+void ServidorFtpTeste::lista(const QString &pasta, const QStringList &nomes, qint64 enchimento) {
   QJsonObject l = config_.value(QStringLiteral("listagens")).toObject();
   l.insert(pasta, QJsonArray::fromStringList(nomes));
   config_.insert(QStringLiteral("listagens"), l);
+  QJsonObject e = config_.value(QStringLiteral("enchimentos")).toObject();
+  e.insert(pasta, enchimento);
+  config_.insert(QStringLiteral("enchimentos"), e);
   gravaConfig();
 }
 

@@ -28,8 +28,9 @@ class ServidorFtpTeste {
   // A program setup in RUXYUQ/ZOK with its published digest (of `digestoDe`, the
   // setup's own content when empty).
   void poeSetup(const QString &nome, const QByteArray &conteudo, const QByteArray &digestoDe = {});
-  // The names NLST answers for `pasta`, in this order.
-  void lista(const QString &pasta, const QStringList &nomes);
+  // The names NLST answers for `pasta`, in this order, after at least `enchimento`
+  // bytes of long names of no file.
+  void lista(const QString &pasta, const QStringList &nomes, qint64 enchimento = 0);
   // The transfer of `caminho` fails after `bytes` bytes.
   void corta(const QString &caminho, qint64 bytes);
   // The server never answers these commands ("PASS", "NLST").

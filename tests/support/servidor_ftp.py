@@ -1,6 +1,7 @@
 """FTP server of the update tests: serves a folder on 127.0.0.1 (a free port, printed
 on the first line of stdout) to one user. A JSON file beside it, read again on every
-command, can fix a folder's name listing (order and names, real or not), cut the
+command, can fix a folder's name listing (order and names, real or not, after some
+bytes of long names of no file), cut the
 transfer of a file after some bytes and name commands the server never answers. The
 server ends when its stdin closes (its test program ended)."""
 import json
@@ -69,6 +70,9 @@ class Atendente(FTPHandler):
         nomes = config().get("listagens", {}).get(relativo(path))
         if nomes is None:
             return super().ftp_NLST(path)
+        enchimento = int(config().get("enchimentos", {}).get(relativo(path), 0))
+        linha = "z" * 254 + "\r\n"
+        nomes = [linha[:-2]] * (-(-enchimento // len(linha))) + nomes
         dados = "".join(n + "\r\n" for n in nomes).encode("utf8", "surrogateescape")
         self.push_dtp_data(dados, cmd="NLST")
         return path
