@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -333,9 +334,20 @@ TEST_F(AtualizacaoUiTest, NewerSetupIsFoundInstalledAndTheProgramStartedAgain) {
                     "chmod +x ZOKMAG\necho instalado > setup.log\n");
   configuracao::GravaIni("DONWLOAD", "1");
 
+  // One last-resort limit for every wait of the test, far beyond any load.
+  const QDeadlineTimer prazo(200000);
   qint64 pid = 0;
   verificacao.PreparaDownload = [&](TFrmAtualizarSoftware &f) {
-    f.IniciaInstalador = [&](const QString &c) { return QProcess::startDetached(c, {}, pasta.path(), &pid); };
+    f.IniciaInstalador = [&](const QString &c) {
+      // No main program runs here: Install's fixed waits for its end are set to nothing.
+      QProcess processo;
+      processo.setProgram(c);
+      processo.setWorkingDirectory(pasta.path());
+      QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+      ambiente.insert(QStringLiteral("ZOK_INSTALL_ESPERA_MS"), QStringLiteral("0"));
+      processo.setProcessEnvironment(ambiente);
+      return processo.startDetached(&pid);
+    };
     QTimer::singleShot(20, &f, [&f] { f.btnGravarClick(); });
   };
   mensagens.responde(Botao::Sim);  // a new version: update?
@@ -346,20 +358,19 @@ TEST_F(AtualizacaoUiTest, NewerSetupIsFoundInstalledAndTheProgramStartedAgain) {
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(existe("NewVersao.ini"));
 
-  // Install waits its fixed 24 s and more under load: its own end is the sign, with a
-  // last-resort limit far beyond any load; the program it started then leaves its mark.
+  // Install's own end is the sign; the program it started then leaves its whole mark.
   const auto vivo = [pid] {
     QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!estado.open(QIODevice::ReadOnly)) return false;
     const QByteArray linha = estado.readAll();
     return linha.mid(linha.lastIndexOf(')') + 2, 1) != "Z";
   };
-  for (QDeadlineTimer prazo(240000); vivo() && !prazo.hasExpired();) QTest::qWait(200);
+  while (vivo() && !prazo.hasExpired()) QTest::qWait(50);
   const bool terminou = !vivo();
   if (!terminou) ::kill(static_cast<pid_t>(pid), SIGKILL);
-  ASSERT_TRUE(terminou) << "Install did not end within 4 minutes";
-  for (QDeadlineTimer prazo(120000); !existe("zokmag.log") && !prazo.hasExpired();) QTest::qWait(50);
-  ASSERT_TRUE(existe("zokmag.log")) << "the restarted program left no mark within 2 minutes";
+  ASSERT_TRUE(terminou) << "Install did not end within the test's 200 s";
+  while (!le("zokmag.log").endsWith('\n') && !prazo.hasExpired()) QTest::qWait(50);
+  ASSERT_TRUE(le("zokmag.log").endsWith('\n')) << "the restarted program left no mark within the test's 200 s";
   EXPECT_EQ(le("setup.log"), QByteArray("instalado\n"));
   EXPECT_EQ(le("zokmag.log"), QByteArray("novo\n"));
   EXPECT_FALSE(existe("NewVersao.ini"));
