@@ -63,11 +63,17 @@ EOF
       setsid setpriv --reuid=firebird --regid=firebird --init-groups /usr/sbin/firebird \
       </dev/null >>"$ROOT/server.log" 2>&1 &
     echo $! > "$PIDFILE"
-    i=0
+    # Until the server accepts on its port, or its process is gone; on a loaded machine
+    # it may take long to start, so the last resort is generous (and named).
+    inicio=$SECONDS
     until (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; do
-      i=$((i+1))
-      if [ $i -gt 100 ] || ! kill -0 "$(cat "$PIDFILE")" 2>/dev/null; then
-        echo "Firebird test server did not start:" >&2; cat "$ROOT/server.log" >&2; stop_server; exit 1
+      if ! kill -0 "$(cat "$PIDFILE")" 2>/dev/null; then
+        echo "Firebird test server ended before it listened on 127.0.0.1:$PORT:" >&2
+        cat "$ROOT/server.log" >&2; stop_server; exit 1
+      fi
+      if [ $((SECONDS - inicio)) -ge 120 ]; then
+        echo "Firebird test server did not listen on 127.0.0.1:$PORT within 120 s:" >&2
+        cat "$ROOT/server.log" >&2; stop_server; exit 1
       fi
       sleep 0.1
     done

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sinais_encerramento.h"
+#include "tests/support/servico_teste.h"
 
 TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
   BloqueiaSinaisDeEncerramento();
@@ -19,9 +20,13 @@ TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
   p.setProgram(QStringLiteral("grep"));  // no shell between: it may reset the mask itself
   p.setArguments({QStringLiteral("SigBlk"), QStringLiteral("/proc/self/status")});
   p.setStandardOutputFile(saida);
-  ASSERT_TRUE(p.startDetached());
+  qint64 pid = 0;
+  ASSERT_TRUE(p.startDetached(&pid));
+  // Until grep wrote its line, or is gone (then what it wrote is all there is).
   QByteArray linha;  // "SigBlk:\t0000000000000000"
-  for (QDeadlineTimer prazo(15000); !linha.endsWith('\n') && !prazo.hasExpired(); QThread::msleep(20)) {
+  QDeadlineTimer prazo(kEsperaUltimoRecursoMs);
+  for (bool vivo = true; !linha.endsWith('\n') && vivo && !prazo.hasExpired(); QThread::msleep(20)) {
+    vivo = ::kill(static_cast<pid_t>(pid), 0) == 0;
     QFile f(saida);
     if (f.open(QIODevice::ReadOnly)) linha = f.readAll();
   }
@@ -31,6 +36,8 @@ TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
   sigaddset(&s, SIGINT);
   pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
 
+  ASSERT_FALSE(prazo.hasExpired()) << "grep did not write its line nor end within " << kEsperaUltimoRecursoMs / 1000
+                                   << " s";
   bool ok = false;
   const qulonglong mascara = linha.mid(linha.indexOf(':') + 1).trimmed().toULongLong(&ok, 16);
   ASSERT_TRUE(ok) << linha.constData();

@@ -1,5 +1,8 @@
 #include "core/db/data_module.h"
 
+#include <ibase.h>
+#include <iberror.h>
+
 #include <QDate>
 #include <gtest/gtest.h>
 
@@ -153,6 +156,30 @@ TEST_F(DataModuleTest, ALockedRowGivesAnImmediateConflictNotAWait) {
   rs.close();
   tra.rollback();
   other.detach();
+}
+
+// Which engine errors are another workstation's lock: each of the three codes counts on
+// its own, wherever it stands in the status; other errors do not.
+TEST(ErroDoBanco, EachLockCodeAloneIsALockConflict) {
+  const struct {
+    std::vector<intptr_t> codigos;
+    bool trava;
+  } casos[] = {
+      {{isc_lock_conflict}, true},
+      {{isc_update_conflict}, true},
+      {{isc_deadlock}, true},
+      {{isc_concurrent_transaction, isc_lock_conflict}, true},
+      {{isc_concurrent_transaction}, false},
+      {{isc_unique_key_violation, isc_no_dup}, false},
+      {{isc_network_error}, false},
+      {{}, false},
+  };
+  for (const auto &caso : casos) {
+    const fb::Error e(QStringLiteral("erro"), caso.codigos, "40001");
+    std::string codigos;
+    for (const intptr_t c : caso.codigos) codigos += std::to_string(c) + " ";
+    EXPECT_EQ(e.isLockConflict(), caso.trava) << "codes " << codigos;
+  }
 }
 
 TEST_F(DataModuleTest, SavepointUndoesOnlyTheWorkAfterIt) {

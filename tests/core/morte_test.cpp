@@ -1,18 +1,23 @@
 // Kill tests of the backup, the restore and the maintenance run: the work runs in a
-// child process (this test program run again in a child role) that is killed with
-// SIGKILL while the service writes; the files and the database are checked afterwards.
+// child process (this test program run again in a child role) that stops at a moment
+// it reports (a service line, a step on a file) and is killed there with SIGKILL; the
+// files and the database are checked afterwards.
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "core/base/pasta_programa.h"
@@ -50,6 +55,34 @@ QStringList linhasDoBackup(const QString &backup, const QString &pasta) {
   return l;
 }
 
+// The child's steps on files: with ZOK_PASSOS set, each link() and rename() of the
+// child prints "antes <call> <file name>" before it and "depois <call> <file name>"
+// after it; at the step named by ZOK_PARA_NO_PASSO the child stops and waits to be
+// killed. The two functions below stand in for the C library's in this test program
+// (the program's code calls them) and pass each call on unchanged.
+void passo(const char *quando, const char *chamada, const char *destino) {
+  static const bool marca = std::getenv("ZOK_PASSOS") != nullptr;
+  if (!marca) return;
+  const char *barra = std::strrchr(destino, '/');
+  const std::string nome = std::string(quando) + " " + chamada + " " + (barra ? barra + 1 : destino);
+  std::printf("%s\n", nome.c_str());
+  std::fflush(stdout);
+  const char *parada = std::getenv("ZOK_PARA_NO_PASSO");
+  if (parada && nome == parada) AvisaEAguarda("parado");
+}
+
+using ChamadaDeDoisNomes = int (*)(const char *, const char *);
+
+// `chamada` on `de` and `para` as the C library does it, between its two steps.
+int passaAdiante(const char *chamada, ChamadaDeDoisNomes original, const char *de, const char *para) {
+  passo("antes", chamada, para);
+  const int r = original(de, para);
+  const int erro = errno;
+  passo("depois", chamada, para);
+  errno = erro;
+  return r;
+}
+
 // The child's side: the program folder and database the parent prepared, and an output
 // handler that prints each service line's number ("linha <n>") and stops the child at
 // its n-th line (0: never).
@@ -62,28 +95,13 @@ struct Filho {
   SaidaServico saida() {
     return [this](const QString &) {
       if (++n == parada) AvisaEAguarda("parado");
-      ultima = relogio.elapsed();
       std::printf("linha %d\n", n);
       std::fflush(stdout);
     };
   }
-  // Runs `trabalho` between the marks the timed kills go by: "inicio" before it, and
-  // after it "fim" and the run's course (see Percurso).
-  template <class F>
-  auto marcado(F trabalho) {
-    std::printf("inicio\n");
-    std::fflush(stdout);
-    relogio.start();
-    auto r = trabalho();
-    std::printf("fim\ntempos %d %lld %lld\n", n, ultima, relogio.elapsed());
-    std::fflush(stdout);
-    return r;
-  }
   TRUX_Data_Module dm;
   int parada = 0;
   int n = 0;
-  QElapsedTimer relogio;
-  qint64 ultima = 0;
 };
 
 const RegistroFilho kBackup("backup", [] {
@@ -97,10 +115,7 @@ const RegistroFilho kRestore("restore", [] {
   Filho f;
   if (!f.dm.ConectaBanco()) return 3;
   ServicoBanco svc(RotaDoBanco(f.dm.databaseName()));
-  f.marcado([&] {
-    RestauraBanco(f.dm, svc, ParametroFilho("ZOK_ARQUIVO"), f.saida());
-    return 0;
-  });
+  RestauraBanco(f.dm, svc, ParametroFilho("ZOK_ARQUIVO"), f.saida());
   f.dm.DesconectaBanco();
   return 0;
 });
@@ -116,7 +131,7 @@ const RegistroFilho kRestoreSobre("restore-sobre", [] {
 const RegistroFilho kManutencao("manutencao", [] {
   Filho f;
   if (!f.dm.ConectaBanco()) return 3;
-  const ResultadoManutencao r = f.marcado([&] { return ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida()); });
+  const ResultadoManutencao r = ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida());
   f.dm.DesconectaBanco();
   return r == ResultadoManutencao::Concluida ? 0 : 4;
 });
@@ -149,72 +164,68 @@ struct Cena {
   QString backup;
 };
 
-// The course of a whole run as the child reports it after "fim": its service lines, and
-// in ms from its start its last service line and the end of its work.
-struct Percurso {
-  int linhas = 0;
-  qint64 servico = 0;
-  qint64 total = 0;
+// A moment to kill a run at, where the child stops and waits: its n-th service line
+// (ZOK_PARA_NA_LINHA), or one of its steps on files (ZOK_PARA_NO_PASSO, see passo).
+struct Ponto {
+  const char *variavel;
+  QString valor;
 };
 
-std::optional<Percurso> percursoDe(const QByteArray &saida) {
-  const QByteArray marca = "\ntempos ";
-  const qsizetype i = saida.lastIndexOf(marca);
-  if (i < 0) return std::nullopt;
-  const QList<QByteArray> v = saida.mid(i + marca.size()).split('\n').front().split(' ');
-  if (v.size() != 3) return std::nullopt;
-  return Percurso{v[0].toInt(), v[1].toLongLong(), v[2].toLongLong()};
-}
-
-// A whole run of `papel`, run to its end; its course.
-Percurso percursoInteiro(const char *papel, const std::map<QString, QString> &parametros) {
+// A whole run of `papel`, run to its end: the number of its service lines.
+int linhasDoServico(const char *papel, const std::map<QString, QString> &parametros) {
   ProcessoFilho filho(papel, parametros);
   EXPECT_EQ(filho.terminou(), 0) << filho.saida().constData();
-  const std::optional<Percurso> p = percursoDe(filho.saida());
-  EXPECT_TRUE(p && p->linhas > 0) << filho.saida().constData();
-  return p.value_or(Percurso{});
+  int n = 0;
+  for (const QByteArray &l : filho.saida().split('\n'))
+    if (l.startsWith("linha ")) ++n;
+  EXPECT_GT(n, 0) << filho.saida().constData();
+  return n;
 }
 
-// Kills runs of `papel` at moments spread over the whole run: a fraction of the way
-// from its start to its last service line, and a fraction of the way from that line to
-// the end of its work (where the database is replaced). Each kill must land in the
-// middle of the run, before its "fim"; a run that outpaced its kill is tried again with
-// the shorter course it reported. `confere` checks what each kill left.
-void mataAoLongo(const char *papel, const std::map<QString, QString> &parametros, Percurso p,
-                 const std::function<void(const char *quando)> &confere) {
-  struct Momento {
-    bool aposServico;
-    double fracao;
-  };
-  // Denser towards the end, where the replace takes a small part of the stretch.
-  const Momento momentos[] = {{false, 0.1}, {false, 0.5}, {false, 0.9}, {true, 0.2},
-                              {true, 0.5},  {true, 0.8},  {true, 0.9},  {true, 0.95}};
-  for (const Momento m : momentos) {
-    bool noMeio = false;
-    QByteArray saida;
-    for (int tentativa = 0; tentativa < 3 && !noMeio; ++tentativa) {
-      const QByteArray ponto = m.aposServico ? "linha " + QByteArray::number(p.linhas) : QByteArray("inicio");
-      const auto ms = static_cast<int>(m.fracao * static_cast<double>(m.aposServico ? p.total - p.servico : p.servico));
-      ProcessoFilho filho(papel, parametros);
-      if (filho.espera(ponto.constData())) noMeio = filho.mataApos(ms) && !filho.saida().contains("\nfim\n");
-      filho.mata();
-      saida = filho.saida();
-      if (const std::optional<Percurso> visto = percursoDe(saida)) {
-        p.linhas = visto->linhas;
-        p.servico = std::min(p.servico, visto->servico);
-        p.total = p.servico + std::min(p.total - p.servico, visto->total - visto->servico);
-      }
-      const std::string quando = (m.aposServico ? "after the service, " : "during the service, ") + std::to_string(ms) +
-                                 " ms after \"" + ponto.toStdString() + "\"";
-      confere(quando.c_str());
-    }
-    EXPECT_TRUE(noMeio) << (m.aposServico ? "after the service, " : "during the service, ")
-                        << static_cast<int>(m.fracao * 100) << "% of the way: no kill landed in the middle of the run\n"
-                        << saida.right(400).constData();
+// Moments spread over the service lines of a run of `n` of them, the last line included
+// (the service's work then ends while the child holds).
+std::vector<Ponto> aoLongoDoServico(int n) {
+  std::vector<Ponto> pontos;
+  for (const int k : {std::max(1, n / 10), std::max(1, n / 2), std::max(1, n * 9 / 10), n})
+    pontos.push_back({"ZOK_PARA_NA_LINHA", QString::number(k)});
+  return pontos;
+}
+
+// The steps on the file `caminho`: just before and just after `chamada` ("link",
+// "rename") makes it.
+std::vector<Ponto> emVoltaDe(const char *chamada, const QString &caminho) {
+  const QString nome = QString::fromLatin1(chamada) + " " + QFileInfo(caminho).fileName();
+  return {{"ZOK_PARA_NO_PASSO", "antes " + nome}, {"ZOK_PARA_NO_PASSO", "depois " + nome}};
+}
+
+// Kills a run of `papel` at each of `pontos`, where the child stopped; `confere` checks
+// what each kill left. A run that ends without reaching its point fails the test.
+void mataNosPontos(const char *papel, std::map<QString, QString> parametros, const std::vector<Ponto> &pontos,
+                   const std::function<void(const Ponto &, const char *quando)> &confere) {
+  parametros["ZOK_PASSOS"] = "1";
+  for (const Ponto &p : pontos) {
+    std::map<QString, QString> estes = parametros;
+    estes[p.variavel] = p.valor;
+    const std::string quando = std::string(p.variavel) + "=" + p.valor.toStdString();
+    ProcessoFilho filho(papel, estes);
+    const bool parou = filho.espera("parado");
+    filho.mata();
+    EXPECT_TRUE(parou) << quando << ": the run did not stop there\n" << filho.saida().right(600).constData();
+    confere(p, quando.c_str());
   }
 }
 
 }  // namespace
+
+extern "C" int link(const char *de, const char *para) noexcept {
+  static const auto original = reinterpret_cast<ChamadaDeDoisNomes>(::dlsym(RTLD_NEXT, "link"));
+  return passaAdiante("link", original, de, para);
+}
+
+extern "C" int rename(const char *de, const char *para) noexcept {
+  static const auto original = reinterpret_cast<ChamadaDeDoisNomes>(::dlsym(RTLD_NEXT, "rename"));
+  return passaAdiante("rename", original, de, para);
+}
 
 TEST(Morte, BackupKilledKeepsTheEarlierBackupWhole) {
   Cena c;
@@ -238,25 +249,23 @@ TEST(Morte, BackupKilledKeepsTheEarlierBackupWhole) {
 
 TEST(Morte, RestoreKilledAtAnyMomentLeavesAWholeDatabase) {
   Cena c;
-  // Stopped while the service writes, then at moments spread over the whole run.
-  for (int linha : {1, 40}) {
-    ProcessoFilho filho("restore", c.parametros(linha, c.backup));
-    ASSERT_TRUE(filho.espera("parado")) << filho.saida().constData();
-    filho.mata();
-    c.confereBanco({"A", "B"}, "stopped while restoring");
-  }
-  // Run to its end, the restore brings back the backup's rows; its course spaces the
-  // timed kills, which may land on either side of the replace.
-  const Percurso p = percursoInteiro("restore", c.parametros(0, c.backup));
+  // Run to its end, the restore brings back the backup's rows; its service lines space
+  // the kills.
+  const int n = linhasDoServico("restore", c.parametros(0, c.backup));
   c.confereBanco({"A"}, "run to its end");
   ASSERT_TRUE(c.b.dm.ConectaBanco());
   insereLinha(c.b.dm, "B");
   EXPECT_TRUE(c.b.dm.DesconectaBanco());
-  mataAoLongo("restore", c.parametros(0, c.backup), p, [&c](const char *quando) {
+  // While the service writes the scratch database, and around the rename that puts it
+  // in the database's place: before it the database is the old one, after it the new.
+  std::vector<Ponto> pontos = aoLongoDoServico(n);
+  const std::vector<Ponto> troca = emVoltaDe("rename", QFile::decodeName(c.b.dm.databaseName()));
+  pontos.insert(pontos.end(), troca.begin(), troca.end());
+  mataNosPontos("restore", c.parametros(0, c.backup), pontos, [&c](const Ponto &p, const char *quando) {
+    const QStringList esperado = p.valor.startsWith("depois") ? QStringList({"A"}) : QStringList({"A", "B"});
     ASSERT_TRUE(c.b.dm.ConectaBanco()) << quando << ": " << c.b.dm.ultimoErro().toStdString();
-    const QStringList l = linhas(c.b.dm);
-    EXPECT_TRUE(l == QStringList({"A", "B"}) || l == QStringList({"A"})) << quando << ": " << l.join(',').toStdString();
-    if (l == QStringList({"A"})) insereLinha(c.b.dm, "B");
+    EXPECT_EQ(linhas(c.b.dm), esperado) << quando;
+    if (linhas(c.b.dm) == QStringList({"A"})) insereLinha(c.b.dm, "B");
     EXPECT_TRUE(c.b.dm.DesconectaBanco());
   });
 }
@@ -277,35 +286,28 @@ TEST(Morte, HalfRestoredDatabaseIsReportedNotOpened) {
 
 TEST(Morte, MaintenanceKilledLeavesAWholeDatabaseAndCanRunAgain) {
   Cena c;
+  const QString banco = QFile::decodeName(c.b.dm.databaseName());
   const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(c.b.dm.databaseName()).caminho, QDate(2026, 12, 15));
-  for (int linha : {1, 30, 200, 260}) {
-    ProcessoFilho filho("manutencao", c.parametros(linha, {}));
-    if (!filho.espera("parado")) {
-      // Fewer lines than that: the run ended by itself.
-      EXPECT_EQ(filho.terminou(), 0) << filho.saida().constData();
-    } else {
-      filho.mata();
-    }
-    c.confereBanco({"A", "B"}, "after the kill");
-    // A kill after the kept copy was made leaves a finished day.
-    if (QFileInfo::exists(arq.copia)) break;
-  }
-  // A whole run spaces the timed kills; the day starts over before it and after it (its
-  // kept copy goes).
-  QFile::remove(arq.copia);
-  const Percurso p = percursoInteiro("manutencao", c.parametros(0, {}));
+  // A whole run spaces the kills by its service lines (the backup's and the restore's);
+  // its kept copy goes, so that the day starts over.
+  const int n = linhasDoServico("manutencao", c.parametros(0, {}));
   c.confereBanco({"A", "B"}, "run to its end");
   ASSERT_TRUE(QFile::remove(arq.copia));
-  // A kill after the kept copy was made leaves a finished day: each timed kill starts
-  // the day over.
-  mataAoLongo("manutencao", c.parametros(0, {}), p, [&](const char *quando) {
+  // While the services write; around the rename that publishes the backup; around the
+  // second name that keeps the old database as today's copy, and the rename that puts
+  // the rebuilt one in its place. A kill after the kept copy was made leaves a finished
+  // day: each kill starts the day over.
+  std::vector<Ponto> pontos = aoLongoDoServico(n);
+  const std::pair<const char *, QString> passos[] = {{"rename", arq.backup}, {"link", arq.copia}, {"rename", banco}};
+  for (const auto &[chamada, arquivo] : passos)
+    for (const Ponto &p : emVoltaDe(chamada, arquivo)) pontos.push_back(p);
+  mataNosPontos("manutencao", c.parametros(0, {}), pontos, [&](const Ponto &, const char *quando) {
     c.confereBanco({"A", "B"}, quando);
     QFile::remove(arq.copia);
   });
-  // Run again from the program, the day's maintenance completes (or was complete).
+  // Run again from the program, the day's maintenance completes.
   ASSERT_TRUE(c.b.dm.ConectaBanco());
-  const ResultadoManutencao r = ExecutaManutencao(c.b.dm, QDate(2026, 12, 15), {});
-  EXPECT_TRUE(r == ResultadoManutencao::Concluida || r == ResultadoManutencao::JaRealizada);
+  EXPECT_EQ(ExecutaManutencao(c.b.dm, QDate(2026, 12, 15), {}), ResultadoManutencao::Concluida);
   EXPECT_TRUE(c.b.dm.connected());
   EXPECT_EQ(linhas(c.b.dm), QStringList({"A", "B"}));
   EXPECT_TRUE(QFileInfo::exists(arq.copia));

@@ -106,9 +106,20 @@ TEST(DirParam, TheFolderListOpensOnAndShowsTheCurrentFolder) {
   auto *arvore = d.w<QTreeView>("DirectoryListBox2");
   auto *modelo = qobject_cast<QFileSystemModel *>(arvore->model());
   ASSERT_TRUE(modelo);
-  // The list fills in the background; wait until the folder's siblings are in.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(modelo->index(d.pasta.path())) >= 61; }, 10000));
-  QTest::qWait(200);
+  // The list fills in the background; wait until the folder's siblings are in, then
+  // until the current folder is in sight (the list follows it once per batch of rows).
+  constexpr int kUltimoRecursoMs = 120000;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modelo->rowCount(modelo->index(d.pasta.path())) >= 61; }, kUltimoRecursoMs))
+      << "the folder list did not read the 61 folders of " << d.pasta.path().toStdString() << " within "
+      << kUltimoRecursoMs / 1000 << " s";
+  const bool avista = QTest::qWaitFor(
+      [&] {
+        const QModelIndex i = arvore->currentIndex();
+        return i.isValid() && modelo->filePath(i) == d.dados &&
+               arvore->viewport()->rect().contains(arvore->visualRect(i));
+      },
+      kUltimoRecursoMs);
+  EXPECT_TRUE(avista) << "the current folder did not come into sight within " << kUltimoRecursoMs / 1000 << " s";
   const QModelIndex atual = arvore->currentIndex();
   ASSERT_TRUE(atual.isValid());
   EXPECT_EQ(modelo->filePath(atual), d.dados);

@@ -325,8 +325,7 @@ TEST_F(CadMolq, RefusalsGiveTheirMessages) {
   respondeLinha("0304010019", "", "1");
   QTest::keyClick(g, Qt::Key_Return);
   ASSERT_EQ(b.mensagens.pedidos().size(), 1u);
-  EXPECT_TRUE(b.mensagens.textos().value(0).endsWith(QStringLiteral("!\rCONTINUA COM ERRO?")))
-      << b.mensagens.textos().value(0).toStdString();
+  EXPECT_EQ(b.mensagens.textos().value(0).toStdString(), "003-PROCED.:DIG.VERIFICADOR INCORRETO!\rCONTINUA COM ERRO?");
   EXPECT_EQ(celula(t.get(), 1, 1), "0304010019");
   EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), "   ");
   respondeLinha(P1, "", "1");
@@ -404,7 +403,7 @@ TEST_F(CadMolq, OkChecksTheCodeAndABlankReportTypeShowsNoPanel) {
   QTest::keyClick(g, Qt::Key_Insert);
   ASSERT_EQ(vistos.size(), 3);
   EXPECT_EQ(vistos[0], QString::fromUtf8("Código do Procedimento já informado na sequência 1"));
-  EXPECT_TRUE(vistos[1].endsWith("CONTINUA COM ERRO?")) << vistos[1].toStdString();
+  EXPECT_EQ(vistos[1].toStdString(), "003-PROCED.:DIG.VERIFICADOR INCORRETO!\rCONTINUA COM ERRO?");
   EXPECT_TRUE(fechou);
   EXPECT_EQ(celula(t.get(), 2, 1), "0304010019");
   EXPECT_EQ(filho<QLabel>(t.get(), "TIPOMOLQ_Label")->text(), " - ");  // a secondary line

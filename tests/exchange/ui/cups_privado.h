@@ -180,16 +180,29 @@ class CupsPrivado {
     return Roda("lpstat", {"-o", fila}).split('\n', Qt::SkipEmptyParts);
   }
 
-  // The text of the queue's output (a PDF) once its job has printed; empty after 60 s.
+  // The text of the queue's output (a PDF) once its job has left the queue: empty when
+  // the job printed nothing, or the scheduler ended, or the job was still queued after
+  // the last-resort limit (a failure that says so).
   QString TextoDaFila(const QString &fila) const {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 60000) {
-      if (Trabalhos(fila).isEmpty() && QFileInfo(saida(fila)).size() > 0)
-        return Roda("pdftotext", {"-layout", saida(fila), "-"});
+    while (!Trabalhos(fila).isEmpty()) {
+      // (Looked at without reaping it: Para() still waits for it.)
+      siginfo_t fim{};
+      if (pid_ <= 0 ||
+          (waitid(P_PID, static_cast<id_t>(pid_), &fim, WEXITED | WNOHANG | WNOWAIT) == 0 && fim.si_pid == pid_)) {
+        ADD_FAILURE() << "the scheduler ended while a job waited in " << fila.toStdString();
+        return {};
+      }
+      if (t.elapsed() > kEsperaUltimoRecursoMs) {
+        ADD_FAILURE() << "the job of " << fila.toStdString() << " did not leave its queue within "
+                      << kEsperaUltimoRecursoMs / 1000 << " s";
+        return {};
+      }
       QTest::qWait(200);
     }
-    return {};
+    if (QFileInfo(saida(fila)).size() == 0) return {};
+    return Roda("pdftotext", {"-layout", saida(fila), "-"});
   }
 
   // The default destination as `lpstat -d` reports it for this user.

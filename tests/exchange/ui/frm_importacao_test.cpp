@@ -22,6 +22,7 @@
 #include "exchange/remessa.h"
 #include "exchange/ui/frm_iportacao_duplicada.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/servico_teste.h"
 #include "tests/support/telas.h"
 
 namespace {
@@ -68,8 +69,9 @@ class TelaImportacaoTeste : public ::testing::Test {
     auto *lista = filho<QListView>(&t, "FileListBox1");
     auto *modelo = static_cast<QFileSystemModel *>(lista->model());
     QModelIndex i;
-    for (int n = 0; n < 300 && !(i = modelo->index(caminho)).isValid(); ++n) QTest::qWait(10);
-    ASSERT_TRUE(i.isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (i = modelo->index(caminho)).isValid(); }, kEsperaUltimoRecursoMs))
+        << "the file list did not show " << caminho.toStdString() << " within " << kEsperaUltimoRecursoMs / 1000
+        << " s";
     lista->scrollTo(i);
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(i).center());
   }
