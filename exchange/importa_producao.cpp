@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <climits>
@@ -198,6 +199,19 @@ class LinhasArquivo {
   std::optional<LeitorLinhas> leitor_;
 };
 
+// The first bytes of the file's first line, as LinhasArquivo keeps them: the header is
+// checked before the file is read any further, so that a wrong file of any size is
+// refused at once.
+QByteArray InicioDoArquivo(const QString &caminho, qsizetype guardados) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) throw FalhaLeitura(f.errorString().toStdString());
+  const QByteArray inicio = f.read(guardados);
+  if (f.error() != QFileDevice::NoError) throw FalhaLeitura(f.errorString().toStdString());
+  qsizetype fim = 0;
+  while (fim < inicio.size() && inicio[fim] != '\n' && inicio[fim] != '\r') ++fim;
+  return inicio.left(fim);
+}
+
 // What tells whether a file was changed: its size and its last change.
 std::pair<qint64, QDateTime> Versao(const QString &caminho) {
   const QFileInfo f(caminho);
@@ -307,13 +321,13 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   } gauge{tela};
   const qsizetype guardados = TamanhoMaximoRegistro();
   const auto versao = Versao(pedido.arquivo);
-  LinhasArquivo primeira(pedido.arquivo, guardados);
-  const Cabecalho cab =
-      LeCabecalho(primeira.proxima() ? QByteArrayView(primeira.linha) : QByteArrayView(), estado.CompetenciaAtual);
+  const Cabecalho cab = LeCabecalho(InicioDoArquivo(pedido.arquivo, guardados), estado.CompetenciaAtual);
   if (!cab.aceito) {
     MostraInformacao(cab.mensagem);
     return false;
   }
+  LinhasArquivo primeira(pedido.arquivo, guardados);
+  primeira.proxima();
   qsizetype total = 1;
   {
     LinhasArquivo contagem(pedido.arquivo, 0);
