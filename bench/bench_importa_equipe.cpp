@@ -22,10 +22,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <zip.h>
 
+#include "bench/memoria.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/divisor_linhas.h"
 #include "core/db/data_module.h"
@@ -34,19 +34,10 @@
 
 namespace {
 
+using bench::MemoriaMB;
+using bench::ZeraPico;
+
 double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
-// A value of /proc/self/status in MB ("VmRSS", "VmHWM").
-double MemoriaMB(const char *chave) {
-  std::ifstream f("/proc/self/status");
-  const std::string prefixo = std::string(chave) + ":";
-  for (std::string l; std::getline(f, l);)
-    if (l.rfind(prefixo, 0) == 0) return std::stod(l.substr(prefixo.size())) / 1024.0;
-  return -1;
-}
-
-// Makes the peak (VmHWM) start again from the present size.
-void ZeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The values of team i, as the file holds them before the import trims and fills them.
 equipe::Equipe Valores(qint64 i) {

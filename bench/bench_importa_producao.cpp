@@ -7,18 +7,24 @@
 // loop then inserts the rows the import left in S_PRD, one prepared INSERT executed per
 // row and one commit, into S_PRD emptied the same way on a second copy. Both copies come
 // from the program's template, whose writes are forced. Goal: import <= 2 x the loop.
+// The import's peak memory is printed (VmHWM, reset before it: the file is read as a
+// stream), and then the time and peak of the refusal of two 1 GB wrong files: one
+// without a header, one whose header fits and whose first line is 1 GB of zeros.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "bench/fb_bruto.h"
+#include "bench/memoria.h"
 #include "bench/producao_sintetica.h"
 #include "core/db/data_module.h"
 #include "core/db/fb.h"
@@ -26,8 +32,12 @@
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/importa_producao.h"
+#include "exchange/remessa.h"
 
 namespace {
+
+using bench::MemoriaMB;
+using bench::ZeraPico;
 
 double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
@@ -128,15 +138,48 @@ int main(int argc, char **argv) {
       EsvaziaProducao(dm);
 
       TelaBench tela;
-      importacao::PedidoImportacao pedido{arquivo, trabalho.path(), QFileInfo(arquivo).fileName(), false};
-      QElapsedTimer t;
-      t.start();
-      const bool ok = importacao::Importa(dm, estado, pedido, tela);
-      importacao = segundos(t);
+      // The import of `caminho` timed, with the resident memory before it and its peak.
+      struct Medida {
+        bool copiou;
+        double segundos, antesMB, picoMB;
+      };
+      auto mede = [&](const QString &caminho) {
+        const importacao::PedidoImportacao pedido{caminho, trabalho.path(), QFileInfo(caminho).fileName(), false};
+        const double antes = MemoriaMB("VmRSS");
+        ZeraPico();
+        QElapsedTimer t;
+        t.start();
+        const bool copiou = importacao::Importa(dm, estado, pedido, tela);
+        return Medida{copiou, segundos(t), antes, MemoriaMB("VmHWM")};
+      };
+      const Medida m = mede(arquivo);
+      importacao = m.segundos;
       linhas = LeLinhas(dm);
       std::printf("importação: %s, %zu linhas em S_PRD, %d telas de duplicados, %.2f s (%.0f linhas/s)\n",
-                  ok ? "concluída" : "NÃO concluída", linhas.size(), tela.duplicados, importacao,
+                  m.copiou ? "concluída" : "NÃO concluída", linhas.size(), tela.duplicados, importacao,
                   static_cast<double>(linhas.size()) / importacao);
+      std::printf("memória da importação: %.1f MB antes, pico %.1f MB (arquivo de %.1f MB)\n", m.antesMB, m.picoMB,
+                  static_cast<double>(QFileInfo(arquivo).size()) / 1048576.0);
+
+      // Two wrong files of 1 GB (holes of zeros on the disk), refused as a stream.
+      const struct {
+        const char *nome;
+        QByteArray inicio;
+      } errados[] = {{"sem cabeçalho", ""},
+                     {"cabeçalho certo e uma linha de zeros",
+                      remessa::RegistroCabecalho(exporta::LeControle(dm).ctr, 1, 1, 1111, true, "02.90") + "\r\n"}};
+      for (const auto &e : errados) {
+        const QString errado = QDir(trabalho.path()).filePath("PAerrado.JAN");
+        {
+          QFile f(errado);
+          if (!f.open(QIODevice::WriteOnly) || f.write(e.inicio) != e.inicio.size() || !f.resize(qint64(1) << 30))
+            throw std::runtime_error("arquivo de 1 GB");
+        }
+        const Medida recusa = mede(errado);
+        std::printf("arquivo errado de 1 GB (%s): %s em %.2f s, memória %.1f MB antes, pico %.1f MB\n", e.nome,
+                    recusa.copiou ? "ACEITO" : "recusado", recusa.segundos, recusa.antesMB, recusa.picoMB);
+        QFile::remove(errado);
+      }
       dm.DesconectaBanco();
       if (linhas.empty()) return 1;
     }

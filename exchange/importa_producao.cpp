@@ -1,14 +1,18 @@
 #include "exchange/importa_producao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/base/arquivo_saida.h"
@@ -148,11 +152,70 @@ void EscreveRelatorio(const QString &caminho, const leitura_remessa::ListaRecusa
   arq.conclui();
 }
 
-bool LeArquivo(const QString &caminho, QByteArray &conteudo) {
+// The file could not be opened or read: "Erro ao abrir o arquivo!".
+class FalhaLeitura : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file changed between the reading that checked it and the one that stores it.
+class ArquivoAlterado : public std::runtime_error {
+ public:
+  ArquivoAlterado() : std::runtime_error("O arquivo foi alterado durante a importação") {}
+};
+
+// The bytes of the longest record of any layout: what a line is read by.
+qsizetype TamanhoMaximoRegistro() {
+  int n = 0;
+  for (const remessa::Layout l : {remessa::Layout::Antigo, remessa::Layout::Atual, remessa::Layout::AtualComIne})
+    for (const bool individualizada : {false, true}) n = std::max(n, remessa::TamanhoRegistro(l, individualizada));
+  return n;
+}
+
+// The lines of the file, read as a stream through the line splitter: of each line only
+// its first `guardados` bytes are kept, and of the rest what the checks need (whether it
+// held text or a control byte), so that memory never grows with the file or its lines.
+class LinhasArquivo {
+ public:
+  LinhasArquivo(const QString &caminho, qsizetype guardados) {
+    try {
+      leitor_.emplace(caminho, guardados);
+    } catch (const std::runtime_error &e) {
+      throw FalhaLeitura(e.what());
+    }
+  }
+  bool proxima() {
+    try {
+      return leitor_->proxima(linha);
+    } catch (const std::runtime_error &e) {
+      throw FalhaLeitura(e.what());
+    }
+  }
+  leitura_remessa::AlemDaLinha alem() const { return {leitor_->textoAlem(), leitor_->controleAlem()}; }
+
+  QByteArray linha;
+
+ private:
+  std::optional<LeitorLinhas> leitor_;
+};
+
+// The first bytes of the file's first line, as LinhasArquivo keeps them: the header is
+// checked before the file is read any further, so that a wrong file of any size is
+// refused at once.
+QByteArray InicioDoArquivo(const QString &caminho, qsizetype guardados) {
   QFile f(caminho);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  conteudo = f.readAll();
-  return f.error() == QFileDevice::NoError;
+  if (!f.open(QIODevice::ReadOnly)) throw FalhaLeitura(f.errorString().toStdString());
+  const QByteArray inicio = f.read(guardados);
+  if (f.error() != QFileDevice::NoError) throw FalhaLeitura(f.errorString().toStdString());
+  qsizetype fim = 0;
+  while (fim < inicio.size() && inicio[fim] != '\n' && inicio[fim] != '\r') ++fim;
+  return inicio.left(fim);
+}
+
+// What tells whether a file was changed: its size and its last change.
+std::pair<qint64, QDateTime> Versao(const QString &caminho) {
+  const QFileInfo f(caminho);
+  return {f.size(), f.lastModified()};
 }
 
 void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
@@ -164,6 +227,15 @@ void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
 
 void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
   dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
+}
+
+// The clean staged lines of `origem` reach S_PRD and that origin's staged lines go in one
+// commit: a kill leaves them either staged or copied, never both, so that the duplicates
+// screen's "Gravar" can never copy a line a second time.
+void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
+  CopiaOrigem(dm, origem);
+  ExcluiOrigem(dm, origem);
+  dm.commit();
 }
 
 // Between the points the import names, at least every kIntervaloEventosMs: pending
@@ -232,30 +304,38 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
   return chaves;
 }
 
-// Reading. A first pass reads and checks every line and finds its duplicate marks (an
-// earlier line of the file with the key; the key in S_PRD) without writing anything; a
-// refused file ends there. The second pass writes: the lines of an origin without any
-// duplicate go straight into S_PRD, which is where the copy of that origin would put
-// them; the lines of an origin with duplicates go into S_PRD_TEMP with their marks, for
-// the duplicates screen; so do the individualized lines when the registers are to be
-// updated from them. One commit at the end: a failure leaves nothing behind.
-bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
-             const QByteArray &conteudo, TelaImportacao &tela) {
+// Reading, straight from the file, line by line: its header first, then a count of its
+// lines for the gauge. A first pass reads and checks every line and finds its duplicate
+// marks (an earlier line of the file with the key; the key in S_PRD) without writing
+// anything; a refused file ends there. The second pass reads the file again and writes:
+// the lines of an origin without any duplicate go straight into S_PRD, which is where the
+// copy of that origin would put them; the lines of an origin with duplicates go into
+// S_PRD_TEMP with their marks, for the duplicates screen; so do the individualized lines
+// when the registers are to be updated from them. One commit at the end: a failure, or a
+// file that changed between the passes, leaves nothing behind.
+bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
   using namespace leitura_remessa;
   struct Gauge {
     TelaImportacao &t;
     ~Gauge() { t.escondeAndamento(); }
   } gauge{tela};
-  const qsizetype total = DivisorLinhas::Conta(conteudo);
-  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
-
-  DivisorLinhas divisor(conteudo);
-  QByteArrayView linha;
-  const Cabecalho cab = LeCabecalho(divisor.proxima(linha) ? linha : QByteArrayView(), estado.CompetenciaAtual);
+  const qsizetype guardados = TamanhoMaximoRegistro();
+  const auto versao = Versao(pedido.arquivo);
+  const Cabecalho cab = LeCabecalho(InicioDoArquivo(pedido.arquivo, guardados), estado.CompetenciaAtual);
   if (!cab.aceito) {
     MostraInformacao(cab.mensagem);
     return false;
   }
+  LinhasArquivo primeira(pedido.arquivo, guardados);
+  primeira.proxima();
+  qsizetype total = 1;
+  {
+    LinhasArquivo contagem(pedido.arquivo, 0);
+    contagem.proxima();
+    for (; contagem.proxima(); ++total) AtendeParada(tela);
+  }
+  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
+
   const LeitorRemessa leitor(cab, estado.CompetenciaAtual, [&dm](const QByteArray &pa, const QByteArray &cmp) {
     return ExigeSeisMeses(dm, pa, cmp);
   });
@@ -280,16 +360,16 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     return false;
   };
 
-  // First pass.
+  // First pass. Once a line is refused the file is, so the later lines are only checked.
   std::vector<char> marcas;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
   bool duplicados[2] = {false, false};  // consolidated, individualized
   try {
     std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false, tela),
                                                      ChavesExistentes(dm, true, tela)};
     std::unordered_set<std::string> chaves[2];
-    while (divisor.proxima(linha)) {
+    while (primeira.proxima()) {
       ++numero;
-      leitor.le(linha, l);
+      leitor.le(primeira.linha, l, primeira.alem());
       switch (l.situacao) {
         case Situacao::EmBranco:
           dm.rollback();
@@ -301,10 +381,14 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
           return false;
         case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero, l.valores.qtP);
         case Situacao::ForaDaJanela:
+          if (recusa.vazia()) {  // the file is refused: no mark is needed any more
+            marcas = {};
+            for (auto &c : chaves) c = {};
+          }
           recusa.adiciona(l.bruta);
-          marcas.push_back(0);
           break;
         case Situacao::Aceita: {
+          if (!recusa.vazia()) break;
           const int o = l.individualizada ? 1 : 0;
           std::string k = Chave(l.valores, l.individualizada);
           char m = 'N';
@@ -320,6 +404,9 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   } catch (const Cancelado &) {
     dm.rollback();
     throw;
+  } catch (const FalhaLeitura &) {
+    dm.rollback();
+    throw;
   } catch (const std::exception &e) {
     return falha(e);
   }
@@ -331,7 +418,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     return false;
   }
 
-  // Second pass: every data line is accepted now.
+  // Second pass: every data line was accepted, and must be again.
   const bool paraTemp[2] = {duplicados[0], duplicados[1] || pedido.importarCadastros};
   try {
     std::unique_ptr<ComandoEmLote> temp, producao;
@@ -339,12 +426,14 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       temp = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
     if (!paraTemp[0] || !paraTemp[1])
       producao = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD"), Parametros("S_PRD"));
-    DivisorLinhas segunda(conteudo);
-    segunda.proxima(linha);
+    LinhasArquivo segunda(pedido.arquivo, guardados);
+    segunda.proxima();
     std::vector<fb::Value> valores;
-    for (int n = 1; segunda.proxima(linha); ++n) {
-      leitor.le(linha, l);
-      if (l.situacao != Situacao::Aceita) throw std::logic_error("linha mudou entre as leituras");
+    int n = 1;
+    for (; segunda.proxima(); ++n) {
+      if (n > numero) throw ArquivoAlterado();
+      leitor.le(segunda.linha, l, segunda.alem());
+      if (l.situacao != Situacao::Aceita) throw ArquivoAlterado();
       const int o = l.individualizada ? 1 : 0;
       valores.clear();
       for (const Coluna &c : kColunas) {
@@ -370,9 +459,13 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       valores = {};
       andamento(numero + n);
     }
+    if (n - 1 != numero || Versao(pedido.arquivo) != versao) throw ArquivoAlterado();
     if (temp) temp->descarrega();
     if (producao) producao->descarrega();
   } catch (const Cancelado &) {
+    dm.rollback();
+    throw;
+  } catch (const FalhaLeitura &) {
     dm.rollback();
     throw;
   } catch (const std::exception &e) {
@@ -386,12 +479,12 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
 
 bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
                     TelaImportacao &tela) {
-  QByteArray conteudo;
-  if (!LeArquivo(pedido.arquivo, conteudo)) {
+  try {
+    return Carrega(dm, estado, pedido, tela);
+  } catch (const FalhaLeitura &) {
     MostraErro(u("Erro ao abrir o arquivo!"));
     return false;
   }
-  return Carrega(dm, estado, pedido, conteudo, tela);
 }
 
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
@@ -409,34 +502,27 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   bool copiou = false;
   if (!HaDuplicados(dm, "ZOK")) {
     tela.processaEventos();
-    CopiaOrigem(dm, "ZOK");
-    dm.commit();
-    tela.processaEventos();
-    ExcluiOrigem(dm, "ZOK");
-    dm.commit();
+    CopiaEExcluiOrigem(dm, "ZOK");
     copiou = true;
   } else {
     tela.mostraDuplicados();
   }
   if (!HaDuplicados(dm, "ZKI")) {
     tela.processaEventos();
-    CopiaOrigem(dm, "ZKI");
-    dm.commit();
-    tela.processaEventos();
     if (pedido.importarCadastros) {
+      // The registers read the staged lines before they are copied: the copy commits with
+      // the deletion of the staged lines, so a kill during the registers leaves the lines
+      // staged and not yet in S_PRD.
       ImportaProfissionaisRemessa(dm);
       try {
         ImportaPacientesRemessa(dm, tela);
       } catch (const Cancelado &) {
-        // The lines are in S_PRD already: their staged copies go, so that the duplicates
-        // screen's "Gravar" never copies them again.
-        ExcluiOrigem(dm, "ZKI");
-        dm.commit();
+        // A stop ends the registers only: the lines are imported all the same.
+        CopiaEExcluiOrigem(dm, "ZKI");
         throw;
       }
     }
-    ExcluiOrigem(dm, "ZKI");
-    dm.commit();
+    CopiaEExcluiOrigem(dm, "ZKI");
     copiou = true;
   } else {
     tela.mostraDuplicados();

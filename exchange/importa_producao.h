@@ -47,20 +47,23 @@ QString CaminhoRelatorioErro(const PedidoImportacao &pedido);
 // marking and copying steps reach the caller.
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela);
 
-// Reading alone (CarregaRemessa). A first pass checks every line and finds its marks,
-// writing nothing; then the lines of an origin without duplicates go straight into S_PRD
-// (where the copy of that origin would put them) and those of an origin with duplicates,
-// and the individualized lines when `importarCadastros` is set, into S_PRD_TEMP with their
-// marks (LINHA_DUP, LINHA_DUP_IN, LINHA_DUP_EX). One commit when the whole file fits;
-// otherwise nothing is written, the refusal is shown (and the refusal report written)
-// and false returned.
+// Reading alone (CarregaRemessa), straight from the file line by line, its header first:
+// of the file only one line is held at a time (and the keys of the lines read). A first
+// pass checks every line and finds its marks, writing nothing; then a second reading of
+// the file puts the lines of an origin without duplicates straight into S_PRD (where the
+// copy of that origin would put them) and those of an origin with duplicates, and the
+// individualized lines when `importarCadastros` is set, into S_PRD_TEMP with their marks
+// (LINHA_DUP, LINHA_DUP_IN, LINHA_DUP_EX). One commit when the whole file fits; otherwise
+// nothing is written, the refusal is shown (and the refusal report written) and false
+// returned.
 bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
                     TelaImportacao &tela);
 
-// The register updates after the individualized copy. ImportaPacientesRemessa commits
-// once at its end; a stop request (processaEventos, asked at least every
-// kIntervaloEventosMs) rolls back the patients registered so far and raises Cancelado.
-// Importa then deletes the staged individualized lines, which are in S_PRD already.
+// The register updates, from the clean staged individualized lines before Importa copies
+// them (the copy commits with the deletion of the staged lines, so a kill never leaves a
+// line both copied and staged). ImportaPacientesRemessa commits once at its end; a stop
+// request (processaEventos, asked at least every kIntervaloEventosMs) rolls back the
+// patients registered so far and raises Cancelado, and Importa still copies the lines.
 void ImportaProfissionaisRemessa(TRUX_Data_Module &dm);
 void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 

@@ -84,13 +84,13 @@ bool LeitorRemessa::naJanela(const remessa::LinhaRemessa &v) const {
   return permiteSeisMeses_ && cmp == quintoMes_ && seisMeses_ && seisMeses_(v.pa, cmp);
 }
 
-void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l) const {
+void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l, AlemDaLinha alem) const {
   l.quantidade = 0;
-  if (texto::Trim(linha.toByteArray()).isEmpty()) {
+  if (!alem.texto && texto::Trim(linha.toByteArray()).isEmpty()) {
     l.situacao = Situacao::EmBranco;
     return;
   }
-  if (ComControles(linha)) {
+  if (alem.controle || ComControles(linha)) {
     l.situacao = Situacao::Corrompida;
     return;
   }

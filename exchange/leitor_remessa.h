@@ -50,14 +50,22 @@ struct LinhaLida {
 // Whether a procedure may be recorded in the late window (ExigeSeisMeses).
 using SeisMeses = std::function<bool(const QByteArray &procedimento, const QByteArray &competencia)>;
 
+// What a line held past the bytes given to LeitorRemessa::le, when a reader keeps only a
+// line's first bytes: a byte that is not blank, a control byte.
+struct AlemDaLinha {
+  bool texto = false;
+  bool controle = false;
+};
+
 class LeitorRemessa {
  public:
   // `cabecalho` accepted; `competenciaAtual` the working competence.
   LeitorRemessa(const Cabecalho &cabecalho, QByteArray competenciaAtual, SeisMeses seisMeses);
 
   // Reads one data line into `l`. Fields are cut by position: a line shorter than its
-  // record reads blanks past its end, and bytes past the record are ignored.
-  void le(QByteArrayView linha, LinhaLida &l) const;
+  // record reads blanks past its end, and bytes past the record are ignored but for the
+  // blank-line and control-byte checks, which take `alem` into account.
+  void le(QByteArrayView linha, LinhaLida &l, AlemDaLinha alem = {}) const;
 
   // The record layout the file's lines are read in.
   remessa::Layout layout() const { return layout_; }

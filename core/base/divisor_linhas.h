@@ -36,6 +36,8 @@ class LeitorLinhas {
   bool proxima(QByteArray &linha);
   // The line last given had, past its kept bytes, a byte that is not blank (above 0x20).
   bool textoAlem() const { return textoAlem_; }
+  // The line last given had, past its kept bytes, a control byte (below 0x20, or 0x7F).
+  bool controleAlem() const { return controleAlem_; }
 
   // The number of lines of the file at `caminho`, read as a stream.
   static qsizetype Conta(const QString &caminho);
@@ -50,6 +52,7 @@ class LeitorLinhas {
   qsizetype fim_ = 0;
   bool depoisDeCr_ = false;  // a line ended with CR: an LF right after it belongs to that break
   bool textoAlem_ = false;
+  bool controleAlem_ = false;
 };
 
 namespace texto {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -71,13 +72,15 @@ TEST(DivisorLinhas, OLeitorGuardaOInicioDeCadaLinha) {
   QTemporaryDir dir;
   QFile f(dir.filePath("a.txt"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("abcdef\nabc \t \nab\n   z\n" + QByteArray(200 * 1024, ' ') + "y\n");
+  f.write("abcdef\nabc \t \nab\n   z\nabc\x7f\n" + QByteArray(200 * 1024, ' ') + "y\x01\n");
   f.close();
   LeitorLinhas leitor(f.fileName(), 3);
-  const QList<std::pair<QByteArray, bool>> esperado = {
-      {"abc", true}, {"abc", false}, {"ab", false}, {"   ", true}, {"   ", true}};
-  QList<std::pair<QByteArray, bool>> lidas;
-  for (QByteArray l; leitor.proxima(l);) lidas.push_back({l, leitor.textoAlem()});
+  // Each line's kept bytes, whether text and whether a control byte came past them.
+  const QList<std::tuple<QByteArray, bool, bool>> esperado = {{"abc", true, false}, {"abc", false, true},
+                                                              {"ab", false, false}, {"   ", true, false},
+                                                              {"abc", true, true},  {"   ", true, true}};
+  QList<std::tuple<QByteArray, bool, bool>> lidas;
+  for (QByteArray l; leitor.proxima(l);) lidas.push_back({l, leitor.textoAlem(), leitor.controleAlem()});
   EXPECT_EQ(lidas, esperado);
   try {
     LeitorLinhas falta(dir.filePath("falta.txt"), 3);

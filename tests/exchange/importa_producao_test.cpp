@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
+#include "core/base/pasta_programa.h"
 #include "core/base/texto.h"
+#include "core/db/fb.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/remessa.h"
+#include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
 
@@ -43,6 +49,40 @@ struct TelaTeste : importacao::TelaImportacao {
     if (aoMostrarDuplicados) aoMostrarDuplicados();
   }
 };
+
+// The import of the parent's file into the parent's database, the register box checked.
+// With ZOK_MATA set, the stop test prints "cadastros" and waits to be killed at its first
+// call once a professional is registered (seen in the import's own transaction): inside
+// the register updates.
+const RegistroFilho kImportaProducao("importa-producao", [] {
+  DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
+  MensagensGravadas mensagens;
+  TRUX_Data_Module dm;
+  dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
+  if (!dm.ConectaBanco()) return 3;
+  struct Tela : importacao::TelaImportacao {
+    TRUX_Data_Module &dm;
+    bool mata;
+    Tela(TRUX_Data_Module &d, bool m) : dm(d), mata(m) {}
+    void mostraAndamento(int) override {}
+    void defineAndamento(int) override {}
+    void escondeAndamento() override {}
+    bool processaEventos() override {
+      if (!mata) return false;
+      fb::Statement st = fb::Statement::prepare(dm.attachment(), dm.transaction(), "SELECT COUNT(*) FROM CADMED");
+      fb::ResultSet rs = st.open(dm.transaction());
+      const bool cadastrando = rs.fetch() && rs.value(0).asInteger() > 0;
+      rs.close();
+      if (cadastrando) AvisaEAguarda("cadastros");
+      return false;
+    }
+    void mostraDuplicados() override {}
+  } tela(dm, !ParametroFilho("ZOK_MATA").isEmpty());
+  const QString arquivo = ParametroFilho("ZOK_ARQUIVO");
+  const importacao::PedidoImportacao pedido{arquivo, QFileInfo(arquivo).path(), QFileInfo(arquivo).fileName(), true};
+  const bool copiou = importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
+  return dm.DesconectaBanco() && copiou ? 0 : 4;
+});
 
 Linha Passa(Linha l) {
   for (const char *f :
@@ -208,6 +248,18 @@ class ImportaTeste : public ::testing::Test {
     return remessa::RegistroLinha(r, remessa::Layout::AtualComIne, false);
   }
 
+  // The records of `n` consolidated lines of distinct keys (sheets of 99 lines).
+  static std::vector<QByteArray> Consolidadas(int n) {
+    std::vector<QByteArray> registros;
+    for (int i = 0; i < n; ++i) {
+      Linha l = Consolidada("01");
+      l["PRD_FLH"] = QByteArray::number(i / 99 + 1);
+      l["PRD_SEQ"] = QByteArray::number(i % 99 + 1);
+      registros.push_back(Registro(l));
+    }
+    return registros;
+  }
+
   // The rows S_PRD shows for `linhas` stored as they are (S_PRD is left as it was).
   QStringList Guardadas(const std::vector<Linha> &linhas) {
     for (const Linha &l : linhas) banco.insere("S_PRD", l);
@@ -310,6 +362,8 @@ TEST_F(ImportaTeste, ArquivosRecusadosNaoTocamAProducao) {
       {"tabulacao", cab + "\r\n" + bom + "\r\n" + bom.left(20) + "\t" + bom.mid(21) + "\r\n",
        QString::fromUtf8("Erro, Arquivo corrompido, possui caractere de controle\rLinha:2")},
       {"DEL alem do registro", cab + "\r\n" + bom + "  \x7f\r\n" + bom + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possui caractere de controle\rLinha:1")},
+      {"tabulacao longe do registro", cab + "\r\n" + bom + QByteArray(1000, ' ') + "\t\r\n",
        QString::fromUtf8("Erro, Arquivo corrompido, possui caractere de controle\rLinha:1")},
       {"cortada antes da quantidade", cab + "\r\n" + bom + "\r\n" + bom.left(30),
        QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r")},
@@ -435,15 +489,8 @@ TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);  // emptied before the question
   EXPECT_EQ(Conta("S_PRD"), 0);
 
-  std::vector<QByteArray> muitas;
-  for (int i = 0; i < 600; ++i) {
-    Linha l = Consolidada("01");
-    l["PRD_FLH"] = QByteArray::number(i / 99 + 1);
-    l["PRD_SEQ"] = QByteArray::number(i % 99 + 1);
-    muitas.push_back(Registro(l));
-  }
   tela.parar = true;
-  EXPECT_THROW(Importa(Arquivo(muitas)), Cancelado);
+  EXPECT_THROW(Importa(Arquivo(Consolidadas(600))), Cancelado);
   EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
   EXPECT_EQ(Conta("S_PRD"), 0);
@@ -516,8 +563,8 @@ TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
 }
 
 // A stop while the patients are registered is the import's cancel, not the register's
-// error box: the copied lines and the professionals stay (committed before), the
-// patients registered so far are rolled back, and the staged lines go so that the
+// error box: the professionals stay (committed before), the patients registered so far
+// are rolled back, and the lines are still copied, their staged copies gone so that the
 // duplicates screen cannot copy them a second time.
 TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
   std::vector<QByteArray> registros;
@@ -527,14 +574,14 @@ TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
     l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
     registros.push_back(Registro(l));
   }
-  // The point after the individualized copy lets the stop test's interval pass; the
+  // The first point once the lines are staged lets the stop test's interval pass; the
   // patients' first look at it then asks for the stop.
-  bool copiadas = false;
+  bool preparadas = false;
   tela.aoProcessar = [&] {
-    if (copiadas) {
+    if (preparadas) {
       tela.parar = true;
-    } else if (Conta("S_PRD") > 0) {
-      copiadas = true;
+    } else if (Conta("S_PRD_TEMP") > 0) {
+      preparadas = true;
       QThread::msleep(kIntervaloEventosMs + 20);
     }
   };
@@ -545,6 +592,119 @@ TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+}
+
+// A kill at any moment of the import leaves each line of the file in S_PRD once after
+// "Gravar" of the duplicates screen: killed inside the register updates, the
+// individualized lines are still staged and not yet copied. A repeated consolidated line
+// keeps the consolidated lines for the duplicates screen, whose "Gravar" it enables.
+TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
+  std::vector<QByteArray> registros = {Registro(Consolidada("01")), Registro(Consolidada("02")),
+                                       Registro(Consolidada("01"))};
+  for (int i = 1; i <= 30; ++i) {
+    Linha l = Individualizada(QByteArray::number(i).rightJustified(2, '0').constData(), "123456789012345",
+                              QByteArray::number(700000000000000LL + i).constData());
+    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
+    registros.push_back(Registro(l));
+  }
+  const QString arquivo = Arquivo(registros);
+  const struct {
+    const char *nome;
+    bool mata;
+  } casos[] = {{"morta nos cadastros", true}, {"ate o fim", false}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"S_PRD", "S_PRD_TEMP", "CADMED", "CADMED_CBO_CNES", "CADCNS"})
+      banco.dm.exec(QByteArray("DELETE FROM ") + t);
+    banco.dm.commit();
+    ASSERT_TRUE(banco.dm.DesconectaBanco());  // the embedded engine holds the file for one process
+    {
+      std::map<QString, QString> parametros = {
+          {"ZOK_PASTA", pasta}, {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())}, {"ZOK_ARQUIVO", arquivo}};
+      if (c.mata) parametros["ZOK_MATA"] = "1";
+      ProcessoFilho filho("importa-producao", parametros);
+      if (c.mata) {
+        ASSERT_TRUE(filho.espera("cadastros")) << filho.saida().constData();
+        filho.mata();
+      } else {
+        ASSERT_EQ(filho.terminou(), 0) << filho.saida().constData();
+      }
+    }
+    ASSERT_TRUE(banco.dm.ConectaBanco());
+    // The duplicates screen's "Gravar" (menu IMPDUP): enabled, it copies the clean lines.
+    ASSERT_TRUE(importacao::HaLinhasPendentes(banco.dm));
+    ASSERT_TRUE(importacao::HaDuplicados(banco.dm, "ZOK"));
+    importacao::GravaLinhasLimpas(banco.dm);
+    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD GROUP BY 1 ORDER BY 1"),
+              (QStringList{"ZKI|30|30", "ZOK|2|2"}));
+    EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  }
+}
+
+// A file changed between the reading that checks it and the one that stores it is
+// refused with nothing stored: the marks found are not those of the lines read again.
+TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
+  const std::vector<QByteArray> registros = Consolidadas(600);
+  const QString arquivo = Arquivo(registros);
+  bool alterado = false;
+  tela.aoProcessar = [&] {
+    if (alterado) return;
+    alterado = true;
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(registros.front() + "\r\n");
+  };
+  EXPECT_FALSE(Importa(arquivo));
+  EXPECT_TRUE(alterado);
+  EXPECT_EQ(banco.mensagens.textos().last(), QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r"
+                                                               "O arquivo foi alterado durante a importação"));
+  EXPECT_EQ(Conta("S_PRD"), 0);
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+}
+
+long PicoKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A file of 1 GB chosen by mistake is refused by its header or its first line, the
+// process's peak memory growing by far less than the file: it is read as a stream.
+TEST_F(ImportaTeste, ArquivoDeUmGigabyteRecusadoSemOCarregar) {
+  constexpr qint64 kTamanho = qint64(1) << 30;
+  constexpr long kFolgaKb = 128 * 1024;
+  const QByteArray cab = remessa::RegistroCabecalho(exporta::LeControle(banco.dm).ctr, 1, 1, 1111, true, "02.90");
+  // The engine's caches are made by a first import, outside the figures.
+  Importa(Arquivo({Registro(Consolidada("01")), "   "}));
+  banco.dm.exec("DELETE FROM S_PRD");
+  banco.dm.commit();
+  const struct {
+    const char *nome;
+    QByteArray inicio;  // then zeros to 1 GB, one line
+    QString mensagem;
+  } casos[] = {
+      {"sem cabecalho", "",
+       QString::fromUtf8("Atenção, O Cabeçalho do arquivo esta corrompido!\" \rImportação Cancelada")},
+      {"cabecalho e uma linha de zeros", cab + "\r\n",
+       QString::fromUtf8("Erro, Arquivo corrompido, possiu linha em branco\rLinha:1")},  // zeros are blanks
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("PAerrado.DEZ");
+    {
+      QFile f(arquivo);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.inicio);
+      ASSERT_TRUE(f.resize(kTamanho));  // the rest a hole of zeros
+    }
+    const long antes = PicoKb();
+    EXPECT_FALSE(Importa(arquivo));
+    EXPECT_LT(PicoKb() - antes, kFolgaKb);
+    EXPECT_EQ(banco.mensagens.textos().last(), c.mensagem);
+    EXPECT_EQ(Conta("S_PRD"), 0);
+    EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  }
 }
 
 }  // namespace
