@@ -48,6 +48,7 @@ bool LeitorLinhas::enche() {
 bool LeitorLinhas::proxima(QByteArray &linha) {
   linha.clear();
   textoAlem_ = false;
+  controleAlem_ = false;
   bool comecou = false;
   for (;;) {
     if (pos_ == fim_ && !enche()) return comecou;
@@ -60,8 +61,11 @@ bool LeitorLinhas::proxima(QByteArray &linha) {
     while (i < fim_ && b[i] != '\n' && b[i] != '\r') ++i;
     const qsizetype cabe = std::min(i - pos_, std::max<qsizetype>(0, guardados_ - linha.size()));
     linha.append(b + pos_, cabe);
-    for (qsizetype j = pos_ + cabe; j < i && !textoAlem_; ++j)
-      if (static_cast<unsigned char>(b[j]) > 0x20) textoAlem_ = true;
+    for (qsizetype j = pos_ + cabe; j < i && !(textoAlem_ && controleAlem_); ++j) {
+      const auto c = static_cast<unsigned char>(b[j]);
+      if (c > 0x20) textoAlem_ = true;
+      if (c < 0x20 || c == 0x7F) controleAlem_ = true;
+    }
     comecou = comecou || i > pos_;
     if (i < fim_) {
       depoisDeCr_ = b[i] == '\r';
@@ -88,18 +92,6 @@ QList<QByteArray> DivideLinhas(const QByteArray &conteudo) {
   QByteArrayView linha;
   while (divisor.proxima(linha)) linhas.append(linha.toByteArray());
   return linhas;
-}
-
-QList<QByteArray> LeLinhasArquivo(const QString &caminho) {
-  QFile f(caminho);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
-  const QByteArray conteudo = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
-  return DivideLinhas(conteudo);
 }
 
 }  // namespace texto

@@ -36,6 +36,8 @@ class LeitorLinhas {
   bool proxima(QByteArray &linha);
   // The line last given had, past its kept bytes, a byte that is not blank (above 0x20).
   bool textoAlem() const { return textoAlem_; }
+  // The line last given had, past its kept bytes, a control byte (below 0x20, or 0x7F).
+  bool controleAlem() const { return controleAlem_; }
 
   // The number of lines of the file at `caminho`, read as a stream.
   static qsizetype Conta(const QString &caminho);
@@ -50,6 +52,7 @@ class LeitorLinhas {
   qsizetype fim_ = 0;
   bool depoisDeCr_ = false;  // a line ended with CR: an LF right after it belongs to that break
   bool textoAlem_ = false;
+  bool controleAlem_ = false;
 };
 
 namespace texto {
@@ -57,9 +60,5 @@ namespace texto {
 // All the lines of `conteudo` at once, as DivisorLinhas gives them (an empty text gives
 // no line; empty lines inside the text are kept). Bytes are not converted.
 QList<QByteArray> DivideLinhas(const QByteArray &conteudo);
-
-// The lines of the file at `caminho`, read whole. Raises std::runtime_error naming the
-// file when it cannot be opened or read.
-QList<QByteArray> LeLinhasArquivo(const QString &caminho);
 
 }  // namespace texto
