@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <zip.h>
 
@@ -35,18 +34,6 @@
 namespace {
 
 double segundos(const QElapsedTimer &t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
-// A value of /proc/self/status in MB ("VmRSS", "VmHWM").
-double MemoriaMB(const char *chave) {
-  std::ifstream f("/proc/self/status");
-  const std::string prefixo = std::string(chave) + ":";
-  for (std::string l; std::getline(f, l);)
-    if (l.rfind(prefixo, 0) == 0) return std::stod(l.substr(prefixo.size())) / 1024.0;
-  return -1;
-}
-
-// Makes the peak (VmHWM) start again from the present size.
-void ZeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The values of team i, as the file holds them before the import trims and fills them.
 equipe::Equipe Valores(qint64 i) {
@@ -138,11 +125,11 @@ struct Passo {
 
 template <class F>
 Passo Mede(F &&f) {
-  ZeraPico();
+  bench::ZeraPico();
   QElapsedTimer t;
   t.start();
   f();
-  return {segundos(t), MemoriaMB("VmHWM")};
+  return {segundos(t), bench::MemoriaMB("VmHWM")};
 }
 
 // The same rows through one prepared INSERT on the client interface, a commit per row.
@@ -194,7 +181,7 @@ int main(int argc, char **argv) {
     std::printf("archive: %lld lines (%s), %.1f MB compressed, written in %.1f s\n", static_cast<long long>(linhas),
                 vazias ? "header and empty lines" : "header and one team a line",
                 static_cast<double>(QFileInfo(zip).size()) / 1048576.0, segundos(t));
-    std::printf("memory before the import: %.1f MB resident\n\n", MemoriaMB("VmRSS"));
+    std::printf("memory before the import: %.1f MB resident\n\n", bench::MemoriaMB("VmRSS"));
 
     QString arquivo;
     qsizetype contadas = 0;

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/fb_bruto.h"
@@ -292,5 +294,15 @@ long long LinhasDeProducao(TRUX_Data_Module &dm) {
   dm.commit();
   return n;
 }
+
+double MemoriaMB(const char *chave) {
+  std::ifstream f("/proc/self/status");
+  const std::string prefixo = std::string(chave) + ":";
+  for (std::string l; std::getline(f, l);)
+    if (l.rfind(prefixo, 0) == 0) return std::stod(l.substr(prefixo.size())) / 1024.0;
+  return -1;
+}
+
+void ZeraPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace bench

@@ -35,4 +35,9 @@ void ConectaCopia(const QString &origem, const QString &trabalho, TRUX_Data_Modu
 // The lines of S_PRD (the size a bench prints); commits.
 long long LinhasDeProducao(TRUX_Data_Module &dm);
 
+// A value of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when absent.
+double MemoriaMB(const char *chave);
+// Makes the process's peak (VmHWM) start again from its present size.
+void ZeraPico();
+
 }  // namespace bench
