@@ -1,7 +1,9 @@
 // Times the consistency run on the synthetic month (gera_producao_mes) against a plain
 // fetch of the same joined rows written straight on the client interface (every column
 // of every row read from the fetched message, nothing kept), three rounds side by side,
-// and prints the best of each, their ratio and the process's peak memory. Beside them, the
+// and prints the best of each, their ratio and the process's peak memory (so far, and
+// that of each round's run alone, with the resident size before it and the heap still in
+// use after it). Beside them, the
 // raw run of the screen run's own statement sequence without its walk (sequenciaBruta),
 // and the records each round wrote:
 //   bench_consistencia <folder made by gera_producao_mes> [--sem-excesso] [--despejo <file>]
@@ -17,6 +19,7 @@
 // <file>.2 after the second, in key order, so that two builds can be compared line by
 // line with diff.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +34,7 @@
 #include <string>
 
 #include "bench/fb_bruto.h"
+#include "bench/memoria.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/hora_de_eventos.h"
 #include "core/db/data_module.h"
@@ -43,6 +47,12 @@ double picoMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// What the heap holds in use (allocated and not freed), in MB: what a run leaves behind.
+double emUsoMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
 }
 
 // What the screen does between lines: lets pending events through every
@@ -191,7 +201,11 @@ int main(int argc, char **argv) {
       std::int64_t linhas = 0;
       const double busca = buscaBruta(dm, &linhas);
       const std::int64_t antes = registrosAlterados(dm);
+      const double residente = bench::MemoriaMB("VmRSS");
+      bench::ZeraPico();
       const double run = consistencia(dm);
+      const double picoRodada = bench::MemoriaMB("VmHWM");
+      const double emUso = emUsoMb();
       const std::int64_t alterados = registrosAlterados(dm) - antes;
       const double sequencia = sequenciaBruta(dm);
       melhorBusca = std::min(melhorBusca, busca);
@@ -199,9 +213,10 @@ int main(int argc, char **argv) {
       melhorSequencia = std::min(melhorSequencia, sequencia);
       std::printf(
           "rodada %d (%lld registros gravados): busca bruta %.2f s (%lld linhas juntadas), sequência bruta %.2f s, "
-          "consistência %.2f s (%.2f x a busca, %.2f x a sequência), pico %.0f MB\n",
+          "consistência %.2f s (%.2f x a busca, %.2f x a sequência), pico %.0f MB; a rodada: residente antes %.0f MB, "
+          "pico %.0f MB; em uso depois %.1f MB\n",
           rodada, static_cast<long long>(alterados), busca, static_cast<long long>(linhas), sequencia, run, run / busca,
-          run / sequencia, picoMb());
+          run / sequencia, picoMb(), residente, picoRodada, emUso);
       if (rodada == 1 && !despejo.isEmpty()) despeja(dm, despejo);
       if (rodada == 2 && !despejo.isEmpty()) despeja(dm, despejo + ".2");
     }

@@ -129,11 +129,11 @@ struct Passo {
 
 template <class F>
 Passo Mede(F &&f) {
-  ZeraPico();
+  bench::ZeraPico();
   QElapsedTimer t;
   t.start();
   f();
-  return {segundos(t), MemoriaMB("VmHWM")};
+  return {segundos(t), bench::MemoriaMB("VmHWM")};
 }
 
 // The same rows through one prepared INSERT on the client interface, a commit per row.
@@ -185,7 +185,7 @@ int main(int argc, char **argv) {
     std::printf("archive: %lld lines (%s), %.1f MB compressed, written in %.1f s\n", static_cast<long long>(linhas),
                 vazias ? "header and empty lines" : "header and one team a line",
                 static_cast<double>(QFileInfo(zip).size()) / 1048576.0, segundos(t));
-    std::printf("memory before the import: %.1f MB resident\n\n", MemoriaMB("VmRSS"));
+    std::printf("memory before the import: %.1f MB resident\n\n", bench::MemoriaMB("VmRSS"));
 
     QString arquivo;
     qsizetype contadas = 0;

@@ -131,22 +131,31 @@ ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquiv
                                      const std::function<void()> &antesDaLinha) {
   ResultadoImportacao r;
   if (!QFile::exists(arquivo)) return r;
-  const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
-  // Its texts go unchanged into fixed-column files: the whole file is refused before
-  // the first patient is stored.
-  for (qsizetype i = 0; i < linhas.size(); ++i)
-    if (!Vazio(linhas[i]) && TemControle(linhas[i]))
+  // Of each line only its columns are kept; the reader tells what lies past them.
+  QByteArray linha;
+  auto emBranco = [&linha](const LeitorLinhas &l) { return Vazio(linha) && !l.textoAlem(); };
+  auto recusaControle = [&](const LeitorLinhas &l, qint64 numero) {
+    if (!emBranco(l) && (TemControle(linha) || l.controleAlem()))
       throw std::runtime_error(
           QStringLiteral("O arquivo %1 não foi importado: a linha %2 contém um caractere de controle.")
               .arg(arquivo)
-              .arg(i + 1)
+              .arg(numero)
               .toStdString());
+  };
+  // Its texts go unchanged into fixed-column files: a first reading checks every line,
+  // so that the whole file is refused before the first patient is stored.
+  {
+    LeitorLinhas leitor(arquivo, kTamanhoLinhaPaciente);
+    for (qint64 numero = 1; leitor.proxima(linha); ++numero) recusaControle(leitor, numero);
+  }
   NumeradorPaciente numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
-  for (const QByteArray &linha : linhas) {
+  LeitorLinhas leitor(arquivo, kTamanhoLinhaPaciente);
+  while (leitor.proxima(linha)) {
     if (antesDaLinha) antesDaLinha();
     ++r.lidas;
-    if (Vazio(linha)) continue;
+    recusaControle(leitor, r.lidas);  // the file changed after the first reading
+    if (emBranco(leitor)) continue;
     if (Inclui(dm, CortaLinhaPaciente(linha), proximoId)) ++r.incluidas;
   }
   return r;

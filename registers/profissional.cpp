@@ -19,6 +19,8 @@ namespace profissional {
 
 namespace {
 
+constexpr int kTamanhoLidoProfissional = 59;  // the CNES, the last column read, ends there
+
 // The trimmed text as a whole number: digits only, else (or beyond 64 bits) 0.
 qint64 Numero(const QByteArray &t) {
   const QByteArray s = texto::Trim(t);
@@ -199,8 +201,9 @@ void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, con
 
 void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo, const std::function<bool()> &parar) {
   if (!QFileInfo::exists(arquivo)) return;
-  const QList<QByteArray> linhas = texto::LeLinhasArquivo(arquivo);
-  for (const QByteArray &linha : linhas) {
+  // Of each line only the columns read are kept.
+  LeitorLinhas linhas(arquivo, kTamanhoLidoProfissional);
+  for (QByteArray linha; linhas.proxima(linha);) {
     QCoreApplication::processEvents();
     if (parar && parar()) throw Cancelado();
     const ProfissionalLido p = LeRegistroProfissional(linha);

@@ -63,8 +63,8 @@ bool LeitorLinhas::proxima(QByteArray &linha) {
     linha.append(b + pos_, cabe);
     for (qsizetype j = pos_ + cabe; j < i && !(textoAlem_ && controleAlem_); ++j) {
       const auto c = static_cast<unsigned char>(b[j]);
-      textoAlem_ = textoAlem_ || c > 0x20;
-      controleAlem_ = controleAlem_ || c < 0x20 || c == 0x7f;
+      if (c > 0x20) textoAlem_ = true;
+      if (c < 0x20 || c == 0x7F) controleAlem_ = true;
     }
     comecou = comecou || i > pos_;
     if (i < fim_) {
@@ -92,18 +92,6 @@ QList<QByteArray> DivideLinhas(const QByteArray &conteudo) {
   QByteArrayView linha;
   while (divisor.proxima(linha)) linhas.append(linha.toByteArray());
   return linhas;
-}
-
-QList<QByteArray> LeLinhasArquivo(const QString &caminho) {
-  QFile f(caminho);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
-  const QByteArray conteudo = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()).toStdString());
-  return DivideLinhas(conteudo);
 }
 
 }  // namespace texto

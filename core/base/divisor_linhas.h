@@ -61,8 +61,4 @@ namespace texto {
 // no line; empty lines inside the text are kept). Bytes are not converted.
 QList<QByteArray> DivideLinhas(const QByteArray &conteudo);
 
-// The lines of the file at `caminho`, read whole. Raises std::runtime_error naming the
-// file when it cannot be opened or read.
-QList<QByteArray> LeLinhasArquivo(const QString &caminho);
-
 }  // namespace texto

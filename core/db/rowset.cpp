@@ -1,5 +1,7 @@
 #include "core/db/rowset.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -19,6 +21,17 @@ namespace {
 // Blocks double from the first to the largest, so that a set of a few rows stays small.
 constexpr std::size_t kFirstBlock = 4096;
 constexpr std::size_t kBlock = 1 << 20;
+
+// glibc raises its mmap threshold to the size of each mapped block it frees: once a
+// large set has been released, the blocks of the next one come from the heap instead,
+// where freed pages stay resident among the small allocations made around them, and a
+// second long run in the process (a consistency run) peaks higher than the first. The
+// threshold is fixed at glibc's starting value before the first block, so every block
+// of kBlock is mapped, as in the first run, and goes back to the system with its set.
+void fixaLimiarDeMapeamento() {
+  static const bool fixado = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  static_cast<void>(fixado);
+}
 
 void put(char *&p, const void *src, std::size_t n) {
   std::memcpy(p, src, n);
@@ -51,6 +64,7 @@ char *RowSet::reserveRow(std::size_t physical, std::size_t bytes) {
   const std::size_t room = blocks_.empty() ? 0 : std::max(blocks_.back().capacity(), limit_);
   if (blocks_.empty() || blocks_.back().size() + bytes > room) {
     limit_ = blocks_.empty() ? kFirstBlock : std::min(kBlock, 2 * limit_);
+    fixaLimiarDeMapeamento();
     blocks_.emplace_back();
     blocks_.back().reserve(std::max(limit_, bytes));
   }

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 #include <tuple>
-#include <utility>
 
 namespace {
 
@@ -72,33 +71,20 @@ TEST(DivisorLinhas, OLeitorGuardaOInicioDeCadaLinha) {
   QTemporaryDir dir;
   QFile f(dir.filePath("a.txt"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("abcdef\nabc \t \nab\n   z\nabc\x7f\n" + QByteArray(200 * 1024, ' ') + "y\x01\n");
+  f.write("abcdef\nabc \t \nab\n   z\n" + QByteArray(200 * 1024, ' ') + "y\nab\tc\nabc\x7F\n" +
+          QByteArray(100 * 1024, ' ') + "\x01\n");
   f.close();
   LeitorLinhas leitor(f.fileName(), 3);
-  // Each line's kept bytes, whether text and whether a control byte came past them.
-  const QList<std::tuple<QByteArray, bool, bool>> esperado = {{"abc", true, false}, {"abc", false, true},
-                                                              {"ab", false, false}, {"   ", true, false},
-                                                              {"abc", true, true},  {"   ", true, true}};
-  QList<std::tuple<QByteArray, bool, bool>> lidas;
+  // Each line's kept bytes, then whether text and a control byte follow them.
+  using Lida = std::tuple<QByteArray, bool, bool>;
+  const QList<Lida> esperado = {{"abc", true, false}, {"abc", false, true}, {"ab", false, false},
+                                {"   ", true, false}, {"   ", true, false}, {"ab\t", true, false},
+                                {"abc", true, true},  {"   ", false, true}};
+  QList<Lida> lidas;
   for (QByteArray l; leitor.proxima(l);) lidas.push_back({l, leitor.textoAlem(), leitor.controleAlem()});
   EXPECT_EQ(lidas, esperado);
   try {
     LeitorLinhas falta(dir.filePath("falta.txt"), 3);
-    FAIL() << "no error";
-  } catch (const std::runtime_error &e) {
-    EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("falta.txt")), -1);
-  }
-}
-
-TEST(DivisorLinhas, LeUmArquivoEDizQualFalta) {
-  QTemporaryDir dir;
-  QFile f(dir.filePath("a.txt"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("um\r\ndois\r\n");
-  f.close();
-  EXPECT_EQ(texto::LeLinhasArquivo(f.fileName()), (QList<QByteArray>{"um", "dois"}));
-  try {
-    texto::LeLinhasArquivo(dir.filePath("falta.txt"));
     FAIL() << "no error";
   } catch (const std::runtime_error &e) {
     EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("falta.txt")), -1);

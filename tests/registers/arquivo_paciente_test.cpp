@@ -10,6 +10,7 @@
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/limite_arquivo.h"
+#include "tests/support/pico_memoria.h"
 
 namespace {
 
@@ -237,8 +238,10 @@ TEST_F(ArquivoPaciente, AFileWithAControlByteIsRefusedBeforeAnythingIsStored) {
       {com(ana, 3, '\0') + "\r\n" + bia, 1},
       {com(ana, 0, '\x1B') + "\r\n", 1},
       {binario, 1},
+      // Past the patient's columns too.
+      {ana + "\r\n" + ana + QByteArray(70 * 1024, ' ') + "\x01x\r\n", 2},
       // Blank lines, control bytes among their blanks included, stay skipped.
-      {ana + "\r\n \t \r\n\x1A\r\n" + bia + "\r\n", 0},
+      {ana + "\r\n \t \r\n\x1A\r\n" + QByteArray(70 * 1024, ' ') + "\t \r\n" + bia + "\r\n", 0},
   };
   for (const auto &c : casos) {
     b.executaFora("DELETE FROM CADCNS");
@@ -258,4 +261,37 @@ TEST_F(ArquivoPaciente, AFileWithAControlByteIsRefusedBeforeAnythingIsStored) {
     }
     EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"}) << c.linha;
   }
+}
+
+// A file far larger than what the import may hold, chosen by mistake or made of blank
+// lines: the reading keeps a block of the file and one line's columns, whether it
+// refuses the file or imports it.
+TEST_F(ArquivoPaciente, AHugeFileIsRefusedOrImportedWithFlatMemory) {
+  constexpr int kMegas = 96;
+  constexpr qint64 kFolga = 24 * 1024 * 1024;
+  const QByteArray mega(1024 * 1024, ' ');
+  const QByteArray ana = LinhaPaciente(Completo("700000000000001", "ANA"));
+
+  // One line of text the whole file long, a control byte at its end.
+  ASSERT_TRUE(EscreveRepetido(caminho(), ana, QByteArray(1024 * 1024, 'x'), kMegas, "\t"));
+  ASSERT_TRUE(ZeraPicoMemoria());
+  qint64 antes = PicoMemoria();
+  try {
+    ImportaPacientes(b.dm, caminho());
+    ADD_FAILURE() << "taken";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("a linha 1 contém")), -1) << e.what();
+  }
+  EXPECT_LT(PicoMemoria() - antes, kFolga);
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+
+  // Blank lines of a megabyte each, then one patient.
+  ASSERT_TRUE(EscreveRepetido(caminho(), {}, mega + "\r\n", kMegas, ana + "\r\n"));
+  ASSERT_TRUE(ZeraPicoMemoria());
+  antes = PicoMemoria();
+  const ResultadoImportacao r = ImportaPacientes(b.dm, caminho());
+  EXPECT_LT(PicoMemoria() - antes, kFolga);
+  EXPECT_EQ(r.lidas, kMegas + 1);
+  EXPECT_EQ(r.incluidas, 1);
+  EXPECT_TRUE(registro().value(0).startsWith("700000000000001|ANA|19800102|"));
 }

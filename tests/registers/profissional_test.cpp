@@ -14,6 +14,7 @@
 #include "core/db/data_module.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/limite_arquivo.h"
+#include "tests/support/pico_memoria.h"
 
 namespace {
 
@@ -133,6 +134,21 @@ TEST_F(Profissional, ImportAddsWhatIsMissingOnceAndKeepsAnExistingName) {
             30);
   profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("nao_existe.txt"));
   EXPECT_EQ(cadmed().size(), 2);
+}
+
+// Lines a megabyte long, far more of them than the import may hold: it keeps a block of
+// the file and the columns it reads of each line.
+TEST_F(Profissional, AHugeFileIsImportedWithFlatMemory) {
+  constexpr int kMegas = 96;
+  const QByteArray linha =
+      profissional::RegistroProfissional(kCns1, "JOSE", "225125", "1234560") + QByteArray(1024 * 1024, ' ') + "\r\n";
+  ASSERT_TRUE(EscreveRepetido(b.pasta.arquivo("imp.txt"), {}, linha, kMegas, {}));
+  ASSERT_TRUE(ZeraPicoMemoria());
+  const qint64 antes = PicoMemoria();
+  profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("imp.txt"));
+  EXPECT_LT(PicoMemoria() - antes, 24 * 1024 * 1024);
+  EXPECT_EQ(cadmed(), QStringList{QString(kCns1) + "|JOSE"});
+  EXPECT_EQ(pares(), QStringList{QString(kCns1) + "|225125|1234560"});
 }
 
 TEST_F(Profissional, AStopRequestEndsTheImportAtTheNextLineKeepingTheLinesBefore) {
