@@ -58,13 +58,6 @@ void RecuperaPrograma() {
   if (!Existe(Programa()) && QFileInfo(Copia()).isFile()) DevolveCopia();
 }
 
-// Copies that a kill cut short (ArquivoSaida's temporary names of ZOKMAG.old).
-void ExcluiCopiasCortadas() {
-  const QString prefixo = QStringLiteral(".") + QFileInfo(Copia()).fileName() + QStringLiteral(".*.tmp");
-  QDir pasta(PastaPrograma());
-  for (const QString &nome : pasta.entryList({prefixo}, QDir::Files | QDir::Hidden | QDir::System)) pasta.remove(nome);
-}
-
 }  // namespace
 
 Atualizador::Atualizador() {
@@ -117,7 +110,7 @@ void Atualizador::excluiSetupRecusado() const {
 }
 
 bool Atualizador::guardaPrograma() {
-  ExcluiCopiasCortadas();
+  ArquivoSaida::RemoveSobras(Copia());  // copies that a kill cut short
   QFile origem(Programa());
   if (!Existe(Programa())) return true;  // nothing to keep: the setup brings the program
   if (!origem.open(QIODevice::ReadOnly)) return false;
