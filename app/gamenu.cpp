@@ -112,9 +112,7 @@ void TF_GAMENU::closeEvent(QCloseEvent *event) {
     return;
   }
   // The closing commit writes what was left pending: a failure must not vanish.
-  if (!dm_.DesconectaBanco())
-    MostraErro(QString::fromUtf8("Não foi possível gravar o trabalho pendente ao fechar o banco de dados:\r") +
-               dm_.ultimoErro());
+  if (!dm_.DesconectaBanco()) MostraErro(dm_.ultimoErro());
   QMainWindow::closeEvent(event);
 }
 

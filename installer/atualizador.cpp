@@ -69,13 +69,6 @@ void RecuperaPrograma() {
   if (HaCopia()) DevolveCopia();
 }
 
-// Copies that a kill cut short (ArquivoSaida's temporary names of ZOKMAG.old).
-void ExcluiCopiasCortadas() {
-  const QString prefixo = QStringLiteral(".") + QFileInfo(Copia()).fileName() + QStringLiteral(".*.tmp");
-  QDir pasta(PastaPrograma());
-  for (const QString &nome : pasta.entryList({prefixo}, QDir::Files | QDir::Hidden | QDir::System)) pasta.remove(nome);
-}
-
 }  // namespace
 
 Atualizador::Atualizador() {
@@ -128,7 +121,7 @@ void Atualizador::excluiSetupRecusado() const {
 }
 
 bool Atualizador::guardaPrograma() {
-  ExcluiCopiasCortadas();
+  ArquivoSaida::RemoveSobras(Copia());  // copies that a kill cut short
   // A copy that could not be put back stays the known-good program: never replaced by a
   // copy of what the program's name holds now, and no setup runs before it is back.
   if (HaCopia()) return false;

@@ -1,12 +1,15 @@
 #include "core/base/arquivo_saida.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -15,6 +18,14 @@
 namespace {
 
 constexpr qsizetype kBuffer = 1 << 16;
+
+// True when the test hook makes `chamada` fail; errno then holds its error.
+bool falhaDeTeste(const char *chamada) {
+  if (!ArquivoSaida::FalhaDeTeste) return false;
+  const int erro = ArquivoSaida::FalhaDeTeste(chamada);
+  if (erro != 0) errno = erro;
+  return erro != 0;
+}
 
 [[noreturn]] void Falha(const char *acao, const QString &caminho, int erro) {
   throw std::runtime_error(
@@ -25,7 +36,7 @@ constexpr qsizetype kBuffer = 1 << 16;
 // Writes all of `n` bytes, retrying short writes and interruptions; false with errno set.
 bool escreveTudo(int fd, const char *dados, qsizetype n) {
   while (n > 0) {
-    const ssize_t k = ::write(fd, dados, static_cast<size_t>(n));
+    const ssize_t k = falhaDeTeste("write") ? -1 : ::write(fd, dados, static_cast<size_t>(n));
     if (k < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -50,10 +61,11 @@ void descarregaPasta(const QString &caminho) {
   ::close(fd);
 }
 
-// The permission bits of the regular file at `caminho`, if there is one.
+// The permission bits of the regular file at `caminho`, if there is one. A link there
+// lends nothing: it is replaced, and what it points to is not the file replaced.
 std::optional<mode_t> ModoAnterior(const QString &caminho) {
   struct stat st {};
-  if (::stat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return st.st_mode & 07777;
 }
 
@@ -67,6 +79,29 @@ int abreExclusivo(const QByteArray &nome, mode_t modo) {
 
 }  // namespace
 
+std::function<int(const char *)> ArquivoSaida::FalhaDeTeste;
+
+void ArquivoSaida::RemoveSobras(const QString &caminho) {
+  const QFileInfo fi(caminho);
+  const QRegularExpression re(QStringLiteral("^\\.") + QRegularExpression::escape(fi.fileName()) +
+                              QStringLiteral("\\.[0-9a-f]{1,16}\\.tmp$"));
+  QDirIterator it(fi.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    it.next();
+    if (!re.match(it.fileName()).hasMatch()) continue;
+    const QByteArray nome = QFile::encodeName(it.filePath());
+    // A link under such a name goes as a link: what it points to is never opened.
+    const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      ::unlink(nome.constData());
+      continue;
+    }
+    // A writer of this name at work holds its file locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(nome.constData());
+    ::close(fd);
+  }
+}
+
 QString ArquivoSaida::NomeTemporario(const QString &caminho) {
   const QFileInfo fi(caminho);
   for (;;) {
@@ -78,12 +113,15 @@ QString ArquivoSaida::NomeTemporario(const QString &caminho) {
 
 ArquivoSaida::ArquivoSaida(const QString &caminho, Acesso acesso) : caminho_(caminho), acesso_(acesso) {
   const mode_t modo = acesso == Acesso::SoOperador ? 0600 : 0666;
+  RemoveSobras(caminho);
   for (int tentativa = 0; fd_ < 0; ++tentativa) {
     temporario_ = NomeTemporario(caminho);
     nomeTemporario_ = QFile::encodeName(temporario_);
     fd_ = abreExclusivo(nomeTemporario_, modo);
     if (fd_ < 0 && (errno != EEXIST || tentativa > 10)) Falha("Não foi possível criar o arquivo ", caminho_, errno);
   }
+  // Held until the file is closed: RemoveSobras of another writer leaves it alone.
+  (void)::flock(fd_, LOCK_EX | LOCK_NB);
   // A file replaced keeps its permissions (a settings file protected by the operator
   // stays protected, a report the operator shared stays shared).
   if (const std::optional<mode_t> anterior = ModoAnterior(caminho_)) (void)::fchmod(fd_, *anterior);
@@ -123,10 +161,10 @@ void ArquivoSaida::escreve(const char *dados, qsizetype tamanho) {
 void ArquivoSaida::completa() {
   if (fd_ < 0) throw std::logic_error("ArquivoSaida: concluído duas vezes");
   descarrega();
-  if (::fsync(fd_) != 0) falha("Não foi possível gravar o arquivo ", errno);
+  if (falhaDeTeste("fsync") || ::fsync(fd_) != 0) falha("Não foi possível gravar o arquivo ", errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (::close(fd) != 0 || falhaDeTeste("close")) {
     const int erro = errno;
     ::unlink(nomeTemporario_.constData());
     Falha("Não foi possível gravar o arquivo ", caminho_, erro);
@@ -137,7 +175,7 @@ void ArquivoSaida::completa() {
 void ArquivoSaida::publica() {
   if (!completo_) throw std::logic_error("ArquivoSaida: publicado sem estar completo");
   completo_ = false;
-  if (::rename(nomeTemporario_.constData(), QFile::encodeName(caminho_).constData()) != 0) {
+  if (falhaDeTeste("rename") || ::rename(nomeTemporario_.constData(), QFile::encodeName(caminho_).constData()) != 0) {
     const int erro = errno;
     ::unlink(nomeTemporario_.constData());
     Falha("Não foi possível gravar o arquivo ", caminho_, erro);
@@ -147,23 +185,35 @@ void ArquivoSaida::publica() {
 
 void ArquivoSaida::Publica(const QString &temporario, const QString &caminho, Acesso acesso) {
   const QByteArray tmp = QFile::encodeName(temporario);
-  const int fd = ::open(tmp.constData(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is put in place, never a link: a link would make the final name
+  // point at a file elsewhere.
+  const int fd = ::open(tmp.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP)
+    throw std::runtime_error((QString::fromUtf8("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
+                              temporario + QString::fromUtf8(" é um link simbólico"))
+                                 .toStdString());
   if (fd < 0) Falha("Não foi possível abrir o arquivo ", temporario, errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || ::fsync(fd) != 0) {
+  if (::fstat(fd, &st) != 0 || falhaDeTeste("fsync") || ::fsync(fd) != 0) {
     const int erro = errno;
     ::close(fd);
     Falha("Não foi possível gravar o arquivo ", caminho, erro);
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error((QString::fromUtf8("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
+                              temporario + QString::fromUtf8(" não é um arquivo comum"))
+                                 .toStdString());
+  }
   const std::optional<mode_t> anterior = ModoAnterior(caminho);
   const mode_t modo = anterior ? *anterior : acesso == Acesso::SoOperador ? mode_t{0600} : st.st_mode & 07777;
-  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != modo && ::fchmod(fd, modo) != 0) {
+  if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != modo && (falhaDeTeste("fchmod") || ::fchmod(fd, modo) != 0)) {
     const int erro = errno;
     ::close(fd);
     Falha("Não foi possível proteger o arquivo ", caminho, erro);
   }
   ::close(fd);
-  if (::rename(tmp.constData(), QFile::encodeName(caminho).constData()) != 0)
+  if (falhaDeTeste("rename") || ::rename(tmp.constData(), QFile::encodeName(caminho).constData()) != 0)
     Falha("Não foi possível gravar o arquivo ", caminho, errno);
   descarregaPasta(caminho);
 }

@@ -5,11 +5,13 @@
 // (fsync) and renamed over the final name only once complete, and the folder is
 // flushed after the rename. A kill, a full disk or an error of the caller before
 // conclui leaves the earlier file of the name (or none) and never a cut one; a
-// temporary file not completed is deleted. Every failure raises std::runtime_error
-// naming the final path.
+// temporary file not completed is deleted, and those a kill left are deleted by the
+// next writer of the name. Every failure raises std::runtime_error naming the final
+// path.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class ArquivoSaida {
  public:
@@ -49,7 +51,18 @@ class ArquivoSaida {
   // of the file it replaces, else 0600 for SoOperador) when this process owns it (a file
   // of the local server keeps the server's own mode: the server reads it back), renamed
   // over `caminho`, the folder flushed. Raises on failure, leaving `temporario` in place.
+  // A link or anything but a regular file under `temporario` is refused.
   static void Publica(const QString &temporario, const QString &caminho, Acesso acesso = Acesso::SoOperador);
+  // Deletes the temporary files of `caminho` that a killed writer left beside it (its
+  // hidden ".NAME.<hex>.tmp" names), those of other names and of writers at work kept;
+  // a link under such a name is deleted as a link. Every writer of a name calls it first.
+  static void RemoveSobras(const QString &caminho);
+
+  // For tests only: when set, asked before each system call that writes or publishes a
+  // file ("write", "fsync", "close", "fchmod", "rename", and "link" of the database's
+  // kept copy) with the call's name; an answer other than 0 makes the call fail with
+  // that errno.
+  static std::function<int(const char *chamada)> FalhaDeTeste;
 
  private:
   [[noreturn]] void falha(const char *acao, int erro);

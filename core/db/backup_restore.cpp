@@ -1,6 +1,7 @@
 #include "core/db/backup_restore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <unistd.h>
@@ -65,18 +66,28 @@ void entregaLinhas(const QByteArray &texto, const SaidaServico &saida) {
   }
 }
 
-// Removes a database file of the route: dropped through an attachment when it opens,
-// removed as a file when it does not (a partly restored database stays shut down).
-void removeBanco(const RotaServico &rota, const QByteArray &caminho) {
-  const QString arquivo = QFile::decodeName(caminho);
-  if (!QFileInfo::exists(arquivo)) return;
+// Removes the scratch database of the route. On this machine a link under its name is
+// removed as a link, never followed (what it points to is neither opened nor dropped),
+// and anything but a regular file is left for the restore to fail on; a database file
+// is dropped through an attachment, any other file removed. On a server elsewhere the
+// database is dropped when it opens.
+void removeRascunho(const RotaServico &rota, const QByteArray &caminho) {
+  if (rota.local()) {
+    struct stat st {};
+    if (::lstat(caminho.constData(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode)) {
+      ::unlink(caminho.constData());
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) return;
+  }
   try {
     fb::Attachment att =
         fb::Attachment::attach(rota.nome(caminho), configuracao::UsuarioBanco(), configuracao::SenhaBanco());
     att.dropDatabase();
   } catch (const fb::Error &) {
-    // Not openable: the file itself goes.
-    QFile::remove(arquivo);
+    // Not openable (a partly restored database stays shut down): the file itself goes.
+    if (rota.local()) ::unlink(caminho.constData());
   }
 }
 
@@ -112,8 +123,11 @@ class EntradaNula {
 // refuses the link; the copy keeps the file's permissions.
 void mantemCopia(const QByteArray &banco, const QString &copia) {
   const QByteArray nome = QFile::encodeName(copia);
-  if (::link(banco.constData(), nome.constData()) == 0) return;
-  if (errno == EEXIST) throw std::runtime_error("A cópia do banco de dados de hoje já existe");
+  // The tests' hook stands for a file system that refuses the link.
+  if (!ArquivoSaida::FalhaDeTeste || ArquivoSaida::FalhaDeTeste("link") == 0) {
+    if (::link(banco.constData(), nome.constData()) == 0) return;
+    if (errno == EEXIST) throw std::runtime_error("A cópia do banco de dados de hoje já existe");
+  }
   QFile origem(QFile::decodeName(banco));
   if (!origem.open(QIODevice::ReadOnly))
     throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
@@ -131,6 +145,13 @@ void mantemCopia(const QByteArray &banco, const QString &copia) {
     destino.conclui();
   }
   QFile::setPermissions(copia, origem.permissions());
+}
+
+// On this machine the engine creates the scratch database as a new file, which it never
+// does through a link (the name was cleared by removeRascunho); a server elsewhere
+// replaces whatever its disk holds under the name, out of our reach.
+ServicoBanco::Destino destinoDoRascunho(const RotaServico &rota) {
+  return rota.local() ? ServicoBanco::Destino::Novo : ServicoBanco::Destino::Substitui;
 }
 
 }  // namespace
@@ -160,6 +181,7 @@ void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, co
   // A server on another machine writes the file on its own disk, out of our reach.
   const bool local = rota_.local();
   const QString final = QFile::decodeName(arquivo);
+  if (local) ArquivoSaida::RemoveSobras(final);
   const QString temporario = local ? ArquivoSaida::NomeTemporario(final) : final;
   QByteArray spb = pedido(isc_action_svc_backup, banco, QFile::encodeName(temporario));
   poeNumero(spb, isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
@@ -183,9 +205,11 @@ void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, co
   }
 }
 
-void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida) {
+void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida,
+                           Destino destino) {
   QByteArray spb = pedido(isc_action_svc_restore, banco, arquivo);
-  poeNumero(spb, isc_spb_options, isc_spb_res_replace | isc_spb_res_use_all_space);
+  poeNumero(spb, isc_spb_options,
+            (destino == Destino::Substitui ? isc_spb_res_replace : isc_spb_res_create) | isc_spb_res_use_all_space);
   poeNumero(spb, isc_spb_res_buffers, 3000);
   poeNumero(spb, isc_spb_res_page_size, 4096);
   {
@@ -279,11 +303,11 @@ void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &a
   try {
     if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
     // A scratch database left by an interrupted run goes first.
-    removeBanco(rota, rascunho);
+    removeRascunho(rota, rascunho);
     try {
-      servico.Restore(backup, rascunho, saida);
+      servico.Restore(backup, rascunho, saida, destinoDoRascunho(rota));
     } catch (...) {
-      removeBanco(rota, rascunho);
+      removeRascunho(rota, rascunho);
       throw;
     }
     if (rota.local()) {
@@ -292,14 +316,14 @@ void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &a
       try {
         ArquivoSaida::Publica(QFile::decodeName(rascunho), QFile::decodeName(banco));
       } catch (...) {
-        removeBanco(rota, rascunho);
+        removeRascunho(rota, rascunho);
         throw;
       }
     } else {
       // Only the server can write its files: the backup, now known good, is restored
       // over the database. A run cut short leaves it shut down, which the next
       // connection reports (TRUX_Data_Module::ConectaBanco).
-      removeBanco(rota, rascunho);
+      removeRascunho(rota, rascunho);
       servico.Restore(backup, banco, saida);
     }
   } catch (...) {
@@ -438,8 +462,8 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
     try {
       ServicoBanco svc(rota);
       if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-      removeBanco(rota, rascunho);
-      svc.Restore(QFile::encodeName(arq.backup), rascunho, saida);
+      removeRascunho(rota, rascunho);
+      svc.Restore(QFile::encodeName(arq.backup), rascunho, saida, destinoDoRascunho(rota));
       svc.Desativa();
       if (!retomada) {
         mantemCopia(rota.caminho, arq.copia);
@@ -451,7 +475,7 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
       return ResultadoManutencao::Concluida;
     } catch (const std::exception &) {
       dm.DesconectaBanco();
-      if (!substituido) removeBanco(rota, rascunho);
+      if (!substituido) removeRascunho(rota, rascunho);
       // The database was not replaced: its second name is no kept copy of today.
       if (mantida && !substituido) QFile::remove(arq.copia);
       dm.ConectaBanco();

@@ -43,9 +43,12 @@ class ServicoBanco {
   // Backup of `banco` (a plain path of the route) into `arquivo`, with verbose
   // output, limbo transactions ignored and the non-transportable format.
   void Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida);
-  // Restore of `arquivo` into `banco`, replacing it, with verbose output, all space
-  // used, 3000 page buffers and page size 4096.
-  void Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida);
+  // Restore of `arquivo` into `banco`, with verbose output, all space used, 3000 page
+  // buffers and page size 4096. Substitui replaces a database there; Novo creates a new
+  // file and fails when the name is taken.
+  enum class Destino { Substitui, Novo };
+  void Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida,
+               Destino destino = Destino::Substitui);
   // Detaches from the service manager.
   void Desativa();
   bool ativo() const { return svc_.isOpen(); }

@@ -182,7 +182,8 @@ bool TRUX_Data_Module::DesconectaBanco() {
     ultimoErro_.clear();
     return true;
   } catch (const fb::Error &e) {
-    ultimoErro_ = e.text();
+    ultimoErro_ =
+        QString::fromUtf8("Não foi possível gravar o trabalho pendente ao fechar o banco de dados:\r") + e.text();
     return false;
   }
 }

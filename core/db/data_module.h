@@ -61,7 +61,8 @@ class TRUX_Data_Module {
   // keys arriving in no order): with forced writes every row would then wait for one
   // page written back to the disk.
   static constexpr int kPaginasCache = 8192;
-  // Commits pending work and closes the connection. False when that failed.
+  // Commits pending work and closes the connection. False when that failed; ultimoErro()
+  // then holds the system's sentence and the database's text.
   bool DesconectaBanco();
   // Creates the tables and starting rows of a new database (marker "0103").
   void CriaBanco();

@@ -3,14 +3,21 @@
 
 #include "core/db/backup_restore.h"
 
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "core/db/data_module.h"
 #include "core/base/pasta_programa.h"
+#include "tests/support/falha_provocada.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/linhas_uid.h"
 #include "tests/support/modos_arquivo.h"
@@ -36,6 +43,32 @@ QString fazBackup(TRUX_Data_Module &dm, const QString &arquivo) {
   svc.Backup(RotaDoBanco(dm.databaseName()).caminho, QFile::encodeName(arquivo), {});
   svc.Desativa();
   return arquivo;
+}
+
+// A digest of the bytes of `caminho` ("" when it does not open).
+QByteArray resumo(const QString &caminho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(&f);
+  return h.result().toHex();
+}
+
+// The text of what `f` raised, or "" when it raised nothing.
+template <class F>
+std::string erroDe(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+  return {};
+}
+
+// What lies under `caminho` itself (a link is not followed): S_IFREG, S_IFLNK..., 0 for nothing.
+mode_t tipoDe(const QString &caminho) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 }  // namespace
@@ -95,9 +128,9 @@ TEST(BackupRestore, RestoreAndMaintenanceKeepTheDatabaseMode) {
   BancoTeste b;
   insereLinha(b.dm, "A");
   const QString banco = QFile::decodeName(b.dm.databaseName());
+  const QString backup = b.pasta.arquivo("copia.GDK");
+  ConfereModos(backup, [&](const QString &c) { fazBackup(b.dm, c); });
   const mode_t mascara = ::umask(022);
-  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
-  EXPECT_EQ(ModoDe(backup), 0600);
   QDate dia(2026, 12, 15);
   for (const int modo : {0640, 0600, 0660}) {
     SCOPED_TRACE(modo);
@@ -241,6 +274,137 @@ TEST(Manutencao, StageTwoFailureBeforeTheRenameLeavesTheDatabase) {
   EXPECT_FALSE(QFileInfo::exists(arq.copia));
 }
 
+// A link planted under the scratch database's name is removed as a link: the database it
+// points to is neither dropped nor replaced, nothing is made where a dangling one points,
+// and the database stays a file of its own folder.
+TEST(BackupRestore, AScratchNameHeldByALinkIsNeverFollowed) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  const QString banco = QFile::decodeName(b.dm.databaseName());
+  const QString rascunho = banco + ".tmp";
+  QTemporaryDir fora;
+  const QString alheio = b.pasta.copiaModelo(fora.path());  // another database
+  const QByteArray alheioAntes = resumo(alheio);
+  ASSERT_FALSE(alheioAntes.isEmpty());
+  QDate dia(2026, 12, 15);
+  int caso = 0;
+  for (const bool manutencao : {false, true}) {
+    for (const QString &alvo : {alheio, fora.filePath("nada.GDB")}) {
+      SCOPED_TRACE((manutencao ? "maintenance, " : "restore, ") + alvo.toStdString());
+      insereLinha(b.dm, "B" + QByteArray::number(++caso));
+      const QStringList antes = linhas(b.dm);
+      ASSERT_TRUE(QFile::link(alvo, rascunho));
+      if (manutencao) {
+        EXPECT_EQ(ExecutaManutencao(b.dm, dia, {}), ResultadoManutencao::Concluida);
+        EXPECT_EQ(linhas(b.dm), antes);
+        dia = dia.addDays(1);
+      } else {
+        ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+        RestauraBanco(b.dm, svc, backup, {});
+        EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+      }
+      EXPECT_EQ(tipoDe(banco), S_IFREG);
+      EXPECT_EQ(tipoDe(rascunho), 0u);
+      EXPECT_EQ(resumo(alheio), alheioAntes);
+      EXPECT_EQ(tipoDe(fora.filePath("nada.GDB")), 0u);
+    }
+  }
+}
+
+// A failed closing commit stops the restore before anything is touched, and says so in
+// the system's words before the engine's.
+TEST(BackupRestore, AFailedClosingCommitIsToldInPortuguese) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  insereLinha(b.dm, "B");
+  b.dm.exec("UPDATE S_CTR SET CTR_NOME = 'PENDENTE'");
+  // Another connection cuts this one off: the closing commit fails.
+  b.executaFora("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+  ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+  const std::string erro = erroDe([&] { RestauraBanco(b.dm, svc, backup, {}); });
+  const std::string frase = "Não foi possível gravar o trabalho pendente ao fechar o banco de dados:\r";
+  EXPECT_EQ(erro.rfind(frase, 0), 0u) << erro;
+  EXPECT_GT(erro.size(), frase.size() + 10) << erro;  // the engine's text follows
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+}
+
+// The restored and checked database fails to take the database's place: the database is
+// as it was, connected, the scratch gone, and the error names the database file.
+TEST(BackupRestore, AReplaceThatFailsAfterTheCheckLeavesTheDatabase) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  insereLinha(b.dm, "B");
+  const QString banco = QFile::decodeName(b.dm.databaseName());
+  for (const char *chamada : {"fsync", "rename"}) {
+    SCOPED_TRACE(chamada);
+    FalhaProvocada falha({{chamada, 0, EIO}});
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    EXPECT_EQ(erroDe([&] { RestauraBanco(b.dm, svc, backup, {}); }),
+              ("Não foi possível gravar o arquivo " + banco + ": " + std::strerror(EIO)).toStdString());
+    EXPECT_EQ(falha.falhas(), 1);
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+    EXPECT_EQ(tipoDe(banco + ".tmp"), 0u);
+  }
+}
+
+// Where the file system refuses the hard link, today's kept copy is a copy of the file;
+// a copy or a rename that fails leaves the database as it was and no kept copy.
+TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const RotaServico rota = RotaDoBanco(b.dm.databaseName());
+  const QString banco = QFile::decodeName(rota.caminho);
+  ASSERT_EQ(::chmod(rota.caminho.constData(), 0640), 0);
+  struct Caso {
+    const char *nome;
+    std::initializer_list<FalhaProvocada::Regra> regras;
+    ResultadoManutencao resultado;
+  } casos[] = {
+      {"link refused", {{"link", 1, EXDEV}}, ResultadoManutencao::Concluida},
+      {"copy fails", {{"link", 1, EXDEV}, {"write", 1, ENOSPC}}, ResultadoManutencao::FalhaEtapa2Intacto},
+      // The first rename puts the backup in place, the second the rebuilt database.
+      {"replace fails", {{"rename", 2, EIO}}, ResultadoManutencao::FalhaEtapa2Intacto},
+  };
+  QDate dia(2026, 12, 15);
+  int caso = 0;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QByteArray uid = "B" + QByteArray::number(++caso);
+    insereLinha(b.dm, uid);
+    const QStringList antes = linhas(b.dm);
+    const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
+    ResultadoManutencao r;
+    {
+      FalhaProvocada falha(c.regras);
+      r = ExecutaManutencao(b.dm, dia, {});
+      EXPECT_EQ(falha.falhas(), static_cast<int>(c.regras.size()));
+    }
+    EXPECT_EQ(r, c.resultado);
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), antes);
+    EXPECT_EQ(ModoDe(banco), 0640);
+    EXPECT_EQ(tipoDe(banco + ".tmp"), 0u);
+    const QStringList copias =
+        QDir(b.pasta.path()).entryList({"*" + QFileInfo(arq.copia).fileName() + "*"}, QDir::Files | QDir::Hidden);
+    if (c.resultado == ResultadoManutencao::Concluida) {
+      ASSERT_EQ(copias, QStringList{QFileInfo(arq.copia).fileName()});
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(arq.copia).constData(), &st), 0);
+      EXPECT_EQ(st.st_nlink, 1u);  // a file of its own
+      EXPECT_EQ(ModoDe(arq.copia), 0640);
+      EXPECT_TRUE(BancoIntegro(rota, QFile::encodeName(arq.copia)));
+    } else {
+      EXPECT_EQ(copias, QStringList{});
+    }
+    dia = dia.addDays(1);
+  }
+}
+
 // ---------------------------------------------------------------------------- server route
 
 namespace {
@@ -251,13 +415,14 @@ QString pastaNoServidor() {
   return dir;
 }
 
-// A program folder the server can write into and a database on the server route.
+// A program folder the server can write into and a database on the server route
+// ("localhost:", or a host name for a server on another machine).
 struct BancoNoServidor {
-  BancoNoServidor() : dir(pastaNoServidor()) {
+  explicit BancoNoServidor(const QString &servidor = QStringLiteral("localhost:")) : dir(pastaNoServidor()) {
     pasta.escreve("ZOKMAG.cfg", "[BANCO]\nUSUARIO=SYSDBA\nSENHA=" + SenhaServidorTeste() + "\n");
     QFile::setPermissions(pasta.path(), kTodos);
     pasta.copiaModelo(dir);
-    dm.ApontaBanco("localhost:" + dir);
+    dm.ApontaBanco(servidor + dir);
     if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
     dm.CriaBanco();
   }
@@ -323,4 +488,40 @@ TEST(ManutencaoServidor, UsesThePlainPathAndLeavesTheDatabaseOnFailure) {
   EXPECT_FALSE(QFileInfo::exists(b.dir + "/ZOKMAG16122026.GDB"));
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A", "B"}));
+}
+
+// A server on another machine (here the test server under its address): its services
+// rename the old file aside and restore under the database's name; when that restore
+// fails, the old file is put back and connected.
+TEST(ManutencaoServidor, AServerElsewhereRebuildsAndPutsTheOldFileBackOnFailure) {
+  ZOK_REQUIRE_SERVER();
+  BancoNoServidor b(QStringLiteral("127.0.0.1:"));
+  ASSERT_FALSE(RotaDoBanco(b.dm.databaseName()).local());
+  insereLinha(b.dm, "A");
+  const QString banco = b.dir + "/ZOKMAG.GDB";
+  const QDate hoje(2026, 12, 15);
+
+  // A restore from elsewhere: through a scratch database, then over the database.
+  const QString backup = fazBackup(b.dm, b.pasta.path() + "/copia.GDK");
+  insereLinha(b.dm, "B");
+  {
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    RestauraBanco(b.dm, svc, backup, {});
+  }
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+  EXPECT_EQ(tipoDe(banco + ".tmp"), 0u);
+
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(tipoDe(b.dir + "/ZOKMAG15122026.GDB"), S_IFREG);
+  EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+
+  // The next day the server may not create files in the database folder: the old file
+  // is renamed aside, the restore under its name fails, and it comes back.
+  insereLinha(b.dm, "C");
+  ASSERT_TRUE(QFile::setPermissions(b.dir, kTodos & ~(QFile::WriteGroup | QFile::WriteOther)));
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje.addDays(1), {}), ResultadoManutencao::FalhaEtapa2);
+  QFile::setPermissions(b.dir, kTodos);
+  EXPECT_EQ(tipoDe(b.dir + "/ZOKMAG16122026.GDB"), 0u);
+  EXPECT_TRUE(b.dm.connected());
+  EXPECT_EQ(linhas(b.dm), QStringList({"A", "C"}));
 }

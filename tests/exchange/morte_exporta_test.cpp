@@ -78,6 +78,6 @@ TEST(MorteExporta, KilledWhileWritingLeavesTheEarlierFile) {
   ASSERT_EQ(registros.size(), kLinhas + 2);  // header, records, and "" after the last CR LF
   // The header counts itself.
   EXPECT_TRUE(registros[0].startsWith("01#ZOK#201512003001")) << registros[0].constData();
-  // No temporary file is left by a completed run; the killed one's may stay hidden.
-  for (const QString &n : QDir(pasta.path()).entryList(QDir::Files)) EXPECT_EQ(n, QStringLiteral("PAab----.DEZ"));
+  // No temporary file is left by a completed run, and the killed one's went with it.
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"PAab----.DEZ"});
 }
