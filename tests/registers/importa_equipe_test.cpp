@@ -46,6 +46,10 @@ TEST(LinhaEquipe, CutsTrimsAndZeroFills) {
   EXPECT_TRUE(curta.nome.isEmpty());
   EXPECT_TRUE(curta.ine.isEmpty());
   EXPECT_EQ(equipe::CompetenciaDoCabecalho("201402XYZ"), "201402");
+  const equipe::Equipe tab = equipe::LeLinhaEquipe(
+      LinhaEquipe("355030", "1234560", "1", "1", QByteArray("EQUIPE\tDA\x01VILA"), "01", "", "", "\t1"));
+  EXPECT_EQ(tab.nome, "EQUIPE DA VILA") << "a control byte parts the words as a blank";
+  EXPECT_EQ(tab.ine, "1");
 }
 
 class ImportaEquipe : public ::testing::Test {
@@ -67,7 +71,7 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
 
   b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
   b.dm.commit();
-  EXPECT_EQ(LeitorLinhas::Conta(arquivo), 5) << "header, three teams and a blank line";
+  EXPECT_EQ(equipe::ContaLinhasEquipes(arquivo), 5) << "header, three teams and a blank line";
   equipe::EsvaziaEquipes(b.dm);
   std::vector<int> andamento;
   LeitorLinhas linhas(arquivo, equipe::kTamanhoLinhaEquipe);
@@ -116,6 +120,21 @@ TEST_F(ImportaEquipe, AnEntryLargerThan256MBIsAnExtractionError) {
   // Exactly the limit is taken.
   ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes, ' '));
   EXPECT_EQ(QFileInfo(equipe::ExtraiArquivoEquipes(grande)).size(), equipe::kTamanhoMaximoArquivoEquipes);
+}
+
+// The stated size is only the archive's word: an entry that holds more than its header
+// says is counted as it is read and refused at the limit.
+TEST_F(ImportaEquipe, AnEntryHoldingMoreThanItsHeaderStatesIsRefusedAtTheLimit) {
+  const QString grande = b.pasta.arquivo("grande.zip");
+  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
+  ASSERT_TRUE(DeclaraTamanho(grande, 1000));
+  try {
+    equipe::ExtraiArquivoEquipes(grande);
+    FAIL() << "no error";
+  } catch (const equipe::ErroExtracao &e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(extraido()));
 }
 
 TEST_F(ImportaEquipe, AnArchiveWithoutTheEntryLeavesNoStaleFile) {
