@@ -91,6 +91,7 @@ void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
           (fila ? impressora.printerName() : impressora.outputFileName()));
   };
 
+  ImpressaoEmArquivo emArquivo(impressora);
   // The painter ends the job when it goes out of scope, also after a failure.
   QPainter p;
   if (!p.begin(&impressora)) falhou();
@@ -108,5 +109,6 @@ void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
     y += medidas.lineSpacing();
   }
   if (!p.end()) falhou();
+  emArquivo.conclui();
   ConfereEnvioFila(impressora);
 }
