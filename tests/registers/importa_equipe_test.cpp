@@ -105,36 +105,29 @@ TEST_F(ImportaEquipe, TheExactlyNamedEntryWinsOverAnEarlierBaseNameMatch) {
   EXPECT_EQ(Le(arquivo), "primeiro");
 }
 
+// The stated size is only the archive's word: an entry whose header states less than it
+// holds is counted as it is read and refused at the limit as well.
 TEST_F(ImportaEquipe, AnEntryLargerThan256MBIsAnExtractionError) {
   const QString grande = b.pasta.arquivo("grande.zip");
-  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
-  EXPECT_LT(QFileInfo(grande).size(), 1024 * 1024);
-  b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
-  try {
-    equipe::ExtraiArquivoEquipes(grande);
-    FAIL() << "no error";
-  } catch (const equipe::ErroExtracao &e) {
-    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+  for (const bool declaraMenos : {false, true}) {
+    SCOPED_TRACE(declaraMenos ? "the header states 1000 bytes" : "the header states the entry's size");
+    ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
+    if (declaraMenos) {
+      ASSERT_TRUE(DeclaraTamanho(grande, 1000));
+    }
+    EXPECT_LT(QFileInfo(grande).size(), 1024 * 1024);
+    b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
+    try {
+      equipe::ExtraiArquivoEquipes(grande);
+      ADD_FAILURE() << "no error";
+    } catch (const equipe::ErroExtracao &e) {
+      EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(extraido()));
   }
-  EXPECT_FALSE(QFile::exists(extraido()));
   // Exactly the limit is taken.
   ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes, ' '));
   EXPECT_EQ(QFileInfo(equipe::ExtraiArquivoEquipes(grande)).size(), equipe::kTamanhoMaximoArquivoEquipes);
-}
-
-// The stated size is only the archive's word: an entry that holds more than its header
-// says is counted as it is read and refused at the limit.
-TEST_F(ImportaEquipe, AnEntryHoldingMoreThanItsHeaderStatesIsRefusedAtTheLimit) {
-  const QString grande = b.pasta.arquivo("grande.zip");
-  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
-  ASSERT_TRUE(DeclaraTamanho(grande, 1000));
-  try {
-    equipe::ExtraiArquivoEquipes(grande);
-    FAIL() << "no error";
-  } catch (const equipe::ErroExtracao &e) {
-    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
-  }
-  EXPECT_FALSE(QFile::exists(extraido()));
 }
 
 TEST_F(ImportaEquipe, AnArchiveWithoutTheEntryLeavesNoStaleFile) {

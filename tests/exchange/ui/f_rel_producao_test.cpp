@@ -276,6 +276,19 @@ struct RelatoriosBandas : ::testing::Test {
                         "SP",    "SMS",      "12345678000190", QDateTime(QDate(2015, 3, 7), QTime(10, 20, 30))};
     EXPECT_EQ(bandas::Desenha(t, Linhas(t), c, pdf), 1);
   }
+  // Opens the exclusion report's preview and prints from it, its print dialog answered by
+  // `responde`; the opener's error is raised.
+  void ImprimeDaPrevia(const std::function<void(QDialog *)> &responde) {
+    quandoAberto<QPrintPreviewDialog>([responde](QPrintPreviewDialog *d) {
+      QAction *imprime = nullptr;  // the toolbar's action has no object name
+      for (QAction *a : d->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Print")) imprime = a;
+      if (!imprime) return d->reject();
+      quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); }, responde);
+      imprime->trigger();
+    });
+    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+  }
 };
 
 TEST_F(RelatoriosBandas, AdvertenciaSelecionaEAgrupa) {
@@ -321,17 +334,8 @@ TEST_F(RelatoriosBandas, ImpressaoRecusadaPelaFila) {
   ZOK_PREPARA_FILAS();
   b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
   bool escolheu = false;
-  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
-    QAction *imprime = nullptr;  // the toolbar's action has no object name
-    for (QAction *a : d->findChildren<QAction *>())
-      if (a->text() == QStringLiteral("Print")) imprime = a;
-    if (!imprime) return d->reject();
-    quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); },
-                 [&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
-    imprime->trigger();
-  });
   try {
-    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+    ImprimeDaPrevia([&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error &e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
@@ -345,17 +349,8 @@ TEST_F(RelatoriosBandas, ImpressaoDaPreviaEmArquivoSoParaOOperador) {
   b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
   const QString arquivo = dir.filePath(QStringLiteral("previa.pdf"));
   bool escolheu = false;
-  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
-    QAction *imprime = nullptr;  // the toolbar's action has no object name
-    for (QAction *a : d->findChildren<QAction *>())
-      if (a->text() == QStringLiteral("Print")) imprime = a;
-    if (!imprime) return d->reject();
-    quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); },
-                 [&](QDialog *p) { escolheu = EscolheArquivo(p, arquivo); });
-    imprime->trigger();
-  });
   const mode_t mascara = ::umask(022);
-  AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+  ImprimeDaPrevia([&](QDialog *p) { escolheu = EscolheArquivo(p, arquivo); });
   ::umask(mascara);
   ASSERT_TRUE(escolheu) << "the preview's print dialog did not offer printing to a file";
   EXPECT_EQ(ModoDe(arquivo), 0600);
