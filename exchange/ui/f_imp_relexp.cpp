@@ -86,10 +86,9 @@ void TFImp_Relexp::BitBtn2Click() {
 void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
   const bool fila = impressora.outputFormat() == QPrinter::NativeFormat;
   if (fila) DefineImpressoraPadrao(impressora.printerName());
-  auto falhou = [&] {
-    Falha(QString::fromUtf8("Não foi possível imprimir em ") +
-          (fila ? impressora.printerName() : impressora.outputFileName()));
-  };
+  // Named before a print to file writes under a temporary name.
+  const QString destino = fila ? impressora.printerName() : impressora.outputFileName();
+  auto falhou = [&] { Falha(QString::fromUtf8("Não foi possível imprimir em ") + destino); };
 
   ImpressaoEmArquivo emArquivo(impressora);
   // The painter ends the job when it goes out of scope, also after a failure.
