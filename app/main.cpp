@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include <QEvent>
 #include <QWidget>
@@ -25,9 +26,27 @@ class AvisoDeJanelas : public QObject {
   }
 };
 
+// True when Qt has somewhere to show the windows: a display of X11 or Wayland, or a
+// platform named (QT_QPA_PLATFORM or "-platform"). Without one Qt would abort with
+// its own English text.
+bool TemSessaoGrafica(int argc, char **argv) {
+  for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(v)) return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (!TemSessaoGrafica(argc, argv)) {
+    std::fputs(
+        "O ZOK Eletrônico precisa de uma sessão gráfica: inicie-o na área de trabalho do sistema "
+        "(nenhuma tela encontrada em DISPLAY ou WAYLAND_DISPLAY).\n",
+        stderr);
+    return 1;
+  }
   BloqueiaSinaisDeEncerramento();
   AplicacaoZok app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZOK Eletrônico"));

@@ -81,9 +81,15 @@ QString TamanhoExcedido() {
   return QStringLiteral("o arquivo tem mais de %1 MB").arg(kTamanhoMaximoArquivoEquipes / (1024 * 1024));
 }
 
-// Bytes [inicio, inicio + tamanho) of the line (1-based start), trimmed.
+// Bytes [inicio, inicio + tamanho) of the line (1-based start), a control byte as a
+// blank, trimmed.
 QByteArray Coluna(const QByteArray &linha, int inicio, int tamanho) {
-  return texto::Trim(linha.mid(inicio - 1, tamanho));
+  return texto::Trim(texto::ControlesEmBranco(linha.mid(inicio - 1, tamanho)));
+}
+
+// A line after the header that the import stores: not blank, in its kept bytes or past them.
+bool LinhaDeEquipe(const QByteArray &linha, const LeitorLinhas &linhas) {
+  return !texto::EmBranco(linha) || linhas.textoAlem();
 }
 
 }  // namespace
@@ -163,6 +169,19 @@ Equipe LeLinhaEquipe(const QByteArray &l) {
   return e;
 }
 
+qsizetype ContaLinhasEquipes(const QString &arquivo) {
+  LeitorLinhas linhas(arquivo, kTamanhoLinhaEquipe);
+  QByteArray linha;
+  qsizetype total = 0;
+  bool temEquipe = false;
+  while (linhas.proxima(linha)) {
+    if (total > 0 && !temEquipe) temEquipe = LinhaDeEquipe(linha, linhas);
+    ++total;
+  }
+  if (!temEquipe) FalhaExtracao(QStringLiteral("o arquivo não tem nenhuma equipe"));
+  return total;
+}
+
 void EsvaziaEquipes(TRUX_Data_Module &dm) {
   try {
     Query &q = dm.QryAux;
@@ -188,7 +207,7 @@ void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::funct
         "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_INE) VALUES (:ESF_CMP, :ESF_IBGE, :ESF_CNES, :ESF_SEQ, "
         ":ESF_AREA, :ESF_NOME, :ESF_TIPO, :ESF_DT_VIGENCIA_INICIAL, :ESF_DT_VIGENCIA_FINAL, :ESF_INE)");
     for (int feitas = 2; linhas.proxima(linha); ++feitas) {
-      if (!texto::EmBranco(linha) || linhas.textoAlem()) {
+      if (LinhaDeEquipe(linha, linhas)) {
         const Equipe e = LeLinhaEquipe(linha);
         q.setParam("ESF_CMP", competencia);
         q.setParam("ESF_IBGE", e.ibge);

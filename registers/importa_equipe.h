@@ -41,9 +41,15 @@ struct Equipe {
 };
 // The competence of the header line (its first 6 bytes).
 QByteArray CompetenciaDoCabecalho(const QByteArray &cabecalho);
-// The fields of one team line, trimmed, the sequence and the area zero-filled to 8 and 4;
+// The fields of one team line, each control byte a blank, trimmed, the sequence and the area zero-filled to 8 and 4;
 // columns beyond a short line give empty values.
 Equipe LeLinhaEquipe(const QByteArray &linha);
+
+// The number of lines of an extracted team file, counted as LeitorLinhas gives them. A
+// file with no team line (empty, or its header alone) raises ErroExtracao: importing it
+// would empty the table and report a damaged download as a success. A file that cannot
+// be read raises std::runtime_error.
+qsizetype ContaLinhasEquipes(const QString &arquivo);
 
 // "DELETE FROM S_EQESF", committed; on error the shared transaction is rolled back and
 // the error raised.

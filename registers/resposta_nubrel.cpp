@@ -152,7 +152,8 @@ int Inteiro(const QString &valor) {
 
 QByteArray Texto(const No &pai, QStringView nome) {
   const No *e = pai.filho(nome);
-  return e ? texto::deQString(e->texto()) : QByteArray();
+  // The service's text is outside input: no control character reaches a field.
+  return e ? texto::ControlesEmBranco(texto::deQString(e->texto())) : QByteArray();
 }
 
 int Inteiro(const No &pai, QStringView nome) {

@@ -25,6 +25,8 @@ int byteDe(char16_t u) {
 }
 
 bool branco(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+// A control character of the text (CR, LF, TAB, ...).
+constexpr bool controle(unsigned c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
@@ -62,6 +64,20 @@ QByteArray TrimRight(const QByteArray &s) {
   qsizetype n = s.size();
   while (n > 0 && branco(s[n - 1])) --n;
   return s.left(n);
+}
+
+QByteArray ControlesEmBranco(const QByteArray &s) {
+  QByteArray out = s;
+  for (char &c : out)
+    if (controle(static_cast<unsigned char>(c))) c = ' ';
+  return out;
+}
+
+QString ControlesEmBranco(const QString &s) {
+  QString out = s;
+  for (QChar &c : out)
+    if (controle(c.unicode())) c = QLatin1Char(' ');
+  return out;
 }
 
 QByteArray SemBrancosFinais(const QByteArray &s) {
@@ -111,7 +127,7 @@ QByteArray SemControles(const QByteArray &s) {
   out.reserve(s.size());
   for (char c : s) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) out.append(c);
+    if (!controle(b)) out.append(c);
   }
   return out;
 }

@@ -22,6 +22,11 @@ inline QByteArray cp(const char *utf8) { return deQString(QString::fromUtf8(utf8
 QByteArray Trim(const QByteArray &s);
 QByteArray TrimLeft(const QByteArray &s);
 QByteArray TrimRight(const QByteArray &s);
+// Text from outside (a service's answer, pasted text) before a field takes it: each
+// control character (below 0x20, or 0x7F) becomes a blank, so the words around a TAB or
+// a line break never run together. The length stays.
+QByteArray ControlesEmBranco(const QByteArray &s);
+QString ControlesEmBranco(const QString &s);
 // Removes trailing blanks (0x20) only: the text as the database compares it.
 QByteArray SemBrancosFinais(const QByteArray &s);
 inline bool EmBranco(const QByteArray &s) { return Trim(s).isEmpty(); }

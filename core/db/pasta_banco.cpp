@@ -59,14 +59,21 @@ bool CriaBancoNovo(TRUX_Data_Module &dm, const QString &pasta) {
     MostraErro("Arquivo " + modelo + QString::fromUtf8(" não encontrado!"));
     return false;
   }
-  if (!QFile::copy(origem, banco)) {
-    MostraErro("Erro ao copiar o Arquivo " + modelo + " para " + banco);
-    return false;
-  }
   auto descarta = [&] {
     dm.DesconectaBanco();
     QFile::remove(banco);
   };
+  if (!QFile::copy(origem, banco)) {
+    MostraErro("Erro ao copiar o Arquivo " + modelo + " para " + banco);
+    return false;
+  }
+  // The copy takes the template's mode; the database will hold every patient: readable
+  // by the operator only, before anything is written into it.
+  if (!QFile::setPermissions(banco, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    descarta();
+    MostraErro(QString::fromUtf8("Não foi possível proteger o arquivo ") + banco);
+    return false;
+  }
   if (conecta(dm, p) == ConexaoPasta::Falhou) {
     descarta();
     MostraErro("Erro ao conectar ao banco :" + banco);

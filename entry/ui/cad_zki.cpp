@@ -217,6 +217,9 @@ void TFCad_ZKI::Def(QLineEdit *e, const QByteArray &t) {
   const int antes = Tag();
   setTag(1);
   e->setText(texto::paraQString(t));
+  // A field the focus is already in shows its new text selected, as on entering it:
+  // what the operator types then replaces it.
+  if (e->hasFocus()) e->selectAll();
   setTag(antes);
 }
 

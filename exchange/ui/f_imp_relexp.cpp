@@ -86,11 +86,11 @@ void TFImp_Relexp::BitBtn2Click() {
 void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
   const bool fila = impressora.outputFormat() == QPrinter::NativeFormat;
   if (fila) DefineImpressoraPadrao(impressora.printerName());
-  auto falhou = [&] {
-    Falha(QString::fromUtf8("Não foi possível imprimir em ") +
-          (fila ? impressora.printerName() : impressora.outputFileName()));
-  };
+  // Named before a print to file writes under a temporary name.
+  const QString destino = fila ? impressora.printerName() : impressora.outputFileName();
+  auto falhou = [&] { Falha(QString::fromUtf8("Não foi possível imprimir em ") + destino); };
 
+  ImpressaoEmArquivo emArquivo(impressora);
   // The painter ends the job when it goes out of scope, also after a failure.
   QPainter p;
   if (!p.begin(&impressora)) falhou();
@@ -108,5 +108,6 @@ void TFImp_Relexp::ImprimeEm(QPrinter &impressora) {
     y += medidas.lineSpacing();
   }
   if (!p.end()) falhou();
+  emArquivo.conclui();
   ConfereEnvioFila(impressora);
 }

@@ -1,6 +1,7 @@
 #include "exchange/ui/f_rel_producao.h"
 
 #include <QFileDialog>
+#include <optional>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShowEvent>
@@ -89,6 +90,8 @@ void TF_REL_Producao::btnSalvarClick() {
     GuardaExecucao guarda(*this, {}, false);
     ok = Protegido([&] {
       CursorDeEspera ampulheta;  // the hourglass while the report is written
+      std::optional<ImpressaoEmArquivo> emArquivo;
+      if (impressora) emArquivo.emplace(*impressora_);
       Relatorio r;
       relprod::ConfiguraRelatorio(r, o);
       r.SaidaImpressora = impressora;
@@ -102,6 +105,7 @@ void TF_REL_Producao::btnSalvarClick() {
         r.Impressora = impressora_.get();
       }
       relprod::GeraRelatorio(dm_, o, r, testaParada());
+      if (emArquivo) emArquivo->conclui();
       if (r.ImpressaoIniciada()) ConfereEnvioFila(*impressora_);
     });
   }

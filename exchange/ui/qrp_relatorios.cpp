@@ -31,7 +31,9 @@ void TQrpRelatorio::Preview(QWidget *parent, const TestaParada &parar) {
   std::exception_ptr erro;
   connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *p) {
     try {
+      ImpressaoEmArquivo emArquivo(*p);
       bandas::Desenha(tipo_, linhas, c, *p, parar);
+      emArquivo.conclui();
       ConfereEnvioFila(*p);
     } catch (...) {
       erro = std::current_exception();

@@ -87,7 +87,10 @@ void TFrmImportaEquipe::btnGravarClick() {
       return;
     }
     try {
-      total = LeitorLinhas::Conta(arquivo);
+      total = equipe::ContaLinhasEquipes(arquivo);
+    } catch (const equipe::ErroExtracao &) {
+      resultado = Resultado::ErroExtracao;
+      return;
     } catch (const std::exception &) {
       resultado = Resultado::ErroPadrao;
       erro = std::current_exception();

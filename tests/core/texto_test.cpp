@@ -45,3 +45,9 @@ TEST(Texto, UpperCaseKeepsOneBytePerCharacter) {
 TEST(Texto, ControlCharactersAreRemovedBeforeStoring) {
   EXPECT_EQ(texto::SemControles("a\r\nb\tc\x7f"), QByteArray("abc"));
 }
+
+TEST(Texto, ControlCharactersOfOutsideTextBecomeBlanks) {
+  EXPECT_EQ(texto::ControlesEmBranco(QByteArray("RUA\tDAS\nFLORES\r\x01\x1f\x7f\xe7 \x80")),
+            QByteArray("RUA DAS FLORES    \xe7 \x80"));
+  EXPECT_EQ(texto::ControlesEmBranco(QString::fromUtf8("JOÃO\tDA\r\nSILVA\x7f")), QString::fromUtf8("JOÃO DA  SILVA "));
+}

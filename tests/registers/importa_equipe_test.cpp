@@ -46,6 +46,10 @@ TEST(LinhaEquipe, CutsTrimsAndZeroFills) {
   EXPECT_TRUE(curta.nome.isEmpty());
   EXPECT_TRUE(curta.ine.isEmpty());
   EXPECT_EQ(equipe::CompetenciaDoCabecalho("201402XYZ"), "201402");
+  const equipe::Equipe tab = equipe::LeLinhaEquipe(
+      LinhaEquipe("355030", "1234560", "1", "1", QByteArray("EQUIPE\tDA\x01VILA"), "01", "", "", "\t1"));
+  EXPECT_EQ(tab.nome, "EQUIPE DA VILA") << "a control byte parts the words as a blank";
+  EXPECT_EQ(tab.ine, "1");
 }
 
 class ImportaEquipe : public ::testing::Test {
@@ -67,7 +71,7 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
 
   b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
   b.dm.commit();
-  EXPECT_EQ(LeitorLinhas::Conta(arquivo), 5) << "header, three teams and a blank line";
+  EXPECT_EQ(equipe::ContaLinhasEquipes(arquivo), 5) << "header, three teams and a blank line";
   equipe::EsvaziaEquipes(b.dm);
   std::vector<int> andamento;
   LeitorLinhas linhas(arquivo, equipe::kTamanhoLinhaEquipe);
@@ -101,18 +105,26 @@ TEST_F(ImportaEquipe, TheExactlyNamedEntryWinsOverAnEarlierBaseNameMatch) {
   EXPECT_EQ(Le(arquivo), "primeiro");
 }
 
+// The stated size is only the archive's word: an entry whose header states less than it
+// holds is counted as it is read and refused at the limit as well.
 TEST_F(ImportaEquipe, AnEntryLargerThan256MBIsAnExtractionError) {
   const QString grande = b.pasta.arquivo("grande.zip");
-  ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
-  EXPECT_LT(QFileInfo(grande).size(), 1024 * 1024);
-  b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
-  try {
-    equipe::ExtraiArquivoEquipes(grande);
-    FAIL() << "no error";
-  } catch (const equipe::ErroExtracao &e) {
-    EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+  for (const bool declaraMenos : {false, true}) {
+    SCOPED_TRACE(declaraMenos ? "the header states 1000 bytes" : "the header states the entry's size");
+    ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes + 1, '\n'));
+    if (declaraMenos) {
+      ASSERT_TRUE(DeclaraTamanho(grande, 1000));
+    }
+    EXPECT_LT(QFileInfo(grande).size(), 1024 * 1024);
+    b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
+    try {
+      equipe::ExtraiArquivoEquipes(grande);
+      ADD_FAILURE() << "no error";
+    } catch (const equipe::ErroExtracao &e) {
+      EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("mais de 256 MB")), -1) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(extraido()));
   }
-  EXPECT_FALSE(QFile::exists(extraido()));
   // Exactly the limit is taken.
   ASSERT_TRUE(GravaZipRepetido(grande, "EQUIPESESFBRASIL.txt", equipe::kTamanhoMaximoArquivoEquipes, ' '));
   EXPECT_EQ(QFileInfo(equipe::ExtraiArquivoEquipes(grande)).size(), equipe::kTamanhoMaximoArquivoEquipes);

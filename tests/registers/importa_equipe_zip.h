@@ -93,3 +93,21 @@ inline QByteArray LinhaEquipe(const QByteArray &ibge, const QByteArray &cnes, co
   return col(ibge, 6) + col(cnes, 7) + col(seq, 8) + col(area, 4) + col(nome, 60) + col(tipo, 2) + col(inicio, 8) +
          col(fim, 8) + col(ine, 10);
 }
+
+// Makes the archive at `caminho` (one entry, written by the functions above) state
+// `tamanho` as its entry's uncompressed size, in the local header and the central
+// directory, whatever the entry holds.
+inline bool DeclaraTamanho(const QString &caminho, quint32 tamanho) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::ReadWrite)) return false;
+  QByteArray tudo = f.readAll();
+  auto poe = [&tudo, tamanho](qsizetype onde) {
+    if (onde < 0 || onde + 4 > tudo.size()) return false;
+    for (int i = 0; i < 4; ++i) tudo[onde + i] = static_cast<char>((tamanho >> (8 * i)) & 0xFF);
+    return true;
+  };
+  const qsizetype local = tudo.indexOf(QByteArray("PK\x03\x04", 4));
+  const qsizetype central = tudo.lastIndexOf(QByteArray("PK\x01\x02", 4));
+  if (local < 0 || central < 0 || !poe(local + 22) || !poe(central + 24)) return false;
+  return f.seek(0) && f.write(tudo) == tudo.size();
+}

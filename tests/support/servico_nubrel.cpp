@@ -25,7 +25,14 @@ void GravaArquivo(const QString &path, const QByteArray &dados) {
     ADD_FAILURE() << "could not write " << path.toStdString();
 }
 
-QString Escapa(const QString &s) { return s.toHtmlEscaped(); }
+// TAB, LF and CR as character references: the XML reader would turn a literal CR into LF.
+QString Escapa(const QString &s) {
+  QString e = s.toHtmlEscaped();
+  e.replace(QLatin1Char('\t'), QStringLiteral("&#9;"));
+  e.replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
+  e.replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
+  return e;
+}
 
 QByteArray Envelope(const QString &corpo) {
   return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"

@@ -231,6 +231,8 @@ bool TecladoEntrada::eventFilter(QObject *obj, QEvent *event) {
 }
 
 QValidator::State FiltroPorCaractere::validate(QString &input, int &pos) const {
+  // A pasted TAB or line break parts words as a blank does; the field's set decides on it.
+  input = texto::ControlesEmBranco(input);
   QString out;
   out.reserve(input.size());
   int novaPos = 0;

@@ -103,8 +103,9 @@ class TecladoEntrada : public QObject {
   QHash<const QLineEdit *, Avanco> avancos_;
 };
 
-// An input filter for a line edit that holds for typed and pasted text alike: the
-// characters `aceita` refuses are dropped and the rest is kept in order, the cursor
+// An input filter for a line edit that holds for typed and pasted text alike: a control
+// character becomes a blank first (texto::ControlesEmBranco), then the characters
+// `aceita` refuses are dropped and the rest is kept in order, the cursor
 // staying after the same kept character (a paste of "12-3" into a digits field gives
 // "123"). `maiuscula`: letters are upper-cased by the program's one rule
 // (texto::Maiuscula).
@@ -120,8 +121,8 @@ class FiltroPorCaractere : public QValidator {
   bool maiuscula_;
 };
 
-// The program's character sets. Control characters (CR, LF, TAB, ...) are always
-// dropped.
+// The program's character sets. Control characters (CR, LF, TAB, ...) never pass: they
+// are blanks by then, kept where the set takes a blank.
 class FiltroEntrada : public FiltroPorCaractere {
  public:
   enum class Conjunto {

@@ -22,6 +22,7 @@
 #include "core/ui/ajuda_dir_param.h"
 #include "core/ui/usplash.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/modos_arquivo.h"
 #include "tests/support/telas.h"
 
 namespace {
@@ -232,12 +233,17 @@ TEST(DirParam, NovoRefusalsLeaveNoDatabaseBehind) {
 
 TEST(DirParam, FromAFreshProgramFolderToALoggedInMestre) {
   Dialogo d;
+  // A template the group may read and write: the new database is the operator's only.
+  ASSERT_TRUE(QFile::setPermissions(d.pasta.arquivo("ZOKMAG.NEW"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ReadGroup |
+                                                                       QFileDevice::WriteGroup));
   d.abre();
   d.escolhe(d.dados);
   ASSERT_TRUE(d.novoHabilitado());
   d.clica("Novo_BitBtn");
   for (const PedidoMensagem &p : d.mensagens.pedidos()) EXPECT_NE(p.tipo, TipoMensagem::Erro) << p.texto.toStdString();
   EXPECT_EQ(d.arquivos(), QStringList({"ZOKMAG.GDB"}));
+  EXPECT_EQ(ModoDe(d.dados + "/ZOKMAG.GDB"), 0600);
   EXPECT_FALSE(d.novoHabilitado());
   EXPECT_TRUE(configuracao::LeIni("BANCO").isEmpty());  // "Novo" does not write BANCO
   d.mensagens.limpa();

@@ -177,6 +177,8 @@ TEST(TecladoEntrada, FullFieldMovesOn) {
   EXPECT_EQ(t.foco(), t.b);
 }
 
+// A pasted control character is a blank first: kept where the set takes a blank, so
+// words never run together.
 TEST(FiltroEntrada, HoldsForPastedTextToo) {
   struct Caso {
     FiltroEntrada::Conjunto conjunto;
@@ -186,9 +188,9 @@ TEST(FiltroEntrada, HoldsForPastedTextToo) {
   };
   const Caso casos[] = {
       {FiltroEntrada::Conjunto::Digitos, false, "12-3\r\n4 5a", "12345"},
-      {FiltroEntrada::Conjunto::LetrasDigitos, false, "2251-05 xY\t", "225105 xY"},
+      {FiltroEntrada::Conjunto::LetrasDigitos, false, "2251-05 xY\t", "225105 xY "},
       {FiltroEntrada::Conjunto::LetrasDigitos, false, "ação", "ao"},
-      {FiltroEntrada::Conjunto::Qualquer, true, "joão\tda\r\nsilva\x7f straße µ", "JOÃODASILVA STRAßE µ"},
+      {FiltroEntrada::Conjunto::Qualquer, true, "joão\tda\r\nsilva\x7f straße µ", "JOÃO DA  SILVA  STRAßE µ"},
   };
   for (const Caso &c : casos) {
     QLineEdit e;

@@ -259,6 +259,24 @@ TEST_F(CadZki, NoSheetFollows999) {
   EXPECT_TRUE(filho<QWidget>(t.get(), "PnlCabecalho")->isEnabled());
 }
 
+// The card look-up fills the name after the focus entered its field: the name stands
+// selected there, so the name typed from the paper replaces it instead of following it.
+TEST_F(CadZki, TheNameTheCardFillsIsReplacedByTyping) {
+  b.dm.exec("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) VALUES (:cns, 'JOAO DA SILVA')",
+            {{"cns", texto::deQString(PROF)}});
+  b.dm.commit();
+  auto t = abreNova();
+  digita("1234560", false);
+  ASSERT_EQ(nome(), "CNS_Edit");
+  digita(PROF);
+  ASSERT_EQ(nome(), "Nome_Prof_Edit");
+  auto *campo = filho<QLineEdit>(t.get(), "Nome_Prof_Edit");
+  EXPECT_EQ(campo->text(), "JOAO DA SILVA");
+  EXPECT_EQ(campo->selectedText(), "JOAO DA SILVA");
+  digita("JOAO DA SILVA", false);
+  EXPECT_EQ(campo->text(), "JOAO DA SILVA");
+}
+
 TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
   auto t = abreNova();
   digita("1234561", false);  // wrong check digit
@@ -271,9 +289,9 @@ TEST_F(CadZki, HeaderAndPatientChecksRefuseBadValues) {
   EXPECT_EQ(b.mensagens.textos().value(0), QString::fromUtf8("CNS Profissional Obrigatorio!"));
   filho<QLineEdit>(t.get(), "CNS_Edit")->insert(PROF);
   tecla(Qt::Key_Return);
-  // Pasted text keeps only what the field accepts.
+  // Pasted text keeps only what the field accepts; a TAB parts the words as a blank.
   filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->insert(QStringLiteral("dr\tpaulo1"));
-  EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->text(), "DRPAULO");
+  EXPECT_EQ(filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->text(), "DR PAULO");
   filho<QLineEdit>(t.get(), "Nome_Prof_Edit")->clear();
   digita("DR PAULO");
   b.mensagens.limpa();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -249,6 +250,23 @@ inline bool EscolheFila(QDialog *d, const QString &fila) {
     return false;
   }
   filas->setCurrentIndex(filas->findText(fila));
+  botoes->button(QDialogButtonBox::Ok)->click();
+  return true;
+}
+
+// Answers a print dialog with its last printer, "Imprimir para arquivo (PDF)", into the
+// file `arquivo` (which must not exist: the dialog would ask about replacing it) and
+// presses OK; false when the dialog had no such entry.
+inline bool EscolheArquivo(QDialog *d, const QString &arquivo) {
+  auto *filas = d->findChild<QComboBox *>("printers");
+  auto *nome = d->findChild<QLineEdit *>("filename");
+  auto *botoes = d->findChild<QDialogButtonBox *>();
+  if (!filas || !nome || !botoes || filas->count() == 0) {
+    d->reject();
+    return false;
+  }
+  filas->setCurrentIndex(filas->count() - 1);
+  nome->setText(arquivo);
   botoes->button(QDialogButtonBox::Ok)->click();
   return true;
 }

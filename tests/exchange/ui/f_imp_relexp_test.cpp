@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@
 #include "tests/exchange/ui/cups_privado.h"
 #include "tests/support/telas.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/modos_arquivo.h"
 
 // The test program's own CUPS scheduler, set up before main().
 CupsPrivado cups;
@@ -113,6 +115,23 @@ TEST_F(Visualizador, FalhaDaImpressaoLevantaErro) {
   } catch (const std::runtime_error &e) {
     EXPECT_NE(QString::fromUtf8(e.what()).indexOf(dir.filePath("nao-existe/relatorio.pdf")), -1) << e.what();
   }
+}
+
+// Printed to a file, the report is a file of the program as every other: new, readable
+// by the operator only; a file it replaces keeps its mode; no temporary file stays.
+TEST_F(Visualizador, ImprimirParaArquivoGravaSoParaOOperador) {
+  TFImp_Relexp t(caminho);
+  mostra(&t);
+  QPrinter pdf;
+  pdf.setOutputFormat(QPrinter::PdfFormat);
+  const QString arquivo = dir.filePath("relatorio.pdf");
+  ConfereModos(arquivo, [&](const QString &c) {
+    pdf.setOutputFileName(c);
+    t.ImprimeEm(pdf);
+    EXPECT_EQ(pdf.outputFileName(), c);
+  });
+  EXPECT_GT(QFileInfo(arquivo).size(), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
 }
 
 // Printing against the private scheduler; "ZokOutra" is the default before each test.

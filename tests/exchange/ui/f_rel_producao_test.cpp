@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -30,6 +31,7 @@
 #include "exchange/ui/qrp_relatorios.h"
 #include "tests/exchange/ui/cups_privado.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/modos_arquivo.h"
 #include "tests/support/producao_teste.h"
 #include "tests/support/telas.h"
 #include "tests/support/servico_teste.h"
@@ -116,6 +118,27 @@ TEST_F(TelaRelatorio, GravaPdf) {
   EXPECT_TRUE(texto.contains(QStringLiteral("RELATORIO DE PRODUCAO AMBULATORIAL"))) << texto.toStdString();
   EXPECT_TRUE(texto.contains(QStringLiteral("PREVIA SITUACAO")));
   EXPECT_TRUE(texto.contains(QString::fromUtf8("Valores sujeitos a criticas/alteração pelo gestor")));
+}
+
+// "Imprimir para arquivo (PDF)" in the print dialog writes the report as every report
+// file: readable by the operator only, and no temporary file stays beside it.
+TEST_F(TelaRelatorio, ImprimirParaArquivoGravaSoParaOOperador) {
+  b.insere("S_PRD", kZok);
+  TF_REL_ZOK t(b.dm, "02.90", "MAR/2015");
+  MostraAtiva(&t);
+  filho<QRadioButton>(&t, "Impressora_RadioButton")->setChecked(true);
+  const QString arquivo = b.pasta.arquivo("impresso.pdf");
+  bool escolheu = false;
+  quandoAberto([&t]() -> QDialog * { return t.findChild<QPrintDialog *>("Impressora"); },
+               [&](QDialog *d) { escolheu = EscolheArquivo(d, arquivo); });
+  const mode_t mascara = ::umask(022);
+  QTest::mouseClick(filho<QPushButton>(&t, "btnSalvar"), Qt::LeftButton);
+  ::umask(mascara);
+  ASSERT_TRUE(escolheu) << "the print dialog did not offer printing to a file";
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join('|').toStdString();
+  EXPECT_EQ(ModoDe(arquivo), 0600);
+  EXPECT_TRUE(TextoPdf(arquivo).contains(QStringLiteral("RELATORIO DE PRODUCAO AMBULATORIAL")));
+  EXPECT_EQ(QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
 }
 
 // The printer route to the queues of the private scheduler: a refusing queue shows the
@@ -253,6 +276,19 @@ struct RelatoriosBandas : ::testing::Test {
                         "SP",    "SMS",      "12345678000190", QDateTime(QDate(2015, 3, 7), QTime(10, 20, 30))};
     EXPECT_EQ(bandas::Desenha(t, Linhas(t), c, pdf), 1);
   }
+  // Opens the exclusion report's preview and prints from it, its print dialog answered by
+  // `responde`; the opener's error is raised.
+  void ImprimeDaPrevia(const std::function<void(QDialog *)> &responde) {
+    quandoAberto<QPrintPreviewDialog>([responde](QPrintPreviewDialog *d) {
+      QAction *imprime = nullptr;  // the toolbar's action has no object name
+      for (QAction *a : d->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Print")) imprime = a;
+      if (!imprime) return d->reject();
+      quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); }, responde);
+      imprime->trigger();
+    });
+    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+  }
 };
 
 TEST_F(RelatoriosBandas, AdvertenciaSelecionaEAgrupa) {
@@ -298,23 +334,28 @@ TEST_F(RelatoriosBandas, ImpressaoRecusadaPelaFila) {
   ZOK_PREPARA_FILAS();
   b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
   bool escolheu = false;
-  quandoAberto<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
-    QAction *imprime = nullptr;  // the toolbar's action has no object name
-    for (QAction *a : d->findChildren<QAction *>())
-      if (a->text() == QStringLiteral("Print")) imprime = a;
-    if (!imprime) return d->reject();
-    quandoAberto([d]() -> QDialog * { return d->findChild<QPrintDialog *>(); },
-                 [&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
-    imprime->trigger();
-  });
   try {
-    AbreRelatorioBandas(b.dm, bandas::Tipo::Excludente, "02.90", "MAR/2015", "KIT", nullptr);
+    ImprimeDaPrevia([&escolheu](QDialog *p) { escolheu = EscolheFila(p, CupsPrivado::kRecusa); });
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error &e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8("Não foi possível imprimir em ZokRecusa: ")))
         << e.what();
   }
   EXPECT_TRUE(escolheu) << "the preview's print dialog did not offer the refusing queue";
+}
+
+// Printed from the preview to a file, the report is the operator's only.
+TEST_F(RelatoriosBandas, ImpressaoDaPreviaEmArquivoSoParaOOperador) {
+  b.insere("S_PRD", Com(zki, {{"PRD_FLPA", "E"}}));
+  const QString arquivo = dir.filePath(QStringLiteral("previa.pdf"));
+  bool escolheu = false;
+  const mode_t mascara = ::umask(022);
+  ImprimeDaPrevia([&](QDialog *p) { escolheu = EscolheArquivo(p, arquivo); });
+  ::umask(mascara);
+  ASSERT_TRUE(escolheu) << "the preview's print dialog did not offer printing to a file";
+  EXPECT_EQ(ModoDe(arquivo), 0600);
+  EXPECT_TRUE(TextoPdf(arquivo).contains(QStringLiteral("MARIA DA SILVA")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
 }
 
 TEST_F(RelatoriosBandas, AbridorMensagemOuPrevia) {

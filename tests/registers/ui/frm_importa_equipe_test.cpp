@@ -79,6 +79,25 @@ TEST_F(TelaImportaEquipe, RefusalsAndErrors) {
   EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF"), QStringList{"1"}) << "the table as it was";
 }
 
+// A damaged download whose team file holds no team never empties the table.
+TEST_F(TelaImportaEquipe, ATeamFileWithNoTeamIsAnExtractionErrorAndTheTableIsKept) {
+  b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", "1"}});
+  b.dm.commit();
+  for (const QByteArray &texto :
+       {QByteArray(), QByteArray("201402\r\n"), QByteArray("201402"), QByteArray("201402\r\n\r\n   \r\n")}) {
+    TFrmImportaEquipe outra{b.dm};
+    ASSERT_TRUE(MostraAtiva(&outra));
+    b.mensagens.limpa();
+    b.mensagens.responde(Botao::Sim);
+    filho<QLineEdit>(&outra, "edtArq")->setText(zip("EQUIPESESFBRASIL.txt", texto));
+    QTest::mouseClick(filho<QPushButton>(&outra, "btnGravar"), Qt::LeftButton);
+    EXPECT_EQ(b.mensagens.textos(),
+              (QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?", "ERRO AO TENTAR EXTRAIR O ARQUIVO!"}))
+        << texto.constData();
+    EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF"), QStringList{"1"}) << texto.constData();
+  }
+}
+
 TEST_F(TelaImportaEquipe, AnArchiveThatDoesNotOpenShowsTheDefaultErrorBox) {
   b.pasta.escreve("ruim.zip", "nao e zip");
   b.mensagens.responde(Botao::Sim);

@@ -346,6 +346,43 @@ TEST_F(TelasPaciente, ARegisterAnswerKeepsWhatItDoesNotCarryAndRefusesCodesItsFi
   }
 }
 
+// A TAB, LF or CR in the register's answer never reaches the stored row: each becomes a
+// blank before its field takes the text, so words stay apart and the codes stay whole.
+TEST_F(TelasPaciente, ControlCharactersOfTheRegistersAnswerBecomeBlanks) {
+  ServicoNubrel servico;
+  servico.escreveCfg(b.pasta);
+  PessoaNubrel p;
+  p.nome = QStringLiteral("MARIA\tDA\nSILVA\r");
+  p.codigoSexo = QStringLiteral("\tF");
+  p.codigoPais = QStringLiteral("010\r\n");
+  p.codigoRacaCor = QStringLiteral("01\t");
+  p.codigoTipoLogradouro = QStringLiteral("\n81");
+  p.nomeLogradouro = QStringLiteral("DAS\tFLORES\nNOVAS");
+  p.numero = QStringLiteral("12\r0");
+  p.complemento = QStringLiteral("CASA\n2");
+  p.descricaoBairro = QStringLiteral("VILA\r\nNOVA");
+  p.numeroCEP = QStringLiteral("70000000\t");
+  p.codigoMunicipio = QStringLiteral("\r530010");
+  servico.responde(ServicoNubrel::RespostaPessoa(p));
+  auto t = abre();
+  campo(t.get(), "EdtCnsPaciente")->setText("898001234567890");
+  campo<QToolButton>(t.get(), "BtCartaoYuq")->click();
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join("|").toStdString();
+  const struct {
+    const char *campo, *texto;
+  } campos[] = {{"EdtNome", "MARIA DA SILVA"},         {"EdtSexo", "F"},
+                {"EdtNacionalidade", "010"},           {"EDT_LOGRAD_PCNTE", "081"},
+                {"EDT_END_PCNTE", "DAS FLORES NOVAS"}, {"EDT_NUM_PCNTE", "12 0"},
+                {"EDT_COMPL_PCNTE", "CASA 2"},         {"EDT_BAIRRO_PCNTE", "VILA  NOVA"},
+                {"EDT_CEP_PCNTE", "70000000"},         {"EdtMunicipio", "530010"}};
+  for (const auto &c : campos) EXPECT_EQ(campo(t.get(), c.campo)->text(), QString::fromLatin1(c.texto)) << c.campo;
+  EXPECT_EQ(campo<QComboBox>(t.get(), "CmbRacaCor")->currentText(), "1 Branca ");
+  campo<QPushButton>(t.get(), "btnGravar")->click();
+  EXPECT_EQ(b.consultaFora("SELECT NOME, SEXO, NACIONALIDADE, RACA, CO_LOGRAD, LOGPCN, NUMPCN, BAIRRO_PCNTE, "
+                           "CEPPCN, IBGE FROM CADCNS"),
+            QStringList{"MARIA DA SILVA|F|010|01|081|DAS FLORES NOVAS|12 0|VILA  NOVA|70000000|530010"});
+}
+
 TEST_F(TelasPaciente, TheListSearchesSortsIncludesAltersAndDeletes) {
   guarda(1, "898001234567890", "MARIA DA SILVA", "01", "F");
   guarda(2, "898001111111111", "JOAO SOUZA", "01", "M");
