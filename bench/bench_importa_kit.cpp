@@ -82,8 +82,8 @@ struct Tempos : AcompanhaImportacao {
   }
   // The import's passes of the window's events.
   MaiorIntervaloSemEventos intervalo;
-  void processaMensagens() override { intervalo.passa(); }
-  void intervaloDeEventos() override { intervalo.passa(); }
+  void processaMensagens() override { intervalo.passa(atual); }
+  void intervaloDeEventos() override { intervalo.passa(atual); }
   void fecha() {
     if (!atual.isEmpty())
       std::printf("    %-48s %7.2f s %8lld page writes\n", atual.toUtf8().constData(),
@@ -195,7 +195,9 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
     imp.ExecutaImportacao(kit);
     const double segundos = static_cast<double>(t.nsecsElapsed()) / 1e9;
     tempos.fecha();
-    std::printf("  longest gap without events: %lld ms\n", static_cast<long long>(tempos.intervalo.maiorMs()));
+    const qint64 maior = tempos.intervalo.maiorMs();
+    std::printf("  longest gap without events: %lld ms (ending in: %s)\n", static_cast<long long>(maior),
+                tempos.intervalo.onde().toUtf8().constData());
     const qint64 escritas = estadoCache(dm).escritas - antes.escritas;
     qint64 linhas = 0;
     for (const char *tb : kTabelas) {

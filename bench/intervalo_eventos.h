@@ -3,6 +3,7 @@
 // start, each pass of the events and its end.
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 
@@ -12,9 +13,16 @@ class MaiorIntervaloSemEventos {
     relogio_.start();
     maiorMs_ = 0;
   }
-  void passa() {
-    if (relogio_.isValid()) maiorMs_ = std::max(maiorMs_, relogio_.restart());
+  // `onde`: what the run was doing, kept for the longest gap.
+  void passa(const QString &onde = {}) {
+    if (!relogio_.isValid()) return;
+    const qint64 ms = relogio_.restart();
+    if (ms > maiorMs_) {
+      maiorMs_ = ms;
+      onde_ = onde;
+    }
   }
+  const QString &onde() const { return onde_; }
   // At the run's end.
   qint64 maiorMs() {
     passa();
@@ -24,4 +32,5 @@ class MaiorIntervaloSemEventos {
  private:
   QElapsedTimer relogio_;
   qint64 maiorMs_ = 0;
+  QString onde_;
 };

@@ -49,6 +49,7 @@ void InsercaoEmLote::adiciona(std::vector<fb::Value> &&valores) {
 void InsercaoEmLote::descarrega() { comando_->descarrega(); }
 void InsercaoEmLote::liberar() { comando_->libera(); }
 int InsercaoEmLote::linhasPorBloco() const { return comando_->linhasPorBloco(); }
+void InsercaoEmLote::defineParada(TestaParada parar) { comando_->parar = std::move(parar); }
 
 // ---------------------------------------------------------------------------- ImportaKit
 
@@ -223,6 +224,7 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
   if (indice && existeIndice(dm_, indice->indice)) executaLongo(QByteArray("DROP INDEX ") + indice->indice);
 
   InsercaoEmLote lote(dm_, p.tabela, p.colunas, p.constantes);
+  lote.defineParada(testaParada());
   struct Guarda {
     InsercaoEmLote *&ref;
     ~Guarda() { ref = nullptr; }

@@ -164,6 +164,8 @@ class InsercaoEmLote {
   // Inserts the rows still waiting and frees the statements.
   void liberar();
   int linhasPorBloco() const;
+  // The run's stop test for the blocks (ComandoEmLote::parar).
+  void defineParada(TestaParada parar);
 
  private:
   size_t colunas_;

@@ -210,11 +210,13 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
     const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, c.tabelaCheia ? "cancelada " + kDelete : "");
     if (HasFailure()) return;
 
-    // Nothing of the next step, no message, and no other long call than the rollback.
+    // Nothing of the next step, no message, and no other long call than the table's
+    // inserts and the rollback.
     EXPECT_FALSE(depois.contains("tabela Descrição - CDN")) << depois.constData();
     EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
     for (const QByteArray &l : depois.split('\n')) {
-      EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK") << depois.constData();
+      EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK" || l.startsWith("chamada INSERT INTO S_PACBO "))
+          << depois.constData();
     }
     if (c.tabelaCheia) {
       // The statement itself was cancelled, not left to end.
