@@ -75,9 +75,12 @@ struct Tempos : AcompanhaImportacao {
   QString atual;
   qint64 escritas = 0;
   void iniciaTabela(const QString &t) override {
+    QElapsedTimer medidas;  // the bench's own reads of the monitoring tables
+    medidas.start();
     fecha();
     atual = t;
     escritas = estadoCache(dm).escritas;
+    intervalo.desconta(medidas.elapsed());
     relogio.start();
   }
   // The import's passes of the window's events.
