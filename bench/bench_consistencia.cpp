@@ -34,6 +34,7 @@
 #include <string>
 
 #include "bench/fb_bruto.h"
+#include "bench/intervalo_eventos.h"
 #include "bench/memoria.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/hora_de_eventos.h"
@@ -62,9 +63,13 @@ class AndamentoComEventos : public AndamentoConsistencia {
   void defineMaximo(int) override {}
   void definePosicao(int) override {}
   bool processaEventos() override {
-    if (HoraDeVerEventos()) QCoreApplication::processEvents();
+    if (HoraDeVerEventos()) {
+      QCoreApplication::processEvents();
+      intervalo.passa();
+    }
     return false;
   }
+  MaiorIntervaloSemEventos intervalo;
 };
 
 // The same SQL as the run's dataset, both origins, each read whole into a row set and
@@ -138,7 +143,10 @@ double consistencia(TRUX_Data_Module &dm) {
   t.start();
   Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
   AndamentoComEventos a;
+  a.intervalo.inicia();
   if (c.ExecutaTela(a) != Consistencia::Resultado::Concluida) throw std::runtime_error("a consistência falhou");
+  std::printf("  maior intervalo sem eventos na consistência: %lld ms\n",
+              static_cast<long long>(a.intervalo.maiorMs()));
   return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 

@@ -8,7 +8,7 @@
 //
 //   bench_importa_kit [--kit FOLDER] [--escala X] [--so-embarcado | --so-servidor]
 //                     [--escrita-forcada on|off] [--cache-paginas N]
-//                     [--so-importacao] [--rodadas N]
+//                     [--so-importacao] [--sobre-kit] [--rodadas N]
 //
 // The databases are made from the program's template, whose writes are forced (every
 // page write waits for the disk), and both runs connect as the program does, with the
@@ -17,7 +17,9 @@
 // forced writes off on the bench's own copies (gfix) to show the cost of the work and
 // the round trips alone; --cache-paginas N keeps a cache of N pages
 // in the header of both copies (gfix -buffers), as a site's administrator would for its server, whose cache the program
-// does not choose; --so-importacao skips the raw loop. Goals: embedded import >= 90% of the raw loop; through the
+// does not choose; --so-importacao skips the raw loop; --sobre-kit imports the kit once before the timed
+// import, which then empties full tables as on a site's database. Each import prints its longest gap without
+// events (the points where the window's events go through). Goals: embedded import >= 90% of the raw loop; through the
 // server >= 4 times the raw loop (which there costs one round trip per row).
 
 #include <QCoreApplication>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "bench/fb_bruto.h"
+#include "bench/intervalo_eventos.h"
 #include "bench/kit_sintetico.h"
 #include "core/db/atualiza_banco.h"
 #include "core/db/data_module.h"
@@ -72,11 +75,18 @@ struct Tempos : AcompanhaImportacao {
   QString atual;
   qint64 escritas = 0;
   void iniciaTabela(const QString &t) override {
+    QElapsedTimer medidas;  // the bench's own reads of the monitoring tables
+    medidas.start();
     fecha();
     atual = t;
     escritas = estadoCache(dm).escritas;
+    intervalo.desconta(medidas.elapsed());
     relogio.start();
   }
+  // The import's passes of the window's events.
+  MaiorIntervaloSemEventos intervalo;
+  void processaMensagens() override { intervalo.passa(atual); }
+  void intervaloDeEventos() override { intervalo.passa(atual); }
   void fecha() {
     if (!atual.isEmpty())
       std::printf("    %-48s %7.2f s %8lld page writes\n", atual.toUtf8().constData(),
@@ -152,6 +162,8 @@ bool preparaBanco(TRUX_Data_Module &dm, const QString &banco) {
 
 // --so-importacao: the import alone, without the raw loop (to look at its steps).
 bool soImportacao = false;
+// --sobre-kit: the timed import runs over a database that holds the kit already.
+bool sobreKit = false;
 
 struct Resultado {
   double importacao = 0;  // rows per second
@@ -174,11 +186,21 @@ Resultado mede(const char *rotulo, const QString &rota, const QString &pastaImpo
     if (!imp.VerificaPreCondicoes(kit)) return {};
     const EstadoCache antes = estadoCache(dm);
     std::printf("  page cache: %lld pages\n", static_cast<long long>(antes.paginasCache));
+    if (sobreKit) {
+      // The database holds a kit already: every step empties a full table first.
+      imp.ExecutaImportacao(kit);
+      tempos.fecha();
+      std::printf("  (first import, into the empty tables)\n");
+    }
     QElapsedTimer t;
     t.start();
+    tempos.intervalo.inicia();
     imp.ExecutaImportacao(kit);
     const double segundos = static_cast<double>(t.nsecsElapsed()) / 1e9;
     tempos.fecha();
+    const qint64 maior = tempos.intervalo.maiorMs();
+    std::printf("  longest gap without events: %lld ms (ending in: %s)\n", static_cast<long long>(maior),
+                tempos.intervalo.onde().toUtf8().constData());
     const qint64 escritas = estadoCache(dm).escritas - antes.escritas;
     qint64 linhas = 0;
     for (const char *tb : kTabelas) {
@@ -240,6 +262,8 @@ int main(int argc, char **argv) {
       embarcado = false;
     else if (!std::strcmp(argv[i], "--so-importacao"))
       soImportacao = true;
+    else if (!std::strcmp(argv[i], "--sobre-kit"))
+      sobreKit = true;
     else if (!std::strcmp(argv[i], "--cache-paginas") && i + 1 < argc)
       cachePaginas = QString::fromLatin1(argv[++i]);
     else if (!std::strcmp(argv[i], "--rodadas") && i + 1 < argc)

@@ -4,11 +4,15 @@
 // 200,000, the other tables about 100,000), procedure codes with their check digits,
 // unique keys where the tables have them, and a working competence of 202401.
 
+#include <QByteArray>
 #include <QString>
+#include <map>
 #include <QtGlobal>
 
 inline constexpr const char *kCompetenciaKitSintetico = "202401";
 
 // Writes the ten kit files into `pasta`; `escala` multiplies every row count (1.0 =
-// full size). Returns the number of records written.
-qint64 GeraKitSintetico(const QString &pasta, double escala = 1.0);
+// full size), save those of the files named in `escalaDoArquivo` ("S_PACBO"), which take
+// their own. Returns the number of records written.
+qint64 GeraKitSintetico(const QString &pasta, double escala = 1.0,
+                        const std::map<QByteArray, double> &escalaDoArquivo = {});

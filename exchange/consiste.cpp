@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/db/chamada_longa.h"
 #include "core/db/comando_em_lote.h"
 #include "core/rules/cbo_201107.h"
 #include "core/db/data_module.h"
@@ -272,6 +273,7 @@ Consistencia::~Consistencia() = default;
 // ---------------------------------------------------------------------------- the run
 
 Consistencia::Resultado Consistencia::ExecutaTela(AndamentoConsistencia &andamento) {
+  const ParadaDaExecucao parada(*this, andamento);
   try {
     marcaInicio();
     excluiAntigas();
@@ -296,6 +298,7 @@ Consistencia::Resultado Consistencia::ExecutaTela(AndamentoConsistencia &andamen
 }
 
 void Consistencia::ExecutaExportacao(AndamentoConsistencia &andamento) {
+  const ParadaDaExecucao parada(*this, andamento);
   posicao_ = 0;
   andamento.definePosicao(0);
   MostraInformacao(u("A Consistência é Obrigatória!"));
@@ -322,18 +325,37 @@ void Consistencia::desfazDesdeInicio() {
   }
 }
 
+Consistencia::ParadaDaExecucao::ParadaDaExecucao(Consistencia &c, AndamentoConsistencia &andamento) : c_(c) {
+  c_.parar_ = [&andamento] { return andamento.processaEventos(); };
+}
+
+Consistencia::ParadaDaExecucao::~ParadaDaExecucao() { c_.parar_ = {}; }
+
+void Consistencia::longa(const QByteArray &descricao, const std::function<void()> &chamada) {
+  try {
+    ChamadaLonga(dm_.attachment(), parar_, descricao, chamada);
+  } catch (const Cancelado &) {
+    desfazDesdeInicio();
+    throw;
+  }
+}
+
+void Consistencia::commit() {
+  longa("COMMIT", [this] { dm_.commit(); });
+}
+
 void Consistencia::excluiAntigas() {
   limite4_ = SomaMeses(competenciaAtual_, -4);
   limite5_ = SomaMeses(competenciaAtual_, -5);
-  dm_.exec(kSqlExcluiAntigas, {{"vCMP_POSSIVEL", limite5_}});
+  longa(kSqlExcluiAntigas, [this] { dm_.exec(kSqlExcluiAntigas, {{"vCMP_POSSIVEL", limite5_}}); });
 }
 
 void Consistencia::normaliza() {
   Query &q = dm_.QryAux;
   for (const char *sql : kSqlNormalizacoes) {
     defineSql(q, {sql});
-    q.execSql();
-    dm_.commit();
+    longa(sql, [&q] { q.execSql(); });
+    commit();
   }
   q.clearSql();
 }
@@ -345,7 +367,7 @@ void Consistencia::contaLinhas(AndamentoConsistencia &andamento) {
   andamento.definePosicao(0);
   Query &q = dm_.QryAux;
   defineSql(q, {kSqlConta});
-  q.open();
+  longa(kSqlConta, [&q] { q.open(); });
   if (!q.eof()) maximo_ = static_cast<int>(q.field("TOTAL").asIntegerOr(0));
   q.close();
   q.clearSql();
@@ -358,11 +380,11 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   sozinhas_.clear();
   cartaoPorProcedimento_.clear();
   cartaoCarregado_ = false;
-  CarregaDuplaGestao(kOrigemConsolidado);
+  longa("CarregaDuplaGestao", [this] { CarregaDuplaGestao(kOrigemConsolidado); });
   LiberaMemoria();
   // The classification correction comes before the individualized lines are read, so
   // that they are checked with the corrected value.
-  CorrigeClassificacaoServico(dm_);
+  longa("CorrigeClassificacaoServico", [this] { CorrigeClassificacaoServico(dm_); });
   // The reference tables do not change during the walks: each look-up of the rules runs once.
   regras::MemoriaDeLeituras leituras(dm_);
   AbreConsistencia(kOrigemIndividualizado);
@@ -370,18 +392,20 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
   dm_.transaction();
   LiberaMemoria();
   if (exportacao) {
-    MarcaExcessoQtdPaciente(dm_);
+    longa("MarcaExcessoQtdPaciente", [this] { MarcaExcessoQtdPaciente(dm_); });
   } else {
     // The screen's walk rewrites the quantity advice of every individualized line it
     // writes, and it writes every line the marking marks: a line that its own UPDATE
     // reaches alone is left unmarked, and the walk weighs it as marked.
-    excesso_ = std::make_unique<ExcessoQtdPaciente>(LeExcessoQtdPaciente(dm_));
-    MarcaExcessoQtdPaciente(dm_, *excesso_, linhasSozinhas());
+    longa("LeExcessoQtdPaciente",
+          [this] { excesso_ = std::make_unique<ExcessoQtdPaciente>(LeExcessoQtdPaciente(dm_)); });
+    const QSet<QByteArray> sozinhas = linhasSozinhas();
+    longa("MarcaExcessoQtdPaciente", [&] { MarcaExcessoQtdPaciente(dm_, *excesso_, sozinhas); });
   }
   percorre(andamento, kOrigemIndividualizado, exportacao);
   excesso_.reset();
   sozinhas_.clear();
-  dm_.commit();
+  commit();
 
   AbreConsistencia(kOrigemConsolidado);
   {
@@ -397,11 +421,11 @@ void Consistencia::executa(AndamentoConsistencia &andamento, bool exportacao) {
           chaves.emplace_back(pa, k);
         }
     }
-    GuardaLeiturasDeProcedimentos(dm_, chaves);
+    longa("GuardaLeiturasDeProcedimentos", [&] { GuardaLeiturasDeProcedimentos(dm_, chaves); });
   }
   dm_.transaction();
   percorre(andamento, kOrigemConsolidado, exportacao);
-  dm_.commit();
+  commit();
   cds_ = RowSet();
   col_.reset();
 }
@@ -596,8 +620,11 @@ void Consistencia::AbreConsistencia(const QByteArray &origem) {
   Query &q = dm_.RUX_IBQuery_Consiste;
   defineSql(q, kSqlConsiste);
   q.setParam("ORIGEM", origem);
-  q.open();
-  cds_ = q.fetchAll();
+  // Read whole on the worker of a long call, the window's events going through meanwhile.
+  longa("AbreConsistencia " + origem, [&] {
+    q.open();
+    cds_ = q.fetchAll();
+  });
   col_ = std::make_unique<Colunas>(cds_);
   linha_ = 0;
 }

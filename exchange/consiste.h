@@ -17,10 +17,12 @@
 #include <QHash>
 #include <QSet>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/atualiza_banco.h"
 #include "core/db/rowset.h"
 
@@ -143,6 +145,22 @@ class Consistencia {
   struct Memoria;
   struct GravacoesZOK;
 
+  // The stop test of the run under way (the andamento's), for its long engine calls.
+  class ParadaDaExecucao {
+   public:
+    ParadaDaExecucao(Consistencia &c, AndamentoConsistencia &andamento);
+    ~ParadaDaExecucao();
+    ParadaDaExecucao(const ParadaDaExecucao &) = delete;
+    ParadaDaExecucao &operator=(const ParadaDaExecucao &) = delete;
+
+   private:
+    Consistencia &c_;
+  };
+  TestaParada parar_;  // empty outside a run: the calls run at once and are never stopped
+  // Runs `chamada` as a long engine call (core/db/chamada_longa.h); a stop undoes the
+  // run's writes since its start and raises Cancelado.
+  void longa(const QByteArray &descricao, const std::function<void()> &chamada);
+  void commit();
   void executa(AndamentoConsistencia &andamento, bool exportacao);
   void excluiAntigas();
   void normaliza();

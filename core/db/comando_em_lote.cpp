@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/base/texto.h"
 
@@ -133,7 +134,9 @@ void ComandoEmLote::executa(int linhas) {
   const size_t n = static_cast<size_t>(linhas) * parametros_.size();
   try {
     for (size_t i = 0; i < n; ++i) st->setParameter(static_cast<int>(i), valores_[i]);
-    st->execute(dm_.transaction());
+    ChamadaLonga(dm_.attachment(), parar, comando_, [&] { st->execute(dm_.transaction()); });
+  } catch (const Cancelado &) {
+    throw;
   } catch (const std::exception &) {
     // The block wrote nothing: its rows run again one at a time, and a row that fails
     // reports its own error.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/fb.h"
 
 class TRUX_Data_Module;
@@ -50,6 +51,11 @@ class ComandoEmLote {
   // Called for a row whose plain statement failed, with its mark; the rows after it then
   // run. Without it the row's error is raised and the rows after it are forgotten.
   std::function<void(int marca, const std::exception &erro)> falhaDaLinha;
+
+  // A run's stop test: each block then runs as a long engine call (core/db/chamada_longa.h),
+  // since a block can wait long on the engine's own work (its cache full of pages to write
+  // back); a stop raises Cancelado and the rows still waiting are forgotten. Empty: at once.
+  TestaParada parar;
 
  private:
   // The header part and the statement of row r of a block.

@@ -165,6 +165,21 @@ void Attachment::forceClose() noexcept {
   att_ = nullptr;
 }
 
+void Attachment::cancelOperation() noexcept {
+  if (!att_) return;
+  Status st;
+  att_->cancelOperation(&st, fb_cancel_raise);  // a failure leaves the operation to end by itself
+}
+
+void Attachment::clearCancel() noexcept {
+  if (!att_) return;
+  // Disabling drops a cancel still pending; enabling then lets the next ones through.
+  Status st;
+  att_->cancelOperation(&st, fb_cancel_disable);
+  Status st2;
+  att_->cancelOperation(&st2, fb_cancel_enable);
+}
+
 // ---------------------------------------------------------------------------- Transaction
 
 Transaction::~Transaction() {

@@ -72,6 +72,13 @@ class Attachment {
   void dropDatabase();
   // Releases the interface without talking to the server (a connection that no longer answers).
   void forceClose() noexcept;
+  // The engine's cancel of the operation running on this attachment, callable from
+  // another thread while it runs: the operation fails with isc_cancelled. Best effort
+  // (nothing running: nothing happens).
+  void cancelOperation() noexcept;
+  // Forgets a cancel that came when nothing was left to cancel, so that it does not
+  // fail the attachment's next call. Only while no operation runs on it.
+  void clearCancel() noexcept;
   Firebird::IAttachment *get() const { return att_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/db/chamada_longa.h"
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
 #include "core/kit/dbf_arquivo.h"
@@ -48,6 +49,7 @@ void InsercaoEmLote::adiciona(std::vector<fb::Value> &&valores) {
 void InsercaoEmLote::descarrega() { comando_->descarrega(); }
 void InsercaoEmLote::liberar() { comando_->libera(); }
 int InsercaoEmLote::linhasPorBloco() const { return comando_->linhasPorBloco(); }
+void InsercaoEmLote::defineParada(TestaParada parar) { comando_->parar = std::move(parar); }
 
 // ---------------------------------------------------------------------------- ImportaKit
 
@@ -166,28 +168,28 @@ void ImportaKit::ExecutaImportacao(const QString &pasta) {
   try {
     // What other screens left pending is theirs: it is committed before the run
     // starts, so that a rollback below undoes only the run's own group.
-    dm_.commit();
+    commit();
     ac_.iniciaTotal(Ler_total_de_linhas_geral(pasta));
     Importa_PA(pasta);
     ac_.processaMensagens();
-    dm_.commit();
+    commit();
     Importa_PACBO(pasta);
     ac_.processaMensagens();
     Importa_CDN(pasta);
     ac_.processaMensagens();
     Importa_PACID(pasta);
-    dm_.commit();
+    commit();
     if (versaoPendente_) ac_.versaoKit(*std::exchange(versaoPendente_, std::nullopt));
     ac_.processaMensagens();
     Importa_CADMUN(pasta);
     ac_.processaMensagens();
     Importa_CID(pasta);
     ac_.processaMensagens();
-    dm_.commit();
+    commit();
     Importa_PAPA(pasta);
     ac_.processaMensagens();
     Importa_PASRV(pasta);
-    dm_.commit();
+    commit();
     if (QFileInfo(ArquivoKit(pasta, QStringLiteral("S_PAREGR.DBF"))).isFile()) {
       ac_.processaMensagens();
       Importa_PAREGR(pasta);
@@ -197,9 +199,9 @@ void ImportaKit::ExecutaImportacao(const QString &pasta) {
       Importa_CEP(pasta);
     }
     ac_.concluiTotal();
-    dm_.commit();
+    commit();
   } catch (...) {
-    dm_.rollback();
+    desfaz();
     throw;
   }
 }
@@ -217,11 +219,12 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
 
   // No statement of this connection may stay prepared on the table through its DDL.
   dm_.LiberaComandos();
-  dm_.exec(QByteArray("Delete from ") + p.tabela);
+  executaLongo(QByteArray("Delete from ") + p.tabela);
   const IndiceDaCarga *indice = IndiceDaCargaDe(p.tabela);
-  if (indice && existeIndice(dm_, indice->indice)) dm_.exec(QByteArray("DROP INDEX ") + indice->indice);
+  if (indice && existeIndice(dm_, indice->indice)) executaLongo(QByteArray("DROP INDEX ") + indice->indice);
 
   InsercaoEmLote lote(dm_, p.tabela, p.colunas, p.constantes);
+  lote.defineParada(testaParada());
   struct Guarda {
     InsercaoEmLote *&ref;
     ~Guarda() { ref = nullptr; }
@@ -238,8 +241,34 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
     atendeEventos();
   }
   lote.liberar();
-  if (indice) dm_.exec(indice->cria);
+  if (indice) executaLongo(indice->cria);
   FechaDbf(f);
+}
+
+TestaParada ImportaKit::testaParada() {
+  return [this] {
+    ac_.intervaloDeEventos();
+    return ac_.cancelado();
+  };
+}
+
+void ImportaKit::executaLongo(const QByteArray &sql) {
+  ChamadaLonga(dm_.attachment(), testaParada(), sql, [&] { dm_.exec(sql); });
+}
+
+void ImportaKit::commit() {
+  if (dm_.inTransaction()) ChamadaLonga(dm_.attachment(), testaParada(), "COMMIT", [this] { dm_.commit(); });
+}
+
+void ImportaKit::desfaz() {
+  // Undoing a large group takes the engine a while too: the window keeps painting, and a
+  // second stop request changes nothing.
+  if (!dm_.inTransaction()) return;
+  const TestaParada mostra = [this] {
+    ac_.intervaloDeEventos();
+    return false;
+  };
+  ChamadaLonga(dm_.attachment(), mostra, "ROLLBACK", [this] { dm_.rollback(); });
 }
 
 void ImportaKit::atendeEventos() {

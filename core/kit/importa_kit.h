@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/fb.h"
 
 class TRUX_Data_Module;
@@ -111,6 +112,13 @@ class ImportaKit {
   // Between the points the steps name, pending messages go through at least every
   // kIntervaloEventosMs, and a stop request then ends the run.
   void atendeEventos();
+  // The stop test of the long engine calls (core/db/chamada_longa.h): the same events and
+  // stop request as atendeEventos.
+  TestaParada testaParada();
+  // One statement, the shared transaction's commit and its rollback, as long calls.
+  void executaLongo(const QByteArray &sql);
+  void commit();
+  void desfaz();
 
   // Values in the order of the step's columns; `chave` goes to CNES_Label.
   void inclui(std::vector<fb::Value> &&valores, const QByteArray &chave);
@@ -156,6 +164,8 @@ class InsercaoEmLote {
   // Inserts the rows still waiting and frees the statements.
   void liberar();
   int linhasPorBloco() const;
+  // The run's stop test for the blocks (ComandoEmLote::parar).
+  void defineParada(TestaParada parar);
 
  private:
   size_t colunas_;

@@ -2,8 +2,9 @@
 // TFImp_RUX, "Importação dos arquivos do KIT BDRUX": the operator picks the kit's folder
 // and imports it (core/importa_kit.h does the work). While the import runs the folder
 // controls and "&Importar" are disabled and a close request ("Sair", Esc, the window's
-// close) is a cancel taken at the next record: the current group is rolled back and the
-// screen closes. After a run the controls stay disabled until the screen is opened again.
+// close) is a cancel taken at the next record, or at once inside a long engine statement
+// (which the engine then cancels): the current group is rolled back and the screen
+// closes. After a run the controls stay disabled until the screen is opened again.
 //
 // The kit version (the code-table row of table 55) is announced at once through
 // VersaoKitImportada, for the main window's status panel. A fatal fault of the DBF

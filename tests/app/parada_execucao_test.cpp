@@ -1,11 +1,13 @@
 // A stop request (SIGTERM, SIGINT: they close the open windows as the window's own
 // close does) ends a long run within the step it arrived in, not at the run's next
-// point of its own: the program runs in a child process over the full-size synthetic
-// data, reports its progress on its output, and is signalled in the middle of a step.
+// point of its own, also while one long engine statement runs: the program runs in a
+// child process, reports its progress and the long engine calls it enters on its
+// output, and is signalled in the middle of a step or just as it enters a statement.
 
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -20,12 +22,19 @@
 #include "app/sinais_encerramento.h"
 #include "bench/kit_sintetico.h"
 #include "core/base/pasta_programa.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/ui/imp_rux.h"
+#include "exchange/ui/f_consiste.h"
 #include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
 
 namespace {
+
+void linha(const QByteArray &t) {
+  std::printf("%s\n", t.constData());
+  std::fflush(stdout);
+}
 
 // Prints the kit screen's table title when it changes ("tabela <title>"), once per
 // table the first time its gauge passes 1000 records ("em <title>"), and the gauge's
@@ -41,30 +50,36 @@ class Relator : public QObject {
     const QString titulo = tabela_->text();
     if (o == tabela_ && titulo != ultima_) {
       ultima_ = titulo;
-      linha("tabela " + titulo);
+      linha("tabela " + titulo.toUtf8());
     }
     if (o == arquivo_) {
-      linha("lidos " + QString::number(arquivo_->value()));
-      if (arquivo_->value() >= 1000 && avisadas_.insert(titulo).second) linha("em " + titulo);
+      linha("lidos " + QByteArray::number(arquivo_->value()));
+      if (arquivo_->value() >= 1000 && avisadas_.insert(titulo).second) linha("em " + titulo.toUtf8());
     }
     return false;
   }
 
  private:
-  static void linha(const QString &t) {
-    std::printf("%s\n", t.toUtf8().constData());
-    std::fflush(stdout);
-  }
   QLabel *tabela_;
   QProgressBar *arquivo_;
   QString ultima_;
   std::set<QString> avisadas_;
 };
 
+// Prints "chamada <description>" as a long engine call begins and "cancelada
+// <description>" or "concluida <description>" once it has ended.
+void RelataChamadasLongas() {
+  ObservadorDeChamadasLongas().inicio = [](const QByteArray &d) { linha("chamada " + d); };
+  ObservadorDeChamadasLongas().fim = [](const QByteArray &d, bool cancelada) {
+    linha((cancelada ? "cancelada " : "concluida ") + d);
+  };
+}
+
 // The kit import screen over the parent's database, under the program's own handling of
 // its end signals; the kit's folder is chosen and "&Importar" clicked once it shows.
 const RegistroFilho kImportaKit("importa-kit", [] {
   BloqueiaSinaisDeEncerramento();
+  RelataChamadasLongas();
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
   MensagensGravadas mensagens;
   TRUX_Data_Module dm;
@@ -89,6 +104,67 @@ const RegistroFilho kImportaKit("importa-kit", [] {
   return dm.DesconectaBanco() ? 0 : 4;
 });
 
+// The consistency screen over the parent's database, its run started once it shows.
+const RegistroFilho kConsistencia("consistencia", [] {
+  BloqueiaSinaisDeEncerramento();
+  RelataChamadasLongas();
+  DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
+  MensagensGravadas mensagens;
+  TRUX_Data_Module dm;
+  dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
+  if (!dm.ConectaBanco()) return 3;
+  {
+    QWidget janela;
+    janela.show();
+    EncerraComSinais(&janela);
+    TFConsiste tela(dm, kCompetenciaKitSintetico, "202401A", &janela);
+    QTimer::singleShot(0, &tela, [&tela] { tela.findChild<QPushButton *>("btnIncluir")->click(); });
+    tela.exec();
+  }
+  for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
+  std::printf("fim\n");
+  std::fflush(stdout);
+  return dm.DesconectaBanco() ? 0 : 4;
+});
+
+// Last-resort limits: for the child to reach the point it is signalled at, and for it
+// to end after the signal (the whole test stays well inside ctest's limit).
+constexpr int kAteOPontoMs = 45000;
+constexpr int kAteOFimMs = 40000;
+
+// Fills `tabela` with `n` rows (a multiple of 1000) of `valores`, where I is the row's
+// number, in one statement on a connection of its own.
+void Preenche(BancoTeste &banco, const QByteArray &tabela, int n, const QByteArray &colunas,
+              const QByteArray &valores) {
+  banco.executaFora("INSERT INTO " + tabela + " (" + colunas +
+                    ") WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < "
+                    "999) SELECT " +
+                    valores + " FROM (SELECT A.I * 1000 + B.I AS I FROM N A CROSS JOIN N B WHERE A.I < " +
+                    QByteArray::number(n / 1000) + ")");
+}
+
+// Signals the child once it prints `marca`, then waits for its end, and for `cancelada`
+// on the way when it is given; prints the times from the signal. The child's output after
+// the signal.
+QByteArray SinalizaEm(ProcessoFilho &filho, const QByteArray &marca, int sinal, const QByteArray &cancelada = {}) {
+  EXPECT_TRUE(filho.espera(marca.constData(), kAteOPontoMs)) << "never reached: " << marca.constData() << "\n"
+                                                             << filho.saida().constData();
+  filho.sinaliza(sinal);
+  QElapsedTimer relogio;
+  relogio.start();
+  const qsizetype sinalizado = filho.saida().size();
+  if (!cancelada.isEmpty()) {
+    EXPECT_TRUE(filho.espera(cancelada.constData(), kAteOFimMs)) << "not cancelled\n" << filho.saida().constData();
+    std::printf("[ medida ] %s: do sinal ao cancelamento %lld ms\n", marca.constData(),
+                static_cast<long long>(relogio.elapsed()));
+  }
+  EXPECT_TRUE(filho.espera("fim", kAteOFimMs)) << "no end after the signal\n" << filho.saida().constData();
+  EXPECT_EQ(filho.terminou(kAteOFimMs), 0);
+  std::printf("[ medida ] %s: do sinal ao fim do programa %lld ms\n", marca.constData(),
+              static_cast<long long>(relogio.elapsed()));
+  return filho.saida().mid(sinalizado);
+}
+
 // The value of the last "lidos" line after `depois` in the child's output.
 int UltimoLido(const QByteArray &saida, qsizetype depois) {
   const qsizetype i = saida.lastIndexOf("\nlidos ");
@@ -99,47 +175,90 @@ int UltimoLido(const QByteArray &saida, qsizetype depois) {
 }  // namespace
 
 TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
+  // Small tables except the procedures x occupations, whose step is the one signalled.
   QTemporaryDir kit;
   ASSERT_TRUE(kit.isValid());
-  GeraKitSintetico(kit.path());
+  GeraKitSintetico(kit.path(), 0.01, {{"S_PACBO", 1.0}});
+  constexpr int kRegistrosPacbo = 500000;   // of the file
+  constexpr int kLinhasGuardadas = 100000;  // of the table the kit replaces
+  const QByteArray kDelete = "Delete from S_PACBO";
   struct Caso {
     int sinal;
-    const char *tabela;
-    const char *seguinte;  // the title of the step after it
-    int registros;         // of the table's file
+    const char *marca;  // the child's line the signal is aimed at
+    bool tabelaCheia;   // the database holds a full table before the run
   };
-  // Two steps that name no point of their own for pending messages.
-  const Caso casos[] = {{SIGTERM, "Procedimento x CBO", "Descrição - CDN", 500000},
-                        {SIGINT, "Procedimento x CID.", "Cadastro de Municipios", 200000}};
+  const Caso casos[] = {
+      // Amid the table's records: a step that names no point of its own for messages.
+      {SIGINT, "em Procedimento x CBO", false},
+      // Just as the emptying of the table begins: one long engine statement.
+      {SIGTERM, "chamada Delete from S_PACBO", true},
+  };
   for (const Caso &c : casos) {
-    SCOPED_TRACE(c.tabela);
+    SCOPED_TRACE(c.marca);
     BancoAtualizado banco;
     banco.executaFora("UPDATE S_CTR SET CTR_MVM = '" + QByteArray(kCompetenciaKitSintetico) + "'");
     banco.executaFora("INSERT INTO S_PA (PA_CMP, PA_ID) VALUES ('199901', 'ANTIGO')");
     banco.executaFora("INSERT INTO S_PACBO (PACBO_PA, PACBO_CBO) VALUES ('ANTIGO', 'X')");
+    const int guardadas = c.tabelaCheia ? kLinhasGuardadas : 0;
+    if (c.tabelaCheia)
+      Preenche(banco, "S_PACBO", guardadas, "PACBO_PA, PACBO_CBO, PACBO_CMP", "LPAD(I, 9, '0'), '223505', '202312'");
     ASSERT_TRUE(banco.dm.DesconectaBanco());  // the embedded engine holds the file for one process
 
     ProcessoFilho filho("importa-kit", {{"ZOK_PASTA", banco.pasta.path()},
                                         {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
                                         {"ZOK_KIT", kit.path()}});
-    const QByteArray marca = "em " + QByteArray(c.tabela);
-    ASSERT_TRUE(filho.espera(marca.constData(), 240000)) << filho.saida().constData();
-    filho.sinaliza(c.sinal);
-    const qsizetype sinalizado = filho.saida().size();
-    ASSERT_TRUE(filho.espera("fim", 240000)) << filho.saida().constData();
-    EXPECT_EQ(filho.terminou(), 0);
+    const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, c.tabelaCheia ? "cancelada " + kDelete : "");
+    if (HasFailure()) return;
 
-    const QByteArray depois = filho.saida().mid(sinalizado);
-    EXPECT_FALSE(depois.contains("tabela " + QByteArray(c.seguinte))) << depois.constData();
+    // Nothing of the next step, no message, and no other long call than the table's
+    // inserts and the rollback.
+    EXPECT_FALSE(depois.contains("tabela Descrição - CDN")) << depois.constData();
     EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
-    const int lidos = UltimoLido(filho.saida(), sinalizado);
-    EXPECT_LT(lidos, c.registros) << "the table was read to its end";
+    for (const QByteArray &l : depois.split('\n')) {
+      EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK" || l.startsWith("chamada INSERT INTO S_PACBO "))
+          << depois.constData();
+    }
+    if (c.tabelaCheia) {
+      // The statement itself was cancelled, not left to end.
+      EXPECT_TRUE(depois.contains("cancelada " + kDelete + "\n")) << depois.constData();
+      EXPECT_FALSE(depois.contains("concluida " + kDelete + "\n")) << depois.constData();
+    } else {
+      const int lidos = UltimoLido(filho.saida(), filho.saida().size() - depois.size());
+      EXPECT_LT(lidos, kRegistrosPacbo) << "the table was read to its end";
+    }
 
     // The procedures' group was committed; the group the stop came in was rolled back.
     ASSERT_TRUE(banco.dm.ConectaBanco());
     EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = 'ANTIGO'").asInteger(), 0);
-    EXPECT_GT(banco.consulta("SELECT COUNT(*) FROM S_PA").asInteger(), 1000);
-    EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PACBO").asInteger(), 1);
+    EXPECT_GT(banco.consulta("SELECT COUNT(*) FROM S_PA").asInteger(), 100);
+    EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PACBO").asInteger(), 1 + guardadas);
     EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PACBO WHERE PACBO_PA = 'ANTIGO'").asInteger(), 1);
   }
+}
+
+// Before its walk the consistency run only sends table-wide statements and reads: the
+// first of them, the deletion of the old lines, is the one signalled.
+TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
+  constexpr int kAntigas = 100000;  // lines older than the run keeps
+  BancoAtualizado banco;
+  Preenche(banco, "S_PRD", kAntigas, "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
+           "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
+  banco.executaFora(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA) "
+      "VALUES ('1234567', '202401', '001', '01', 'ZOK', '0301010072')");
+  ASSERT_TRUE(banco.dm.DesconectaBanco());
+
+  ProcessoFilho filho("consistencia",
+                      {{"ZOK_PASTA", banco.pasta.path()}, {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())}});
+  const QByteArray exclui = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
+  const QByteArray depois = SinalizaEm(filho, "chamada " + exclui, SIGTERM, "cancelada " + exclui);
+  if (HasFailure()) return;
+  EXPECT_TRUE(depois.contains("cancelada " + exclui + "\n")) << depois.constData();
+  EXPECT_FALSE(depois.contains("concluida " + exclui + "\n")) << depois.constData();
+  EXPECT_FALSE(depois.contains("chamada ")) << depois.constData();
+  EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
+
+  // The deletion was undone.
+  ASSERT_TRUE(banco.dm.ConectaBanco());
+  EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), kAntigas + 1);
 }

@@ -3,8 +3,9 @@
 //
 // While a run is under way, a close request (its Sair, Esc, the window's close) is
 // either refused (a backup or restore must not be left half done) or taken as a stop
-// request that the run reads through pedidoParar() at its next record; in that case
-// the screen closes once the run has ended.
+// request that the run reads through pedidoParar() at its next record, or within a long
+// engine call (core/db/chamada_longa.h); in that case the screen closes once the run has
+// ended.
 //
 // GuardaExecucao marks the run for as long as it lives: it disables the given
 // controls, shows the wait cursor, refuses a second start, and on every exit path
