@@ -1,6 +1,7 @@
 #include "exchange/ui/impressao_fila.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -34,20 +35,24 @@ void ConfereEnvioFila(QPrinter &impressora) {
 ImpressaoEmArquivo::ImpressaoEmArquivo(QPrinter &impressora)
     : impressora_(impressora), arquivo_(impressora.outputFileName()) {
   if (arquivo_.isEmpty() || EmPrevia(impressora)) return;
+  ArquivoSaida::RemoveSobras(arquivo_);
   const QString temporario = ArquivoSaida::NomeTemporario(arquivo_);
   // Created here, readable by the operator only: the printer's own writer opens it
-  // truncated and keeps its mode.
+  // truncated and keeps its mode. Kept open and locked while the job lives, so that
+  // another writer of the name leaves it alone.
   const int fd = ::open(QFile::encodeName(temporario).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throw std::runtime_error((QString::fromUtf8("Não foi possível imprimir em ") + arquivo_ + QStringLiteral(": ") +
                               QString::fromLocal8Bit(std::strerror(errno)))
                                  .toStdString());
-  ::close(fd);
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  fd_ = fd;
   temporario_ = temporario;
   impressora_.setOutputFileName(temporario_);
 }
 
 ImpressaoEmArquivo::~ImpressaoEmArquivo() {
+  if (fd_ >= 0) ::close(fd_);
   if (temporario_.isEmpty()) return;
   impressora_.setOutputFileName(arquivo_);
   QFile::remove(temporario_);

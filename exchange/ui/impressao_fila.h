@@ -33,4 +33,5 @@ class ImpressaoEmArquivo {
  private:
   QPrinter &impressora_;
   QString arquivo_, temporario_;
+  int fd_ = -1;
 };

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -131,7 +132,11 @@ TEST_F(Visualizador, ImprimirParaArquivoGravaSoParaOOperador) {
     EXPECT_EQ(pdf.outputFileName(), c);
   });
   EXPECT_GT(QFileInfo(arquivo).size(), 0);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
+  // The job's own temporary file is gone (the names ConfereModos planted for others stay).
+  EXPECT_EQ(QDir(dir.path())
+                .entryList(QDir::Files | QDir::Hidden)
+                .filter(QRegularExpression(QStringLiteral("^\\.relatorio\\.pdf\\.[0-9a-f]+\\.tmp$"))),
+            QStringList{});
 }
 
 // Printing against the private scheduler; "ZokOutra" is the default before each test.
