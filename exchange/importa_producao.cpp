@@ -20,6 +20,7 @@
 #include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
 #include "core/db/paciente_id.h"
@@ -231,11 +232,14 @@ void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
 
 // The clean staged lines of `origem` reach S_PRD and that origin's staged lines go in one
 // commit: a kill leaves them either staged or copied, never both, so that the duplicates
-// screen's "Gravar" can never copy a line a second time.
-void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
-  CopiaOrigem(dm, origem);
-  ExcluiOrigem(dm, origem);
-  dm.commit();
+// screen's "Gravar" can never copy a line a second time. With `parar`, a stop request
+// cancels the statements while they run, and nothing of them stays.
+void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar = {}) {
+  ChamadaLonga(dm.attachment(), parar, QByteArray("copia das linhas ") + origem, [&] {
+    CopiaOrigem(dm, origem);
+    ExcluiOrigem(dm, origem);
+    dm.commit();
+  });
 }
 
 // Between the points the import names, at least every kIntervaloEventosMs: pending
@@ -499,10 +503,11 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
 
   if (!CarregaRemessa(dm, estado, pedido, tela)) return false;
 
+  const TestaParada parar = [&tela] { return tela.processaEventos(); };
   bool copiou = false;
   if (!HaDuplicados(dm, "ZOK")) {
     tela.processaEventos();
-    CopiaEExcluiOrigem(dm, "ZOK");
+    CopiaEExcluiOrigem(dm, "ZOK", parar);
     copiou = true;
   } else {
     tela.mostraDuplicados();
@@ -522,7 +527,7 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
         throw;
       }
     }
-    CopiaEExcluiOrigem(dm, "ZKI");
+    CopiaEExcluiOrigem(dm, "ZKI", parar);
     copiou = true;
   } else {
     tela.mostraDuplicados();
