@@ -7,9 +7,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/linhas_uid.h"
 #include "tests/support/modos_arquivo.h"
+#include "tests/support/servico_teste.h"
 
 namespace {
 
@@ -476,6 +479,14 @@ TEST(ManutencaoServidor, UsesThePlainPathAndLeavesTheDatabaseOnFailure) {
   EXPECT_TRUE(QFileInfo::exists(b.pasta.path() + "/BCKZOK15122026.bak"));
   EXPECT_EQ(b.dm.databaseName(), QFile::encodeName("localhost:" + b.dir + "/ZOKMAG.GDB"));
   EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+  // The server drops the attachments of the services it ran on its own time; until it has,
+  // they count as other users and the next maintenance rightly stops before its backup.
+  QElapsedTimer espera;
+  espera.start();
+  while (OutrasConexoes(b.dm) != 0) {
+    ASSERT_LT(espera.elapsed(), kEsperaUltimoRecursoMs) << "the attachments of the first run's services never ended";
+    QThread::msleep(50);
+  }
 
   // The next day the server may not create files in the database folder: the restore
   // into the scratch database fails before anything was renamed, and the database
