@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -75,9 +76,10 @@ void RelataChamadasLongas() {
   };
 }
 
-// The kit import screen over the parent's database, under the program's own handling of
-// its end signals; the kit's folder is chosen and "&Importar" clicked once it shows.
-const RegistroFilho kImportaKit("importa-kit", [] {
+// A run's screen over the parent's database, under the program's own handling of its end
+// signals: `executa` opens it modally over `janela` and starts its run once it shows. The
+// messages it showed and "fim" are printed after it closed.
+int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &executa) {
   BloqueiaSinaisDeEncerramento();
   RelataChamadasLongas();
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
@@ -89,6 +91,17 @@ const RegistroFilho kImportaKit("importa-kit", [] {
     QWidget janela;
     janela.show();
     EncerraComSinais(&janela);
+    executa(dm, janela);
+  }
+  for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
+  std::printf("fim\n");
+  std::fflush(stdout);
+  return dm.DesconectaBanco() ? 0 : 4;
+}
+
+// The kit import screen: the kit's folder is chosen and "&Importar" clicked.
+const RegistroFilho kImportaKit("importa-kit", [] {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
     TFImp_RUX tela(dm, &janela);
     Relator relator(tela.findChild<QLabel *>("Tabela_Label"), tela.findChild<QProgressBar *>("Arquivo_Gauge"));
     QTimer::singleShot(0, &tela, [&tela] {
@@ -97,34 +110,16 @@ const RegistroFilho kImportaKit("importa-kit", [] {
       tela.findChild<QPushButton *>("Importa_BitBtn")->click();
     });
     tela.exec();
-  }
-  for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
-  std::printf("fim\n");
-  std::fflush(stdout);
-  return dm.DesconectaBanco() ? 0 : 4;
+  });
 });
 
-// The consistency screen over the parent's database, its run started once it shows.
+// The consistency screen, its run started.
 const RegistroFilho kConsistencia("consistencia", [] {
-  BloqueiaSinaisDeEncerramento();
-  RelataChamadasLongas();
-  DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
-  MensagensGravadas mensagens;
-  TRUX_Data_Module dm;
-  dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
-  if (!dm.ConectaBanco()) return 3;
-  {
-    QWidget janela;
-    janela.show();
-    EncerraComSinais(&janela);
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
     TFConsiste tela(dm, kCompetenciaKitSintetico, "202401A", &janela);
     QTimer::singleShot(0, &tela, [&tela] { tela.findChild<QPushButton *>("btnIncluir")->click(); });
     tela.exec();
-  }
-  for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
-  std::printf("fim\n");
-  std::fflush(stdout);
-  return dm.DesconectaBanco() ? 0 : 4;
+  });
 });
 
 // Last-resort limits: for the child to reach the point it is signalled at, and for it
