@@ -17,10 +17,14 @@ inline bool GravaZip(const QString &caminho, const std::vector<std::pair<QByteAr
   zip_t *z = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
   if (!z) return false;
   for (const auto &[nome, dados] : entradas) {
-    // libzip frees the copy once the archive is written.
-    void *copia = malloc(static_cast<size_t>(std::max<qsizetype>(1, dados.size())));
-    memcpy(copia, dados.constData(), static_cast<size_t>(dados.size()));
-    zip_source_t *s = zip_source_buffer(z, copia, static_cast<zip_uint64_t>(dados.size()), 1);
+    // libzip frees the copy once the archive is written; an empty entry has none (libzip
+    // would not free a buffer of no bytes).
+    void *copia = nullptr;
+    if (!dados.isEmpty()) {
+      copia = malloc(static_cast<size_t>(dados.size()));
+      memcpy(copia, dados.constData(), static_cast<size_t>(dados.size()));
+    }
+    zip_source_t *s = zip_source_buffer(z, copia, static_cast<zip_uint64_t>(dados.size()), copia ? 1 : 0);
     if (!s || zip_file_add(z, nome.constData(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
       if (s) zip_source_free(s);
       zip_discard(z);
