@@ -31,17 +31,6 @@ void grava(const QString &caminho, const QByteArray &dados) {
   ASSERT_EQ(f.write(dados), dados.size());
 }
 
-// The text of what `f` raised, or "" when it raised nothing.
-template <class F>
-std::string erroDe(F &&f) {
-  try {
-    f();
-  } catch (const std::runtime_error &e) {
-    return e.what();
-  }
-  return {};
-}
-
 std::string texto(const QString &s) { return s.toStdString(); }
 
 }  // namespace

@@ -57,17 +57,6 @@ QByteArray resumo(const QString &caminho) {
   return h.result().toHex();
 }
 
-// The text of what `f` raised, or "" when it raised nothing.
-template <class F>
-std::string erroDe(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return {};
-}
-
 // What lies under `caminho` itself (a link is not followed): S_IFREG, S_IFLNK..., 0 for nothing.
 mode_t tipoDe(const QString &caminho) {
   struct stat st {};

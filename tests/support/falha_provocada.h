@@ -2,6 +2,7 @@
 // Makes chosen system calls of the program's file writing fail, through ArquivoSaida's
 // test hook, for the life of the object.
 
+#include <exception>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -40,3 +41,14 @@ class FalhaProvocada {
   std::map<std::string, int> contagem_;
   int falhas_ = 0;
 };
+
+// The text of what `f` raised, or "" when it raised nothing.
+template <class F>
+std::string erroDe(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+  return {};
+}
