@@ -102,6 +102,20 @@ void ArquivoSaida::RemoveSobras(const QString &caminho) {
   }
 }
 
+void ArquivoSaida::Copia(const QString &origem, const QString &caminho, Acesso acesso) {
+  QFile entrada(origem);
+  const auto falhaLeitura = [&] {
+    throw std::runtime_error(
+        (QString::fromUtf8("Não foi possível ler o arquivo ") + origem + QStringLiteral(": ") + entrada.errorString())
+            .toStdString());
+  };
+  if (!entrada.open(QIODevice::ReadOnly)) falhaLeitura();
+  ArquivoSaida destino(caminho, acesso);
+  for (QByteArray bloco; !(bloco = entrada.read(1 << 20)).isEmpty();) destino.escreve(bloco);
+  if (entrada.error() != QFileDevice::NoError) falhaLeitura();
+  destino.conclui();
+}
+
 QString ArquivoSaida::NomeTemporario(const QString &caminho) {
   const QFileInfo fi(caminho);
   for (;;) {

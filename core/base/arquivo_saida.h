@@ -53,6 +53,10 @@ class ArquivoSaida {
   // over `caminho`, the folder flushed. Raises on failure, leaving `temporario` in place.
   // A link or anything but a regular file under `temporario` is refused.
   static void Publica(const QString &temporario, const QString &caminho, Acesso acesso = Acesso::SoOperador);
+  // Writes a copy of the file `origem` as `caminho`, as every produced file (a new one
+  // with `acesso`'s mode, a replaced one keeping its own). Raises std::runtime_error
+  // naming the file that could not be read or written.
+  static void Copia(const QString &origem, const QString &caminho, Acesso acesso = Acesso::SoOperador);
   // Deletes the temporary files of `caminho` that a killed writer left beside it (its
   // hidden ".NAME.<hex>.tmp" names), those of other names and of writers at work kept;
   // a link under such a name is deleted as a link. Every writer of a name calls it first.

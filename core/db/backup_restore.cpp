@@ -128,23 +128,8 @@ void mantemCopia(const QByteArray &banco, const QString &copia) {
     if (::link(banco.constData(), nome.constData()) == 0) return;
     if (errno == EEXIST) throw std::runtime_error("A cópia do banco de dados de hoje já existe");
   }
-  QFile origem(QFile::decodeName(banco));
-  if (!origem.open(QIODevice::ReadOnly))
-    throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
-  {
-    ArquivoSaida destino(copia);
-    for (;;) {
-      const QByteArray bloco = origem.read(1 << 20);
-      if (bloco.isEmpty()) {
-        if (origem.error() != QFileDevice::NoError)
-          throw std::runtime_error(("Não foi possível ler o banco de dados: " + origem.errorString()).toStdString());
-        break;
-      }
-      destino.escreve(bloco);
-    }
-    destino.conclui();
-  }
-  QFile::setPermissions(copia, origem.permissions());
+  ArquivoSaida::Copia(QFile::decodeName(banco), copia);
+  QFile::setPermissions(copia, QFile::permissions(QFile::decodeName(banco)));
 }
 
 // On this machine the engine creates the scratch database as a new file, which it never

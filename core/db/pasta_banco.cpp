@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/base/arquivo_saida.h"
 #include "core/base/configuracao.h"
 #include "core/db/data_module.h"
 #include "core/base/ini_file.h"
@@ -63,15 +64,12 @@ bool CriaBancoNovo(TRUX_Data_Module &dm, const QString &pasta) {
     dm.DesconectaBanco();
     QFile::remove(banco);
   };
-  if (!QFile::copy(origem, banco)) {
+  // The database will hold every patient: a new file readable by the operator only,
+  // written under a temporary name and put in place complete (never through a link).
+  try {
+    ArquivoSaida::Copia(origem, banco);
+  } catch (const std::exception &) {
     MostraErro("Erro ao copiar o Arquivo " + modelo + " para " + banco);
-    return false;
-  }
-  // The copy takes the template's mode; the database will hold every patient: readable
-  // by the operator only, before anything is written into it.
-  if (!QFile::setPermissions(banco, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    descarta();
-    MostraErro(QString::fromUtf8("Não foi possível proteger o arquivo ") + banco);
     return false;
   }
   if (conecta(dm, p) == ConexaoPasta::Falhou) {
