@@ -154,7 +154,9 @@ QByteArray RegistroProfissional(const QByteArray &cns, const QByteArray &nome, c
 }
 
 ProfissionalLido LeRegistroProfissional(const QByteArray &linha) {
-  return {linha.mid(0, 15), linha.mid(15, 30), linha.mid(46, 6), linha.mid(52, 7)};
+  // The file is outside input: a control byte in a field is a blank, as in a register's answer.
+  const QByteArray l = texto::ControlesEmBranco(linha.left(kTamanhoLidoProfissional));
+  return {l.mid(0, 15), l.mid(15, 30), l.mid(46, 6), l.mid(52, 7)};
 }
 
 void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
@@ -165,17 +167,16 @@ void ExportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo) {
   q.addSql("FROM CADMED INNER JOIN CADMED_CBO_CNES ON CADMED_CNS = MED_CNS");
   q.addSql("ORDER BY CADMED_CNS");
   q.open();
-  QByteArray conteudo;
+  // Written line by line as it is read.
+  ArquivoSaida saida(arquivo);
   for (; !q.eof(); q.next()) {
     const QByteArray r =
         RegistroProfissional(q.text("CADMED_CNS"), q.text("CADMED_NOME"), q.text("MED_CBO"), q.text("MED_CNES"));
     if (texto::EmBranco(r)) continue;
-    conteudo += r;
-    conteudo += "\r\n";
+    saida.escreve(r);
+    saida.escreve("\r\n", 2);
   }
   q.close();
-  ArquivoSaida saida(arquivo);
-  saida.escreve(conteudo);
   saida.conclui();
 }
 

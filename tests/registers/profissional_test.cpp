@@ -65,6 +65,15 @@ TEST(RegistroProfissional, PadsEachValueToItsColumnsWithoutCutting) {
   EXPECT_EQ(curta.nome, "JOSE");
   EXPECT_TRUE(curta.cbo.isEmpty());
   EXPECT_TRUE(curta.cnes.isEmpty());
+  // A TAB, LF or CR inside a field is a blank: the words stay apart and no control byte
+  // is stored.
+  QByteArray comControle = r;
+  comControle[19] = '\t';
+  comControle[22] = '\r';
+  comControle[28] = '\n';
+  const profissional::ProfissionalLido controle = profissional::LeRegistroProfissional(comControle);
+  EXPECT_EQ(controle.nome, "JOSE DA SILVA" + QByteArray(17, ' '));
+  EXPECT_EQ(controle.cbo, "225125");
 }
 
 TEST_F(Profissional, ExportWritesOneLinePerPairAndLeavesOutProfessionalsWithoutOne) {
