@@ -12,6 +12,7 @@
 #include "core/db/comando_em_lote.h"
 #include "core/rules/cbo_201107.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/rules/regras_paciente.h"
@@ -274,23 +275,21 @@ Consistencia::~Consistencia() = default;
 
 Consistencia::Resultado Consistencia::ExecutaTela(AndamentoConsistencia &andamento) {
   const ParadaDaExecucao parada(*this, andamento);
+  bool percurso = false;  // the preparation has ended: its errors have a message of their own
   try {
-    marcaInicio();
+    const InicioDaExecucao inicio(dm_, parar_);
     excluiAntigas();
     normaliza();
     contaLinhas(andamento);
-  } catch (const Cancelado &) {
-    return Resultado::Cancelada;
-  } catch (const std::exception &e) {
-    MostraErroPadrao(e);
-    return Resultado::Erro;
-  }
-  try {
+    percurso = true;
     executa(andamento, false);
   } catch (const Cancelado &) {
     return Resultado::Cancelada;
   } catch (const std::exception &e) {
-    Mensagem(TipoMensagem::Personalizada, u("Erro na Consistência: ") + TextoDoErro(e));
+    if (percurso)
+      Mensagem(TipoMensagem::Personalizada, u("Erro na Consistência: ") + TextoDoErro(e));
+    else
+      MostraErroPadrao(e);
     return Resultado::Erro;
   }
   MostraInformacao(u("Consistência Concluida!"));
@@ -302,27 +301,10 @@ void Consistencia::ExecutaExportacao(AndamentoConsistencia &andamento) {
   posicao_ = 0;
   andamento.definePosicao(0);
   MostraInformacao(u("A Consistência é Obrigatória!"));
-  marcaInicio();
+  const InicioDaExecucao inicio(dm_, parar_);
   excluiAntigas();
   contaLinhas(andamento);
   executa(andamento, true);
-}
-
-// A stop undoes only the run's own writes: work other screens left for the next commit
-// stays pending. Once the run has committed, all that is pending is its own.
-void Consistencia::marcaInicio() {
-  dm_.transaction();
-  dm_.savepoint(kPontoInicio);
-  transacaoDoInicio_ = dm_.transacoesIniciadas();
-}
-
-void Consistencia::desfazDesdeInicio() {
-  if (dm_.inTransaction() && dm_.transacoesIniciadas() == transacaoDoInicio_) {
-    dm_.rollbackToSavepoint(kPontoInicio);
-    dm_.releaseSavepoint(kPontoInicio);
-  } else {
-    dm_.rollback();
-  }
 }
 
 Consistencia::ParadaDaExecucao::ParadaDaExecucao(Consistencia &c, AndamentoConsistencia &andamento) : c_(c) {
@@ -332,12 +314,7 @@ Consistencia::ParadaDaExecucao::ParadaDaExecucao(Consistencia &c, AndamentoConsi
 Consistencia::ParadaDaExecucao::~ParadaDaExecucao() { c_.parar_ = {}; }
 
 void Consistencia::longa(const QByteArray &descricao, const std::function<void()> &chamada) {
-  try {
-    ChamadaLonga(dm_.attachment(), parar_, descricao, chamada);
-  } catch (const Cancelado &) {
-    desfazDesdeInicio();
-    throw;
-  }
+  ChamadaLonga(dm_.attachment(), parar_, descricao, chamada);
 }
 
 void Consistencia::commit() {
@@ -453,7 +430,6 @@ void Consistencia::percorre(AndamentoConsistencia &andamento, const QByteArray &
     if (individualizado && exportacao && marcoMemoria(posicao_)) LiberaMemoria();
     if (andamento.processaEventos()) {
       lote->descarta();
-      desfazDesdeInicio();
       throw Cancelado();
     }
     if (individualizado) {
@@ -532,7 +508,6 @@ void Consistencia::gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lot
   for (int r : gravar) {
     if (++n % 1000 == 0 && andamento.processaEventos()) {
       lote.descarta();
-      desfazDesdeInicio();
       throw Cancelado();
     }
     linha_ = r;

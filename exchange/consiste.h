@@ -157,8 +157,8 @@ class Consistencia {
     Consistencia &c_;
   };
   TestaParada parar_;  // empty outside a run: the calls run at once and are never stopped
-  // Runs `chamada` as a long engine call (core/db/chamada_longa.h); a stop undoes the
-  // run's writes since its start and raises Cancelado.
+  // Runs `chamada` as a long engine call (core/db/chamada_longa.h); a stop raises
+  // Cancelado, and the run's start undoes its writes.
   void longa(const QByteArray &descricao, const std::function<void()> &chamada);
   void commit();
   void executa(AndamentoConsistencia &andamento, bool exportacao);
@@ -170,10 +170,6 @@ class Consistencia {
   void percorre(AndamentoConsistencia &andamento, const QByteArray &origem, bool exportacao);
   void gravaZOK(AndamentoConsistencia &andamento, ComandoEmLote &lote);
   QByteArray chaveZOK(int linha) const;
-  static constexpr const char *kPontoInicio = "ZOK_CONSISTENCIA";
-  void marcaInicio();
-  void desfazDesdeInicio();
-  std::uint64_t transacaoDoInicio_ = 0;
   void passo(AndamentoConsistencia &andamento);
   QByteArray texto(int coluna) const;
   QByteArray cru(int coluna) const;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/base/arquivo_saida.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/rules/funcoes_banco.h"
 #include "core/base/mensagem.h"
@@ -108,7 +110,11 @@ bool Existe(TRUX_Data_Module &dm, const QByteArray &sql) {
 
 QString Caminho(const QString &pasta, const QByteArray &nome) { return QDir(pasta).filePath(texto::paraQString(nome)); }
 
-void ExcluiProducao(TRUX_Data_Module &dm) { dm.exec("DELETE FROM S_PRD ", {}); }
+// Once the files are delivered their lines go: a stop no longer cuts the deletion short,
+// and the window keeps painting while it runs.
+void ExcluiProducao(TRUX_Data_Module &dm, const TestaParada &eventos) {
+  ChamadaAteOFim(dm.attachment(), eventos, "DELETE FROM S_PRD", [&dm] { dm.exec("DELETE FROM S_PRD ", {}); });
+}
 
 }  // namespace
 
@@ -270,6 +276,8 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
     }
   }
 
+  const AndamentoGravacao andamento = tela.andamentoGravacao();
+  const InicioDaExecucao inicio(dm, andamento.parar);
   Consistencia consistencia(dm, estado.CompetenciaAtual, estado.VersaoKit);
   consistencia.ExecutaExportacao(tela.andamentoConsistencia());
   MostraInformacao(u("Consistência Concluida!"));
@@ -283,13 +291,12 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
 
   const QByteArray mes = MesCompetencia(dm);
   const remessa::Controle ctr = LeControle(dm).ctr;
-  const AndamentoGravacao andamento = tela.andamentoGravacao();
   if (!dois) {
     const ResultadoRemessa r =
         GravaRemessa(dm, Selecao::UmArquivo, Caminho(pedido.pasta, remessa::NomeArquivoRemessa(um, mes)), ctr,
                      estado.CompetenciaAtual, andamento);
     const QString relatorio = GravaRelatorio(estado, Selecao::UmArquivo, pedido, ctr, um, mes, r);
-    ExcluiProducao(dm);
+    ExcluiProducao(dm, andamento.parar);
     tela.mostraRelatorio(relatorio);
     MostraInformacao(u("Exportação Concluida!\r\rArquivo RELEXP.PRN gerado!"));
     return true;
@@ -315,7 +322,7 @@ bool Exporta(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoExp
     MostraInformacao(u(a.concluida) + "\r\rArquivo RE" + texto::paraQString(remessa::NomeSeis(a.nome)) +
                      ".PRN gerado!");
   }
-  ExcluiProducao(dm);
+  ExcluiProducao(dm, andamento.parar);
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "core/db/chamada_longa.h"
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/db/paciente_id.h"
 #include "core/rules/regras_procedimento.h"
 #include "exchange/leitor_remessa.h"
@@ -233,7 +234,7 @@ void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
 // The clean staged lines of `origem` reach S_PRD and that origin's staged lines go in one
 // commit: a kill leaves them either staged or copied, never both, so that the duplicates
 // screen's "Gravar" can never copy a line a second time. With `parar`, a stop request
-// cancels the statements while they run, and nothing of them stays.
+// cancels the statements while they run; the run's start then undoes the copy too.
 void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar = {}) {
   ChamadaLonga(dm.attachment(), parar, QByteArray("copia das linhas ") + origem, [&] {
     CopiaOrigem(dm, origem);
@@ -323,6 +324,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     TelaImportacao &t;
     ~Gauge() { t.escondeAndamento(); }
   } gauge{tela};
+  InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
   const qsizetype guardados = TamanhoMaximoRegistro();
   const auto versao = Versao(pedido.arquivo);
   const Cabecalho cab = LeCabecalho(InicioDoArquivo(pedido.arquivo, guardados), estado.CompetenciaAtual);
@@ -353,7 +355,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     if (tela.processaEventos()) throw Cancelado();
   };
   auto falha = [&](const std::exception &e) {
-    dm.rollback();
+    inicio.desfaz();
     MostraErro(u("Erro ao incluir dados na tabela: S_PRD_TEMP \r") + TextoDoErro(e));
     // The reading ends here, as at the end of the file, and the file is refused.
     if (!recusa.vazia()) {
@@ -376,11 +378,11 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       leitor.le(primeira.linha, l, primeira.alem());
       switch (l.situacao) {
         case Situacao::EmBranco:
-          dm.rollback();
+          inicio.desfaz();
           MostraErro(u("Erro, Arquivo corrompido, possiu linha em branco\rLinha:") + QString::number(numero));
           return false;
         case Situacao::Corrompida:
-          dm.rollback();
+          inicio.desfaz();
           MostraErro(u("Erro, Arquivo corrompido, possui caractere de controle\rLinha:") + QString::number(numero));
           return false;
         case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero, l.valores.qtP);
@@ -406,16 +408,14 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       andamento(numero);
     }
   } catch (const Cancelado &) {
-    dm.rollback();
     throw;
   } catch (const FalhaLeitura &) {
-    dm.rollback();
     throw;
   } catch (const std::exception &e) {
     return falha(e);
   }
   if (!recusa.vazia()) {
-    dm.rollback();
+    inicio.desfaz();
     EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
     MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido.nomeArquivo +
                ".txt !");
@@ -467,10 +467,8 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     if (temp) temp->descarrega();
     if (producao) producao->descarrega();
   } catch (const Cancelado &) {
-    dm.rollback();
     throw;
   } catch (const FalhaLeitura &) {
-    dm.rollback();
     throw;
   } catch (const std::exception &e) {
     return falha(e);
@@ -492,6 +490,8 @@ bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const Pe
 }
 
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
+  const TestaParada parar = [&tela] { return tela.processaEventos(); };
+  const InicioDaExecucao inicio(dm, parar);
   dm.exec("DELETE FROM S_PRD_TEMP ");
   dm.commit();
   PedidoMensagem pergunta;
@@ -503,7 +503,6 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
 
   if (!CarregaRemessa(dm, estado, pedido, tela)) return false;
 
-  const TestaParada parar = [&tela] { return tela.processaEventos(); };
   bool copiou = false;
   if (!HaDuplicados(dm, "ZOK")) {
     tela.processaEventos();
@@ -541,6 +540,7 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm) {
   // (card, occupation, establishment) once.
   const char *const limpas =
       " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N' AND TRIM(T.PRD_CNSMED) <> ''";
+  InicioDaExecucao inicio(dm);
   try {
     dm.exec(QByteArray("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) SELECT DISTINCT T.PRD_CNSMED, ' '") + limpas +
             " AND NOT EXISTS (SELECT 1 FROM CADMED M WHERE M.CADMED_CNS = T.PRD_CNSMED)");
@@ -552,7 +552,7 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm) {
             " AND C.MED_CBO = T.PRD_CBO AND C.MED_CNES = T.PRD_UID)");
     dm.commit();
   } catch (const std::exception &) {
-    dm.rollback();
+    inicio.desfaz();
     ErroCadastro();
   }
 }
@@ -579,6 +579,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
   // The first eight columns are those in which two register rows count as the same
   // patient (card, name, birth date, sex, race, municipality, ethnicity, nationality).
   constexpr int kIdentidade = 8;
+  InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
   try {
     // Two passes over the copied lines: the patients whose card the register lacks, then
     // those whose name it lacks (which registers the patients without a card). A patient
@@ -618,10 +619,9 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
     dm.commit();
     tela.processaEventos();
   } catch (const Cancelado &) {
-    dm.rollback();
     throw;
   } catch (const std::exception &) {
-    dm.rollback();
+    inicio.desfaz();
     ErroCadastro();
   }
 }
@@ -656,6 +656,7 @@ bool HaDuplicados(TRUX_Data_Module &dm, const char *origem) {
 }
 
 void GravaLinhasLimpas(TRUX_Data_Module &dm) {
+  const InicioDaExecucao inicio(dm);
   CopiaOrigem(dm, nullptr);
   dm.exec("DELETE FROM S_PRD_TEMP ");
   dm.commit();

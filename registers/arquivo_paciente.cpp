@@ -8,6 +8,7 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/db/paciente_id.h"
 
 namespace {
@@ -148,6 +149,7 @@ ResultadoImportacao ImportaPacientes(TRUX_Data_Module &dm, const QString &arquiv
     LeitorLinhas leitor(arquivo, kTamanhoLinhaPaciente);
     for (qint64 numero = 1; leitor.proxima(linha); ++numero) recusaControle(leitor, numero);
   }
+  const InicioDaExecucao inicio(dm);
   NumeradorPaciente numerador(dm);
   const std::function<int()> proximoId = [&numerador] { return numerador.proximo(); };
   LeitorLinhas leitor(arquivo, kTamanhoLinhaPaciente);

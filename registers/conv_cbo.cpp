@@ -10,6 +10,7 @@
 #include "core/base/texto.h"
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/db/query.h"
 
 namespace conv_cbo {
@@ -68,8 +69,6 @@ class Relatorio {
  private:
   ArquivoSaida saida_;
 };
-
-constexpr char kPontoInicio[] = "CONVERSAO_CBO";
 
 // Rows per block of the updates: a block of these updates takes longer to prepare per
 // row the more rows it holds, and a smaller one still saves most of the round trips.
@@ -248,17 +247,9 @@ void Converte(TRUX_Data_Module &dm, Relatorio &rel, const QDateTime &agora, cons
 void Converte_CBO_AGO_2011(TRUX_Data_Module &dm, const QString &arquivo, const QDateTime &agora,
                            const TestaParada &parar) {
   Relatorio rel(arquivo);
-  dm.transaction();
-  dm.savepoint(kPontoInicio);
-  try {
-    Converte(dm, rel, agora, parar);
-    rel.conclui();
-  } catch (...) {
-    dm.rollbackToSavepoint(kPontoInicio);
-    dm.releaseSavepoint(kPontoInicio);
-    throw;
-  }
-  dm.releaseSavepoint(kPontoInicio);
+  const InicioDaExecucao inicio(dm, parar);
+  Converte(dm, rel, agora, parar);
+  rel.conclui();
 }
 
 }  // namespace conv_cbo

@@ -15,6 +15,7 @@
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/db/query.h"
 
 namespace equipe {
@@ -183,20 +184,17 @@ qsizetype ContaLinhasEquipes(const QString &arquivo) {
 }
 
 void EsvaziaEquipes(TRUX_Data_Module &dm) {
-  try {
-    Query &q = dm.QryAux;
-    q.close();
-    q.setSql("DELETE FROM S_EQESF");
-    q.execSql();
-    q.close();
-    dm.commit();
-  } catch (...) {
-    dm.rollback();
-    throw;
-  }
+  const InicioDaExecucao inicio(dm);
+  Query &q = dm.QryAux;
+  q.close();
+  q.setSql("DELETE FROM S_EQESF");
+  q.execSql();
+  q.close();
+  dm.commit();
 }
 
 void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento) {
+  const InicioDaExecucao inicio(dm);
   try {
     QByteArray linha;
     const QByteArray competencia = linhas.proxima(linha) ? CompetenciaDoCabecalho(linha) : QByteArray();
@@ -227,7 +225,6 @@ void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::funct
     q.close();
   } catch (...) {
     dm.QryAux.close();
-    dm.rollback();
     throw;
   }
 }

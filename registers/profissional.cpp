@@ -10,6 +10,7 @@
 #include "core/base/divisor_linhas.h"
 #include "core/base/texto.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/db/query.h"
 #include "core/rules/regras_paciente.h"
 #include "core/rules/regras_procedimento.h"
@@ -202,6 +203,7 @@ void GravaProfissionalImportado(TRUX_Data_Module &dm, const QByteArray &cns, con
 
 void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo, const std::function<bool()> &parar) {
   if (!QFileInfo::exists(arquivo)) return;
+  const InicioDaExecucao inicio(dm);
   // Of each line only the columns read are kept.
   LeitorLinhas linhas(arquivo, kTamanhoLidoProfissional);
   for (QByteArray linha; linhas.proxima(linha);) {

@@ -68,3 +68,14 @@ void ChamadaLonga(fb::Attachment &att, const TestaParada &parar, const QByteArra
   if (cancelada) throw Cancelado();
   if (erro) std::rethrow_exception(erro);
 }
+
+void ChamadaAteOFim(fb::Attachment &att, const TestaParada &eventos, const QByteArray &descricao,
+                    const std::function<void()> &chamada) {
+  TestaParada semParar;
+  if (eventos)
+    semParar = [&eventos] {
+      eventos();
+      return false;
+    };
+  ChamadaLonga(att, semParar, descricao, chamada);
+}

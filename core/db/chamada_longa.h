@@ -27,6 +27,11 @@ class Attachment;
 void ChamadaLonga(fb::Attachment &att, const TestaParada &parar, const QByteArray &descricao,
                   const std::function<void()> &chamada);
 
+// The same for a call that a stop must not cut short (an undo, the closing of the
+// connection): `eventos` is asked as the stop test is, its answer ignored.
+void ChamadaAteOFim(fb::Attachment &att, const TestaParada &eventos, const QByteArray &descricao,
+                    const std::function<void()> &chamada);
+
 // The same for a call that gives a value.
 template <class F>
 auto ChamadaLongaComValor(fb::Attachment &att, const TestaParada &parar, const QByteArray &descricao, F &&chamada) {

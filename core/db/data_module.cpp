@@ -213,6 +213,48 @@ void TRUX_Data_Module::rollback() {
   tra_.rollback();
 }
 
+bool TRUX_Data_Module::transacaoComEscritas() {
+  if (!tra_.isActive()) return false;
+  try {
+    fb::Statement id = fb::Statement::prepare(att_, tra_, "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    fb::ResultSet rs = id.open(tra_);
+    if (!rs.fetch()) return true;
+    const qint64 numero = rs.value(0).asInteger();
+    rs.close();
+    id.free();
+    // The monitoring tables are read in a transaction of their own: their snapshot lives
+    // as long as the transaction that reads them.
+    fb::TransactionOptions leitura;
+    leitura.write = false;
+    fb::Transaction mon = fb::Transaction::start(att_, leitura);
+    fb::Statement st = fb::Statement::prepare(
+        att_, mon,
+        "SELECT COALESCE(SUM(R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES + "
+        "R.MON$RECORD_LOCKS), 1) FROM MON$TRANSACTIONS T JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
+        "WHERE T.MON$TRANSACTION_ID = :ID");
+    st.setParameter("ID", fb::Value(numero));
+    fb::ResultSet linhas = st.open(mon);
+    const bool escritas = !linhas.fetch() || linhas.value(0).asIntegerOr(1) != 0;
+    linhas.close();
+    st.free();
+    mon.commit();
+    return escritas;
+  } catch (const fb::Error &) {
+    return true;  // kept as if written: the caller then keeps it
+  }
+}
+
+void TRUX_Data_Module::descartaTransacao() {
+  if (!tra_.isActive()) return;
+  endOfTransaction();
+  try {
+    tra_.rollback();
+  } catch (const fb::Error &) {
+    tra_.abandona();
+    throw;
+  }
+}
+
 void TRUX_Data_Module::savepoint(const QByteArray &name) { exec("SAVEPOINT " + name); }
 
 void TRUX_Data_Module::rollbackToSavepoint(const QByteArray &name) { exec("ROLLBACK TO SAVEPOINT " + name); }

@@ -88,6 +88,14 @@ class TRUX_Data_Module {
   std::uint64_t transacoesIniciadas() const { return transacoesIniciadas_; }
   void commit();
   void rollback();
+  // Whether the shared transaction holds writes (rows inserted, changed, deleted or
+  // locked) that a rollback would undo: false when no transaction is active. True when
+  // the engine could not tell.
+  bool transacaoComEscritas();
+  // Rolls the shared transaction back; when the engine fails that, the transaction is
+  // dropped without being committed (the engine undoes it with the connection), so that
+  // no later commit keeps it. Raises the rollback's error.
+  void descartaTransacao();
 
   // Savepoints of the shared transaction (the screens' multi-row saves).
   void savepoint(const QByteArray &name);

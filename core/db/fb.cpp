@@ -238,6 +238,12 @@ void Transaction::rollback() {
   tra_ = nullptr;
 }
 
+void Transaction::abandona() noexcept {
+  if (!tra_) return;
+  tra_->release();
+  tra_ = nullptr;
+}
+
 // ---------------------------------------------------------------------------- parameters
 
 QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *names, std::vector<int> *positions) {

@@ -107,6 +107,9 @@ class Transaction {
   bool isActive() const { return tra_ != nullptr; }
   void commit();
   void rollback();
+  // Lets go of a transaction the engine could not end, without committing it: the engine
+  // rolls it back once nothing holds it (at the latest with the connection).
+  void abandona() noexcept;
   Firebird::ITransaction *get() const { return tra_; }
 
  private:

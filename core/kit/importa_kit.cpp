@@ -9,6 +9,7 @@
 #include "core/db/chamada_longa.h"
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
+#include "core/db/inicio_execucao.h"
 #include "core/kit/dbf_arquivo.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/hora_de_eventos.h"
@@ -165,9 +166,13 @@ qint64 ImportaKit::Ler_total_de_linhas_geral(const QString &pasta) {
 
 void ImportaKit::ExecutaImportacao(const QString &pasta) {
   versaoPendente_.reset();
-  try {
+  const InicioDaExecucao inicio(dm_, [this] {
+    ac_.intervaloDeEventos();
+    return false;
+  });
+  {
     // What other screens left pending is theirs: it is committed before the run
-    // starts, so that a rollback below undoes only the run's own group.
+    // starts, so that a stop or an error undoes only the run's own group.
     commit();
     ac_.iniciaTotal(Ler_total_de_linhas_geral(pasta));
     Importa_PA(pasta);
@@ -200,9 +205,6 @@ void ImportaKit::ExecutaImportacao(const QString &pasta) {
     }
     ac_.concluiTotal();
     commit();
-  } catch (...) {
-    desfaz();
-    throw;
   }
 }
 
@@ -258,17 +260,6 @@ void ImportaKit::executaLongo(const QByteArray &sql) {
 
 void ImportaKit::commit() {
   if (dm_.inTransaction()) ChamadaLonga(dm_.attachment(), testaParada(), "COMMIT", [this] { dm_.commit(); });
-}
-
-void ImportaKit::desfaz() {
-  // Undoing a large group takes the engine a while too: the window keeps painting, and a
-  // second stop request changes nothing.
-  if (!dm_.inTransaction()) return;
-  const TestaParada mostra = [this] {
-    ac_.intervaloDeEventos();
-    return false;
-  };
-  ChamadaLonga(dm_.attachment(), mostra, "ROLLBACK", [this] { dm_.rollback(); });
 }
 
 void ImportaKit::atendeEventos() {

@@ -115,10 +115,9 @@ class ImportaKit {
   // The stop test of the long engine calls (core/db/chamada_longa.h): the same events and
   // stop request as atendeEventos.
   TestaParada testaParada();
-  // One statement, the shared transaction's commit and its rollback, as long calls.
+  // One statement and the shared transaction's commit, as long calls.
   void executaLongo(const QByteArray &sql);
   void commit();
-  void desfaz();
 
   // Values in the order of the step's columns; `chave` goes to CNES_Label.
   void inclui(std::vector<fb::Value> &&valores, const QByteArray &chave);

@@ -1,10 +1,13 @@
 // A stop request (SIGTERM, SIGINT: they close the open windows as the window's own
 // close does) ends a long run within the step it arrived in, not at the run's next
-// point of its own, also while one long engine statement runs: the program runs in a
-// child process, reports its progress and the long engine calls it enters on its
-// output, and is signalled in the middle of a step or just as it enters a statement.
+// point of its own, also while one long engine statement runs, and undoes what the run
+// had not committed: the program runs in a child process, reports its progress and the
+// long engine calls it enters on its output, and is signalled at a point it reports and
+// holds until the signal has come: amid a table's records, or inside a statement that a
+// trigger of the test holds in the engine until the engine's cancel ends it.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -27,6 +31,7 @@
 #include "core/db/data_module.h"
 #include "core/ui/imp_rux.h"
 #include "exchange/ui/f_consiste.h"
+#include "tests/support/comando_retido.h"
 #include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
 
@@ -37,9 +42,21 @@ void linha(const QByteArray &t) {
   std::fflush(stdout);
 }
 
+// The signals are blocked in every thread and read from a signalfd: one sent stays
+// pending until the window's loop reads it.
+void AguardaSinal() {
+  for (;;) {
+    sigset_t pendentes;
+    sigpending(&pendentes);
+    if (sigismember(&pendentes, SIGINT) || sigismember(&pendentes, SIGTERM)) return;
+    usleep(1000);
+  }
+}
+
 // Prints the kit screen's table title when it changes ("tabela <title>"), once per
 // table the first time its gauge passes 1000 records ("em <title>"), and the gauge's
-// last value at every repaint ("lidos <n>").
+// last value at every repaint ("lidos <n>"). At the "em" line of ZOK_SEGURA the run is
+// held until the parent's signal is pending.
 class Relator : public QObject {
  public:
   Relator(QLabel *tabela, QProgressBar *arquivo) : tabela_(tabela), arquivo_(arquivo) {
@@ -55,7 +72,10 @@ class Relator : public QObject {
     }
     if (o == arquivo_) {
       linha("lidos " + QByteArray::number(arquivo_->value()));
-      if (arquivo_->value() >= 1000 && avisadas_.insert(titulo).second) linha("em " + titulo.toUtf8());
+      if (arquivo_->value() >= 1000 && avisadas_.insert(titulo).second) {
+        linha("em " + titulo.toUtf8());
+        if ("em " + titulo == ParametroFilho("ZOK_SEGURA")) AguardaSinal();
+      }
     }
     return false;
   }
@@ -91,6 +111,19 @@ int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &execut
     QWidget janela;
     janela.show();
     EncerraComSinais(&janela);
+    // "retido <name>" once the statement held as ZOK_RETIDO has reached its hold.
+    std::optional<ObservaRetencao> observa;
+    QTimer retencao;
+    const QByteArray retido = ParametroFilho("ZOK_RETIDO").toUtf8();
+    if (!retido.isEmpty()) {
+      observa.emplace(dm.databaseName());
+      QObject::connect(&retencao, &QTimer::timeout, [&] {
+        if (!observa->retido(retido)) return;
+        retencao.stop();
+        linha("retido " + retido);
+      });
+      retencao.start(20);
+    }
     executa(dm, janela);
   }
   for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
@@ -127,15 +160,12 @@ const RegistroFilho kConsistencia("consistencia", [] {
 constexpr int kAteOPontoMs = 45000;
 constexpr int kAteOFimMs = 40000;
 
-// Fills `tabela` with `n` rows (a multiple of 1000) of `valores`, where I is the row's
-// number, in one statement on a connection of its own.
-void Preenche(BancoTeste &banco, const QByteArray &tabela, int n, const QByteArray &colunas,
-              const QByteArray &valores) {
-  banco.executaFora("INSERT INTO " + tabela + " (" + colunas +
-                    ") WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < "
-                    "999) SELECT " +
-                    valores + " FROM (SELECT A.I * 1000 + B.I AS I FROM N A CROSS JOIN N B WHERE A.I < " +
-                    QByteArray::number(n / 1000) + ")");
+// Each row of `tabela` as another workstation sees it, in order: what a stopped run must
+// leave as it found it.
+QStringList Retrato(BancoTeste &banco, const QByteArray &tabela) {
+  QStringList linhas = banco.consultaFora("SELECT * FROM " + tabela);
+  linhas.sort();
+  return linhas;
 }
 
 // Signals the child once it prints `marca`, then waits for its end, and for `cancelada`
@@ -169,24 +199,27 @@ int UltimoLido(const QByteArray &saida, qsizetype depois) {
 
 }  // namespace
 
+// The kit's tables by group: each group commits by itself.
+const char *const kGrupoProcedimentos[] = {"S_PA"};
+const char *const kOutrosGrupos[] = {"S_PACBO", "S_CDN",   "S_PACID",  "CADMUN", "S_CID",
+                                     "S_PAPA",  "S_PASRV", "S_PAREGR", "S_CEP"};
+
 TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
   // Small tables except the procedures x occupations, whose step is the one signalled.
   QTemporaryDir kit;
   ASSERT_TRUE(kit.isValid());
   GeraKitSintetico(kit.path(), 0.01, {{"S_PACBO", 1.0}});
-  constexpr int kRegistrosPacbo = 500000;   // of the file
-  constexpr int kLinhasGuardadas = 100000;  // of the table the kit replaces
+  constexpr int kRegistrosPacbo = 500000;  // of the file
   const QByteArray kDelete = "Delete from S_PACBO";
   struct Caso {
     int sinal;
-    const char *marca;  // the child's line the signal is aimed at
-    bool tabelaCheia;   // the database holds a full table before the run
+    const char *marca;  // the child's line the signal is aimed at, where it holds
   };
   const Caso casos[] = {
       // Amid the table's records: a step that names no point of its own for messages.
-      {SIGINT, "em Procedimento x CBO", false},
-      // Just as the emptying of the table begins: one long engine statement.
-      {SIGTERM, "chamada Delete from S_PACBO", true},
+      {SIGINT, "em Procedimento x CBO"},
+      // Inside the emptying of the table: one long engine statement.
+      {SIGTERM, "retido Delete from S_PACBO"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.marca);
@@ -194,26 +227,29 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
     banco.executaFora("UPDATE S_CTR SET CTR_MVM = '" + QByteArray(kCompetenciaKitSintetico) + "'");
     banco.executaFora("INSERT INTO S_PA (PA_CMP, PA_ID) VALUES ('199901', 'ANTIGO')");
     banco.executaFora("INSERT INTO S_PACBO (PACBO_PA, PACBO_CBO) VALUES ('ANTIGO', 'X')");
-    const int guardadas = c.tabelaCheia ? kLinhasGuardadas : 0;
-    if (c.tabelaCheia)
-      Preenche(banco, "S_PACBO", guardadas, "PACBO_PA, PACBO_CBO, PACBO_CMP", "LPAD(I, 9, '0'), '223505', '202312'");
+    const bool retida = QByteArray(c.marca).startsWith("retido ");
+    if (retida) RetemComando(banco, kDelete, "S_PACBO", "DELETE");
+    std::map<QByteArray, QStringList> antes;
+    for (const char *t : kOutrosGrupos) antes[t] = Retrato(banco, t);
     ASSERT_TRUE(banco.dm.DesconectaBanco());  // the embedded engine holds the file for one process
 
     ProcessoFilho filho("importa-kit", {{"ZOK_PASTA", banco.pasta.path()},
                                         {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
-                                        {"ZOK_KIT", kit.path()}});
-    const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, c.tabelaCheia ? "cancelada " + kDelete : "");
+                                        {"ZOK_KIT", kit.path()},
+                                        {"ZOK_SEGURA", retida ? "" : c.marca},
+                                        {"ZOK_RETIDO", retida ? kDelete : ""}});
+    const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, retida ? "cancelada " + kDelete : "");
     if (HasFailure()) return;
 
     // Nothing of the next step, no message, and no other long call than the table's
-    // inserts and the rollback.
+    // inserts and the undo.
     EXPECT_FALSE(depois.contains("tabela Descrição - CDN")) << depois.constData();
     EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
     for (const QByteArray &l : depois.split('\n')) {
       EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK" || l.startsWith("chamada INSERT INTO S_PACBO "))
           << depois.constData();
     }
-    if (c.tabelaCheia) {
+    if (retida) {
       // The statement itself was cancelled, not left to end.
       EXPECT_TRUE(depois.contains("cancelada " + kDelete + "\n")) << depois.constData();
       EXPECT_FALSE(depois.contains("concluida " + kDelete + "\n")) << depois.constData();
@@ -222,38 +258,43 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
       EXPECT_LT(lidos, kRegistrosPacbo) << "the table was read to its end";
     }
 
-    // The procedures' group was committed; the group the stop came in was rolled back.
+    // The procedures' group was committed; the group the stop came in was undone, and
+    // the groups after it never began.
     ASSERT_TRUE(banco.dm.ConectaBanco());
+    if (retida) {
+      EXPECT_FALSE(RetencaoEsgotada(banco, kDelete)) << "the engine's cancel never came";
+    }
     EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = 'ANTIGO'").asInteger(), 0);
     EXPECT_GT(banco.consulta("SELECT COUNT(*) FROM S_PA").asInteger(), 100);
-    EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PACBO").asInteger(), 1 + guardadas);
-    EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PACBO WHERE PACBO_PA = 'ANTIGO'").asInteger(), 1);
+    for (const char *t : kOutrosGrupos) EXPECT_EQ(Retrato(banco, t), antes[t]) << t;
   }
 }
 
 // Before its walk the consistency run only sends table-wide statements and reads: the
 // first of them, the deletion of the old lines, is the one signalled.
 TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
-  constexpr int kAntigas = 100000;  // lines older than the run keeps
   BancoAtualizado banco;
-  Preenche(banco, "S_PRD", kAntigas, "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
-           "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
-  banco.executaFora(
-      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA) "
-      "VALUES ('1234567', '202401', '001', '01', 'ZOK', '0301010072')");
+  const QByteArray exclui = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
+  for (const char *linha : {"'201001', '001', '01'", "'201001', '001', '02'", "'202401', '001', '01'"})
+    banco.executaFora("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA) VALUES ('1234567', " +
+                      QByteArray(linha) + ", 'ZOK', '0301010072')");
+  RetemComando(banco, exclui, "S_PRD", "DELETE");
+  const QStringList antes = Retrato(banco, "S_PRD");
   ASSERT_TRUE(banco.dm.DesconectaBanco());
 
-  ProcessoFilho filho("consistencia",
-                      {{"ZOK_PASTA", banco.pasta.path()}, {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())}});
-  const QByteArray exclui = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
-  const QByteArray depois = SinalizaEm(filho, "chamada " + exclui, SIGTERM, "cancelada " + exclui);
+  ProcessoFilho filho("consistencia", {{"ZOK_PASTA", banco.pasta.path()},
+                                       {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
+                                       {"ZOK_RETIDO", exclui}});
+  const QByteArray depois = SinalizaEm(filho, "retido " + exclui, SIGTERM, "cancelada " + exclui);
   if (HasFailure()) return;
   EXPECT_TRUE(depois.contains("cancelada " + exclui + "\n")) << depois.constData();
   EXPECT_FALSE(depois.contains("concluida " + exclui + "\n")) << depois.constData();
-  EXPECT_FALSE(depois.contains("chamada ")) << depois.constData();
+  for (const QByteArray &l : depois.split('\n'))
+    EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK") << depois.constData();
   EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
 
-  // The deletion was undone.
+  // Every line as it was: the deletion and all the run did before it were undone.
   ASSERT_TRUE(banco.dm.ConectaBanco());
-  EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PRD").asInteger(), kAntigas + 1);
+  EXPECT_FALSE(RetencaoEsgotada(banco, exclui)) << "the engine's cancel never came";
+  EXPECT_EQ(Retrato(banco, "S_PRD"), antes);
 }

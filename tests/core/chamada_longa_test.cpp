@@ -5,17 +5,22 @@
 #include "core/db/chamada_longa.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
+#include <iberror.h>
 
 #include "core/base/mensagem.h"
 #include "core/db/data_module.h"
+#include "tests/support/comando_retido.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-// A count of 10^9 rows the engine builds itself: minutes of work, unless cancelled.
+// A statement that only the engine's cancel ends before kRetencaoMaximaS seconds have
+// passed: then it gives 0, and a cancel never sent fails the test in that time.
 const QByteArray kSemFim =
-    "WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 999) "
-    "SELECT COUNT(*) FROM N A CROSS JOIN N B CROSS JOIN N C";
+    "EXECUTE BLOCK RETURNS (N INTEGER) AS DECLARE INICIO TIMESTAMP; BEGIN INICIO = CAST('NOW' AS TIMESTAMP); "
+    "WHILE (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) < " +
+    QByteArray::number(kRetencaoMaximaS) + ") DO INICIO = INICIO; N = 0; SUSPEND; END";
 
 qint64 conta(TRUX_Data_Module &dm, const QByteArray &sql) {
   Query &q = dm.QryAux;
@@ -33,7 +38,18 @@ TEST(ChamadaLonga, AStopCancelsTheRunningStatementAndTheConnectionGoesOn) {
   BancoTeste b;
   int perguntas = 0;
   const TestaParada parar = [&] { return ++perguntas >= 2; };
-  EXPECT_THROW(ChamadaLonga(b.dm.attachment(), parar, "conta", [&] { conta(b.dm, kSemFim); }), Cancelado);
+  bool canceladaPeloBanco = false;
+  EXPECT_THROW(ChamadaLonga(b.dm.attachment(), parar, "conta",
+                            [&] {
+                              try {
+                                conta(b.dm, kSemFim);
+                              } catch (const fb::Error &e) {
+                                canceladaPeloBanco = e.hasCode(isc_cancelled);
+                                throw;
+                              }
+                            }),
+               Cancelado);
+  EXPECT_TRUE(canceladaPeloBanco) << "the statement was not cancelled by the engine";
   EXPECT_GE(perguntas, 2);
   EXPECT_EQ(conta(b.dm, "SELECT COUNT(*) FROM RDB$DATABASE"), 1);
 }

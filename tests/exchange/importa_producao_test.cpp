@@ -22,6 +22,7 @@
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/remessa.h"
+#include "tests/support/comando_retido.h"
 #include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/producao_teste.h"
@@ -637,6 +638,60 @@ TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
     importacao::GravaLinhasLimpas(banco.dm);
     EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD GROUP BY 1 ORDER BY 1"),
               (QStringList{"ZKI|30|30", "ZOK|2|2"}));
+    EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  }
+}
+
+// A stop aimed at either statement of the copy of the staged lines, held inside the
+// engine until the stop's cancel reaches it, undoes the copy and the deletion alike: the
+// program's closing commit keeps nothing of them, S_PRD is as before the run, the lines
+// wait staged (the registers' own commits stay), and "Gravar" puts each line in once.
+TEST_F(ImportaTeste, ParadaNaCopiaDasLinhasCadaLinhaUmaVez) {
+  std::vector<QByteArray> registros;
+  for (int i = 1; i <= 30; ++i) {
+    Linha l = Individualizada(QByteArray::number(i).rightJustified(2, '0').constData(), "123456789012345",
+                              QByteArray::number(700000000000000LL + i).constData());
+    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
+    registros.push_back(Registro(l));
+  }
+  const QString arquivo = Arquivo(registros);
+  const struct {
+    const char *nome, *tabela, *evento, *condicao;
+  } casos[] = {
+      {"copia das linhas", "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'"},
+      {"exclusao das linhas copiadas", "S_PRD_TEMP", "DELETE", "OLD.PRD_ORG = 'ZKI'"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"S_PRD", "S_PRD_TEMP", "CADMED", "CADMED_CBO_CNES", "CADCNS"})
+      banco.dm.exec(QByteArray("DELETE FROM ") + t);
+    banco.insere("S_PRD", Consolidada("09"));
+    banco.dm.commit();
+    const QStringList antes = banco.consultaFora(kColunasComparadas);
+    RetemComando(banco, c.nome, c.tabela, c.evento, c.condicao);
+    {
+      ObservaRetencao observa(banco.dm.databaseName());
+      tela.parar = false;
+      tela.aoProcessar = [&] { tela.parar = tela.parar || observa.retido(c.nome); };
+      EXPECT_THROW(Importa(arquivo, true), Cancelado);
+      tela.aoProcessar = {};
+    }
+    EXPECT_TRUE(tela.parar) << "the statement never reached its hold";
+    EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
+    // The program closes: its commit, then the next session.
+    ASSERT_TRUE(banco.dm.DesconectaBanco());
+    EXPECT_FALSE(RetencaoEsgotada(banco, c.nome)) << "the engine's cancel never came";
+    SoltaRetencoes(banco);
+    ASSERT_TRUE(banco.dm.ConectaBanco());
+    EXPECT_EQ(banco.consultaFora(kColunasComparadas), antes);
+    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
+              QStringList{"ZKI|N|30"});
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"30"});
+
+    importacao::GravaLinhasLimpas(banco.dm);
+    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD GROUP BY 1 ORDER BY 1"),
+              (QStringList{"ZKI|30|30", "ZOK|1|1"}));
     EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
   }
 }

@@ -1,0 +1,62 @@
+#include "tests/support/comando_retido.h"
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+bool Existe(BancoTeste &banco, const QByteArray &sql) { return banco.consultaFora(sql).value(0) != "0"; }
+
+}  // namespace
+
+void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &tabela, const QByteArray &evento,
+                  const QByteArray &condicao) {
+  if (!Existe(banco, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZOK_TESTE_RETIDO'")) {
+    banco.executaFora("CREATE TABLE ZOK_TESTE_RETIDO (NOME VARCHAR(200))");
+    banco.executaFora("CREATE EXCEPTION ZOK_TESTE_NUNCA_CANCELADO 'comando retido nunca cancelado'");
+  }
+  const QByteArray numero = banco
+                                .consultaFora(
+                                    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING "
+                                    "WITH 'ZOK_TESTE_RETEM_'")
+                                .value(0)
+                                .toLatin1();
+  QByteArray nomeSql = nome;
+  nomeSql.replace('\'', "''");
+  banco.executaFora(
+      "CREATE TRIGGER ZOK_TESTE_RETEM_" + numero + " FOR " + tabela + " ACTIVE BEFORE " + evento +
+      " POSITION 0 AS DECLARE INICIO TIMESTAMP; BEGIN IF (" + (condicao.isEmpty() ? QByteArray("1 = 1") : condicao) +
+      ") THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES ('" + nomeSql +
+      "'); INICIO = CAST('NOW' AS TIMESTAMP); WHILE (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS "
+      "TIMESTAMP)) < " +
+      QByteArray::number(kRetencaoMaximaS) +
+      ") DO INICIO = INICIO; IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES ('esgotado " +
+      nomeSql + "'); EXCEPTION ZOK_TESTE_NUNCA_CANCELADO; END END");
+}
+
+bool RetencaoEsgotada(BancoTeste &banco, const QByteArray &nome) {
+  QByteArray nomeSql = nome;
+  nomeSql.replace('\'', "''");
+  return Existe(banco, "SELECT COUNT(*) FROM ZOK_TESTE_RETIDO WHERE NOME = 'esgotado " + nomeSql + "'");
+}
+
+void SoltaRetencoes(BancoTeste &banco) {
+  for (const QString &t : banco.consultaFora(
+           "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'ZOK_TESTE_RETEM_'"))
+    banco.executaFora("DROP TRIGGER " + t.toLatin1());
+}
+
+ObservaRetencao::ObservaRetencao(const QByteArray &banco) : att_(fb::Attachment::attach(banco, "SYSDBA", "")) {}
+
+bool ObservaRetencao::retido(const QByteArray &nome) {
+  fb::TransactionOptions leitura;
+  leitura.write = false;
+  fb::Transaction tra = fb::Transaction::start(att_, leitura);
+  fb::Statement st = fb::Statement::prepare(att_, tra, "SELECT COUNT(*) FROM ZOK_TESTE_RETIDO WHERE NOME = :NOME");
+  st.setParameter("NOME", fb::Value(nome));
+  fb::ResultSet rs = st.open(tra);
+  const bool chegou = rs.fetch() && rs.value(0).asInteger() > 0;
+  rs.close();
+  st.free();
+  tra.commit();
+  return chegou;
+}

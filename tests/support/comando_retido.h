@@ -1,0 +1,35 @@
+#pragma once
+// A table-wide statement of a run held inside the engine until the run's stop cancels it,
+// whatever the machine's speed. A trigger of the test database, at the first row the
+// statement reaches, notes the statement's name in ZOK_TESTE_RETIDO through a transaction
+// of its own (any connection sees it at once) and then loops. Only the engine's cancel
+// ends the loop, or, after kRetencaoMaximaS seconds, an error ("comando retido nunca
+// cancelado") noted as "esgotado <name>": a stop that never reaches the engine fails the
+// test well inside its limit.
+
+#include <QByteArray>
+
+#include "core/db/fb.h"
+
+class BancoTeste;
+
+inline constexpr int kRetencaoMaximaS = 20;
+
+// Holds the first `evento` ("INSERT", "UPDATE" or "DELETE") on `tabela` whose row meets
+// `condicao` (SQL over NEW or OLD; empty: every row), as `nome`.
+void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &tabela, const QByteArray &evento,
+                  const QByteArray &condicao = {});
+// Whether the hold of `nome` ran to its limit: the engine's cancel never reached it.
+bool RetencaoEsgotada(BancoTeste &banco, const QByteArray &nome);
+// Drops every hold of the database.
+void SoltaRetencoes(BancoTeste &banco);
+
+// Tells, through a connection of its own, whether a held statement has reached its hold.
+class ObservaRetencao {
+ public:
+  explicit ObservaRetencao(const QByteArray &banco);
+  bool retido(const QByteArray &nome);
+
+ private:
+  fb::Attachment att_;
+};
