@@ -269,6 +269,9 @@ void GeraBancoSintetico(const QString &pasta, const TamanhoProducao &tamanho) {
   const Referencias ref = importaKit(dm);
   Gerador g(dm);
   geraProducao(g, ref, tamanho);
+  // The working competence is the month of the lines: the program opened on this
+  // database keeps them in its window instead of deleting them as too old.
+  dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", kCompetenciaAtual}});
   dm.commit();
   dm.DesconectaBanco();
 }

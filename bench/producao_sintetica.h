@@ -2,7 +2,8 @@
 // A synthetic database for the benchmarks: the full schema, the full-size synthetic kit
 // (bench/kit_sintetico.h) loaded by the kit import, and a month of production of the
 // size a large establishment records (consolidated and individualized lines) drawn from
-// that kit's codes. A fixed seed: every run builds the same database.
+// that kit's codes, with kCompetenciaAtual as its working competence. A fixed seed:
+// every run builds the same database.
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,8 @@
 #include "exchange/importa_producao.h"
 
-#include <QDateTime>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <climits>
 #include <memory>
@@ -177,15 +176,20 @@ qsizetype TamanhoMaximoRegistro() {
 // The lines of the file, read as a stream through the line splitter: of each line only
 // its first `guardados` bytes are kept, and of the rest what the checks need (whether it
 // held text or a control byte), so that memory never grows with the file or its lines.
+// With `comResumo`, a digest of every byte the reading takes from the file is kept.
 class LinhasArquivo {
  public:
-  LinhasArquivo(const QString &caminho, qsizetype guardados) {
+  LinhasArquivo(const QString &caminho, qsizetype guardados, bool comResumo = false) {
     try {
       leitor_.emplace(caminho, guardados);
     } catch (const std::runtime_error &e) {
       throw FalhaLeitura(e.what());
     }
+    if (comResumo) leitor_->defineResumo(&resumo_);
   }
+  // The digest of the bytes read so far: once the reading reached the end, of the whole
+  // file as this reading found it.
+  QByteArray resumo() const { return resumo_.result(); }
   bool proxima() {
     try {
       return leitor_->proxima(linha);
@@ -198,6 +202,7 @@ class LinhasArquivo {
   QByteArray linha;
 
  private:
+  QCryptographicHash resumo_{QCryptographicHash::Sha256};
   std::optional<LeitorLinhas> leitor_;
 };
 
@@ -212,12 +217,6 @@ QByteArray InicioDoArquivo(const QString &caminho, qsizetype guardados) {
   qsizetype fim = 0;
   while (fim < inicio.size() && inicio[fim] != '\n' && inicio[fim] != '\r') ++fim;
   return inicio.left(fim);
-}
-
-// What tells whether a file was changed: its size and its last change.
-std::pair<qint64, QDateTime> Versao(const QString &caminho) {
-  const QFileInfo f(caminho);
-  return {f.size(), f.lastModified()};
 }
 
 void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
@@ -317,7 +316,8 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
 // copy of that origin would put them; the lines of an origin with duplicates go into
 // S_PRD_TEMP with their marks, for the duplicates screen; so do the individualized lines
 // when the registers are to be updated from them. One commit at the end: a failure, or a
-// file that changed between the passes, leaves nothing behind.
+// file whose bytes the second pass finds other than the first did (by their digests),
+// leaves nothing behind.
 bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
   using namespace leitura_remessa;
   struct Gauge {
@@ -326,13 +326,13 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   } gauge{tela};
   InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
   const qsizetype guardados = TamanhoMaximoRegistro();
-  const auto versao = Versao(pedido.arquivo);
-  const Cabecalho cab = LeCabecalho(InicioDoArquivo(pedido.arquivo, guardados), estado.CompetenciaAtual);
+  const QByteArray inicio = InicioDoArquivo(pedido.arquivo, guardados);
+  const Cabecalho cab = LeCabecalho(inicio, estado.CompetenciaAtual);
   if (!cab.aceito) {
     MostraInformacao(cab.mensagem);
     return false;
   }
-  LinhasArquivo primeira(pedido.arquivo, guardados);
+  LinhasArquivo primeira(pedido.arquivo, guardados, true);
   primeira.proxima();
   qsizetype total = 1;
   {
@@ -373,6 +373,8 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
     std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false, tela),
                                                      ChavesExistentes(dm, true, tela)};
     std::unordered_set<std::string> chaves[2];
+    // The header read is the one checked above.
+    if (primeira.linha != inicio) throw ArquivoAlterado();
     while (primeira.proxima()) {
       ++numero;
       leitor.le(primeira.linha, l, primeira.alem());
@@ -430,7 +432,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       temp = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
     if (!paraTemp[0] || !paraTemp[1])
       producao = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD"), Parametros("S_PRD"));
-    LinhasArquivo segunda(pedido.arquivo, guardados);
+    LinhasArquivo segunda(pedido.arquivo, guardados, true);
     segunda.proxima();
     std::vector<fb::Value> valores;
     int n = 1;
@@ -463,7 +465,9 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
       valores = {};
       andamento(numero + n);
     }
-    if (n - 1 != numero || Versao(pedido.arquivo) != versao) throw ArquivoAlterado();
+    // Both readings went to the end of the file: the lines stored are the ones checked
+    // only when the two took the same bytes.
+    if (n - 1 != numero || segunda.resumo() != primeira.resumo()) throw ArquivoAlterado();
     if (temp) temp->descarrega();
     if (producao) producao->descarrega();
   } catch (const Cancelado &) {

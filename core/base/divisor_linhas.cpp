@@ -42,6 +42,7 @@ bool LeitorLinhas::enche() {
                                  .toStdString());
   pos_ = 0;
   fim_ = static_cast<qsizetype>(lidos);
+  if (resumo_) resumo_->addData(QByteArrayView(bloco_.constData(), fim_));
   return lidos > 0;
 }
 

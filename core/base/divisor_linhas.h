@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -42,10 +43,15 @@ class LeitorLinhas {
   // The number of lines of the file at `caminho`, read as a stream.
   static qsizetype Conta(const QString &caminho);
 
+  // Every byte read from the file from now on is also added to `resumo`, which is not
+  // owned and must outlive the reading (nullptr: none).
+  void defineResumo(QCryptographicHash *resumo) { resumo_ = resumo; }
+
  private:
   bool enche();
 
   QFile arquivo_;
+  QCryptographicHash *resumo_ = nullptr;
   qsizetype guardados_;
   QByteArray bloco_;
   qsizetype pos_ = 0;

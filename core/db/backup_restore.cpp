@@ -66,20 +66,21 @@ void entregaLinhas(const QByteArray &texto, const SaidaServico &saida) {
   }
 }
 
-// Removes the scratch database of the route. On this machine a link under its name is
-// removed as a link, never followed (what it points to is neither opened nor dropped),
-// and anything but a regular file is left for the restore to fail on; a database file
-// is dropped through an attachment, any other file removed. On a server elsewhere the
-// database is dropped when it opens.
+// Removes the scratch database of the route. On this machine only what a cut restore of
+// this folder leaves, a regular file with no other name, is dropped through an
+// attachment (or removed when it does not open as a database). Anything else under the
+// name, a symbolic link or a second name of another file, is removed as a name and never
+// opened: the file it reaches stays whole. A folder is left for the restore to fail on.
+// On a server elsewhere the database is dropped when it opens.
 void removeRascunho(const RotaServico &rota, const QByteArray &caminho) {
   if (rota.local()) {
     struct stat st {};
     if (::lstat(caminho.constData(), &st) != 0) return;
-    if (S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
       ::unlink(caminho.constData());
       return;
     }
-    if (!S_ISREG(st.st_mode)) return;
   }
   try {
     fb::Attachment att =

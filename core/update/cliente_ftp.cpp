@@ -1,6 +1,7 @@
 #include "core/update/cliente_ftp.h"
 
 #include <QIODevice>
+#include <QtGlobal>
 #include <QUrl>
 #include <curl/curl.h>
 #include <algorithm>
@@ -15,8 +16,17 @@ constexpr long kEsperaConexaoS = 20;
 constexpr long kEsperaRespostaS = 20;
 // The wait hook runs at least this often.
 constexpr int kFatiaMs = 100;
-// A transfer slower than one byte a second for this long is given up.
-constexpr long kTempoSemDadosS = 60;
+// A transfer that stops is given up after as long as any other wait for the server.
+constexpr long kTempoSemDadosS = kEsperaRespostaS;
+
+// Tests whose server holds a transfer set that wait here (seconds, above 0); unset, it
+// stays.
+long TempoSemDadosS() {
+  bool definida = false;
+  const int s = qEnvironmentVariableIntValue("ZOK_FTP_SEM_DADOS_S", &definida);
+  return definida && s > 0 ? s : kTempoSemDadosS;
+}
+
 // Far above any listing of the update server's folders (some thousand names).
 constexpr qsizetype kListagemMaxima = 4 * 1024 * 1024;
 
@@ -82,7 +92,7 @@ void ClienteFtp::prepara(const QByteArray &caminho, bool pasta) {
   if (!prazo_.isForever())
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<qint64>(prazo_.remainingTime(), 1)));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kTempoSemDadosS);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TempoSemDadosS());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro_);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -103,6 +113,14 @@ void ClienteFtp::executa() {
   if (curl_multi_add_handle(m, c) != CURLM_OK) throw ErroFtp("Não foi possível iniciar o cliente FTP");
   // The call runs in slices: between them the wait hook keeps the window alive.
   CURLcode r = CURLE_OK;
+  // Once data arrives, the call ends when none has come for TempoSemDadosS(). The
+  // library's own low-speed check (prepara) covers a transfer that never sends a byte,
+  // but after a burst it finds the speed low only some seconds late: it measures the
+  // speed over its last few seconds.
+  const qint64 semDadosMs = TempoSemDadosS() * 1000;
+  curl_off_t recebidos = 0;
+  QDeadlineTimer semDados(semDadosMs);
+  bool parou = false;
   for (bool fim = false; !fim;) {
     int ativos = 0;
     CURLMcode mr = curl_multi_perform(m, &ativos);
@@ -122,10 +140,20 @@ void ClienteFtp::executa() {
       r = CURLE_ABORTED_BY_CALLBACK;
       fim = true;
     }
+    curl_off_t agora = 0;
+    if (!fim && curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &agora) == CURLE_OK && agora != recebidos) {
+      recebidos = agora;
+      semDados.setRemainingTime(semDadosMs);
+    } else if (!fim && recebidos > 0 && semDados.hasExpired()) {
+      parou = true;
+      r = CURLE_OPERATION_TIMEDOUT;
+      fim = true;
+    }
   }
   curl_multi_remove_handle(m, c);
   if (r == CURLE_OK) return;
   if (cancelado_) throw ErroFtp("Transferência cancelada");
+  if (parou) throw ErroFtp("O servidor de atualização parou de enviar dados");
   throw ErroFtp(erro_[0] ? erro_ : curl_easy_strerror(r));
 }
 

@@ -4,7 +4,8 @@
 // of one file. Only ftp:// is spoken; the login travels in the client's options, never
 // in a URL or an error text. Every call blocks, but waits in short slices: the wait
 // hook runs between them (it may process window messages or cancel) and every reply
-// of the server is awaited for a bounded time, within the deadline when one is set.
+// of the server, like a transfer that stops in the middle, is awaited for a bounded
+// time (20 s), within the deadline when one is set.
 //
 // Server paths are folder names and file names separated by "/" ("RUXYUQ/ZOK" and a
 // name); each part is percent-encoded into the URL, so a name cannot change the host

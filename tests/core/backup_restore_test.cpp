@@ -4,6 +4,7 @@
 #include "core/db/backup_restore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -301,6 +302,51 @@ TEST(BackupRestore, AScratchNameHeldByALinkIsNeverFollowed) {
       EXPECT_EQ(resumo(alheio), alheioAntes);
       EXPECT_EQ(tipoDe(fora.filePath("nada.GDB")), 0u);
     }
+  }
+}
+
+// A second name of another database planted under the scratch name is removed as a name:
+// that database is never opened through it, so it still opens and holds its rows.
+TEST(BackupRestore, AScratchNameHeldByAHardLinkLeavesTheOtherDatabase) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  const QString banco = QFile::decodeName(b.dm.databaseName());
+  const QByteArray rascunho = QFile::encodeName(banco + ".tmp");
+  QTemporaryDir fora;
+  const QByteArray alheio = QFile::encodeName(b.pasta.copiaModelo(fora.path()));
+  {
+    TRUX_Data_Module outro;
+    outro.ApontaBanco(fora.path());
+    ASSERT_TRUE(outro.ConectaBanco()) << outro.ultimoErro().toStdString();
+    outro.CriaBanco();
+    insereLinha(outro, "X");
+    ASSERT_TRUE(outro.DesconectaBanco());
+  }
+  QDate dia(2026, 12, 15);
+  for (const bool manutencao : {false, true}) {
+    SCOPED_TRACE(manutencao ? "maintenance" : "restore");
+    insereLinha(b.dm, manutencao ? "C" : "B");
+    const QStringList antes = linhas(b.dm);
+    ASSERT_EQ(::link(alheio.constData(), rascunho.constData()), 0) << std::strerror(errno);
+    if (manutencao) {
+      EXPECT_EQ(ExecutaManutencao(b.dm, dia, {}), ResultadoManutencao::Concluida);
+      EXPECT_EQ(linhas(b.dm), antes);
+    } else {
+      ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+      RestauraBanco(b.dm, svc, backup, {});
+      EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
+    }
+    EXPECT_EQ(tipoDe(banco), S_IFREG);
+    EXPECT_EQ(tipoDe(QFile::decodeName(rascunho)), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(alheio.constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    TRUX_Data_Module outro;
+    outro.ApontaBanco(fora.path());
+    ASSERT_TRUE(outro.ConectaBanco()) << outro.ultimoErro().toStdString();
+    EXPECT_EQ(linhas(outro), QStringList({"X"}));
+    ASSERT_TRUE(outro.DesconectaBanco());
   }
 }
 

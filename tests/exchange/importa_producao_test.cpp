@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,8 +39,11 @@ struct TelaTeste : importacao::TelaImportacao {
   bool parar = false;
   std::function<void()> aoMostrarDuplicados;
   std::function<void()> aoProcessar;  // before each answer of processaEventos
+  std::function<void(int)> aoAndar;   // at each step of the gauge
   void mostraAndamento(int m) override { maximo = m; }
-  void defineAndamento(int) override {}
+  void defineAndamento(int v) override {
+    if (aoAndar) aoAndar(v);
+  }
   void escondeAndamento() override { escondido = true; }
   bool processaEventos() override {
     if (aoProcessar) aoProcessar();
@@ -698,23 +702,50 @@ TEST_F(ImportaTeste, ParadaNaCopiaDasLinhasCadaLinhaUmaVez) {
 
 // A file changed between the reading that checks it and the one that stores it is
 // refused with nothing stored: the marks found are not those of the lines read again.
+// The change comes once the storing reading has begun (each line read moves the gauge
+// half a step, so it is then past its half) and lies at the end of the file, which that
+// reading has not reached: a line added, or the last line given the first one's key in
+// its place, the file's size and time left as they were.
 TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
-  const std::vector<QByteArray> registros = Consolidadas(600);
-  const QString arquivo = Arquivo(registros);
-  bool alterado = false;
-  tela.aoProcessar = [&] {
-    if (alterado) return;
-    alterado = true;
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write(registros.front() + "\r\n");
+  const std::vector<QByteArray> registros = Consolidadas(2000);
+  ASSERT_EQ(registros.front().size(), registros.back().size());
+  const std::pair<const char *, std::function<void(QFile &)>> casos[] = {
+      {"a line added",
+       [&](QFile &f) {
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write(registros.front() + "\r\n");
+       }},
+      {"same size and time",
+       [&](QFile &f) {
+         const qint64 tamanho = QFileInfo(f.fileName()).size();
+         const QDateTime hora = QFileInfo(f.fileName()).lastModified();
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(f.seek(tamanho - registros.back().size() - 2));
+         ASSERT_EQ(f.write(registros.front()), registros.front().size());
+         ASSERT_TRUE(f.flush());
+         ASSERT_TRUE(f.setFileTime(hora, QFileDevice::FileModificationTime));
+         f.close();
+         ASSERT_EQ(QFileInfo(f.fileName()).size(), tamanho);
+         ASSERT_EQ(QFileInfo(f.fileName()).lastModified(), hora);
+       }},
   };
-  EXPECT_FALSE(Importa(arquivo));
-  EXPECT_TRUE(alterado);
-  EXPECT_EQ(banco.mensagens.textos().last(), QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r"
-                                                               "O arquivo foi alterado durante a importação"));
-  EXPECT_EQ(Conta("S_PRD"), 0);
-  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  for (const auto &[nome, altera] : casos) {
+    SCOPED_TRACE(nome);
+    const QString arquivo = Arquivo(registros);
+    bool alterado = false;
+    tela.aoAndar = [&](int v) {
+      if (alterado || 2 * v < tela.maximo) return;
+      alterado = true;
+      QFile f(arquivo);
+      altera(f);
+    };
+    EXPECT_FALSE(Importa(arquivo));
+    EXPECT_TRUE(alterado);
+    EXPECT_EQ(banco.mensagens.textos().last(), QString::fromUtf8("Erro ao incluir dados na tabela: S_PRD_TEMP \r"
+                                                                 "O arquivo foi alterado durante a importação"));
+    EXPECT_EQ(Conta("S_PRD"), 0);
+    EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  }
 }
 
 long PicoKb() {

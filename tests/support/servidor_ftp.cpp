@@ -92,6 +92,17 @@ void ServidorFtpTeste::corta(const QString &caminho, qint64 bytes) {
   gravaConfig();
 }
 
+void ServidorFtpTeste::segura(const QString &caminho, qint64 bytes) {
+  QJsonObject c = config_.value(QStringLiteral("seguras")).toObject();
+  c.insert(caminho, bytes);
+  config_.insert(QStringLiteral("seguras"), c);
+  gravaConfig();
+}
+
+bool ServidorFtpTeste::segurando(const QString &caminho) const {
+  return Unico().processo.registro().mid(inicioRegistro_).contains("segurando " + caminho.toUtf8() + '\n');
+}
+
 void ServidorFtpTeste::emudece(const QStringList &comandos) {
   config_.insert(QStringLiteral("mudos"), QJsonArray::fromStringList(comandos));
   gravaConfig();

@@ -3,7 +3,7 @@
 // 127.0.0.1 and a port the system picks, serving a temporary folder that holds the
 // update server's two folders to the user "zok" with the password "guestuser". Files
 // are put in place by the test; a folder's name listing can be fixed (order, names that
-// exist nowhere) and a file's transfer cut after some bytes. One process serves all the
+// exist nowhere) and a file's transfer cut or held after some bytes. One process serves all the
 // tests of a test program; each ServidorFtpTeste clears it for its test: the two
 // folders empty, no listing fixed, no cut, an empty log.
 
@@ -33,6 +33,12 @@ class ServidorFtpTeste {
   void lista(const QString &pasta, const QStringList &nomes, qint64 enchimento = 0);
   // The transfer of `caminho` fails after `bytes` bytes.
   void corta(const QString &caminho, qint64 bytes);
+  // The transfer of `caminho` stops after `bytes` bytes: nothing more is sent and the
+  // connection is held open until the client ends its session.
+  void segura(const QString &caminho, qint64 bytes);
+  // True once the server reported, since this object was made, that it holds a transfer
+  // of `caminho` (segura).
+  bool segurando(const QString &caminho) const;
   // The server never answers these commands ("PASS", "NLST").
   void emudece(const QStringList &comandos);
   // Writes [FTP] HOST, USUARIO and SENHA of this server into the program folder's

@@ -2,8 +2,10 @@
 on the first line of stdout) to one user. A JSON file beside it, read again on every
 command, can fix a folder's name listing (order and names, real or not, after some
 bytes of long names of no file), cut the
-transfer of a file after some bytes and name commands the server never answers. The
-server ends when its stdin closes (its test program ended)."""
+transfer of a file after some bytes, hold it after some bytes (the connection kept
+open, nothing more sent; the server then writes "segurando <file>" on stderr) and name
+commands the server never answers. The server ends when its stdin closes (its test
+program ended)."""
 import json
 import os
 import sys
@@ -11,7 +13,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 raiz, usuario, senha, arquivo_config = sys.argv[1:5]
@@ -57,9 +59,32 @@ class Sistema(AbstractedFS):
         return f if limite is None else Cortado(f, int(limite))
 
 
+class Dados(DTPHandler):
+    """A data connection that stops sending a file of "seguras" once it has sent that
+    many bytes of it: it leaves the server's loop, so the connection stays open with
+    nothing more written, until the client's session ends."""
+
+    limite = None  # of this transfer: bytes, or -1 when it is not held
+
+    def send(self, data):
+        if self.limite is None:
+            nome = getattr(self.file_obj, "name", None)
+            limite = config().get("seguras", {}).get(relativo(nome)) if nome else None
+            self.limite = -1 if limite is None else int(limite)
+        if self.limite < 0:
+            return super().send(data)
+        enviados = super().send(data[: max(self.limite - self.tot_bytes_sent, 0)])
+        if self.tot_bytes_sent >= self.limite:
+            self.limite = -1
+            self.del_channel()
+            print("segurando", relativo(self.file_obj.name), file=sys.stderr, flush=True)
+        return enviados
+
+
 class Atendente(FTPHandler):
     use_sendfile = False
     abstracted_fs = Sistema
+    dtp_handler = Dados
 
     def process_command(self, cmd, *args, **kwargs):
         if cmd in config().get("mudos", []):

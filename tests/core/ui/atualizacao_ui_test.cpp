@@ -260,6 +260,62 @@ TEST_F(AtualizacaoUiTest, BrokenTransferShowsNothingAndLeavesNoFile) {
   EXPECT_TRUE(t.w<QPushButton>("btnGravar")->isEnabled());
 }
 
+// A transfer that stops in the middle (the server holds it after 2 MB) is given up once
+// the client's wait for data runs out, the screen left as after any failed transfer;
+// "Sair" while it waits ends it at once and closes the screen. The tests set that wait
+// (its shipped bound is that of every other stall): short where it is to run out; where
+// only "Sair" may end it, so long that the screen still open half of it after "Sair" is
+// a failure.
+TEST_F(AtualizacaoUiTest, StalledTransferIsGivenUpOrEndedBySair) {
+  const QString setup = QStringLiteral("RUXYUQ/ZOK/ZOK0291.exe");
+  servidor.poeSetup("ZOK0291.exe", QByteArray(3 * 1024 * 1024, 's'));
+  servidor.segura(setup, 2 * 1024 * 1024);
+  struct Espera {
+    explicit Espera(int s) { qputenv("ZOK_FTP_SEM_DADOS_S", QByteArray::number(s)); }
+    ~Espera() { qunsetenv("ZOK_FTP_SEM_DADOS_S"); }
+  };
+  {
+    SCOPED_TRACE("Sair");
+    const Espera espera(kEsperaUltimoRecursoMs / 1000);
+    Tela t(dm, "ZOK0291.exe", {});
+    const QDeadlineTimer ultimoRecurso(kEsperaUltimoRecursoMs);
+    QDeadlineTimer aposSair(QDeadlineTimer::Forever);
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      const bool segurando = servidor.segurando(setup);
+      if (!segurando && !ultimoRecurso.hasExpired()) return;
+      EXPECT_TRUE(segurando) << "the server never held the transfer";
+      vigia.stop();
+      aposSair.setRemainingTime(kEsperaUltimoRecursoMs / 2);
+      t.w<QPushButton>("BtnSair")->click();
+    });
+    vigia.start(10);
+    t.f.btnGravarClick();
+    EXPECT_FALSE(vigia.isActive());
+    EXPECT_FALSE(aposSair.hasExpired()) << "Sair did not end the wait";
+    EXPECT_FALSE(t.f.isVisible());
+    EXPECT_EQ(t.f.result(), QDialog::Rejected);
+    EXPECT_TRUE(mensagens.textos().isEmpty());
+    EXPECT_FALSE(existe("ZOK0291.exe"));
+    EXPECT_FALSE(existe("ZOK0291.exe.part"));
+    EXPECT_FALSE(existe("NewVersao.ini"));
+  }
+  {
+    SCOPED_TRACE("the wait runs out");
+    const Espera espera(2);
+    Tela t(dm, "ZOK0291.exe", {});
+    t.f.btnGravarClick();
+    // What the screen last showed: the bytes sent before the stop.
+    EXPECT_EQ(t.w<QLabel>("Label4")->text(), QString::fromUtf8("Conexção LAN (Transferido: 2048/kb)."));
+    EXPECT_TRUE(mensagens.textos().isEmpty());
+    EXPECT_FALSE(existe("ZOK0291.exe"));
+    EXPECT_FALSE(existe("ZOK0291.exe.part"));
+    EXPECT_FALSE(existe("NewVersao.ini"));
+    EXPECT_TRUE(t.f.isVisible());
+    EXPECT_TRUE(t.w<QPushButton>("btnGravar")->isEnabled());
+  }
+}
+
 TEST_F(AtualizacaoUiTest, SetupWhoseDigestDiffersIsDeletedAndNeverHandedOver) {
   servidor.poeSetup("ZOK0291.exe", "trocado", "publicado");
   pasta.escreve("Install", "");
