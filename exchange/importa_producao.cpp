@@ -326,8 +326,8 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   } gauge{tela};
   InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
   const qsizetype guardados = TamanhoMaximoRegistro();
-  const QByteArray inicio = InicioDoArquivo(pedido.arquivo, guardados);
-  const Cabecalho cab = LeCabecalho(inicio, estado.CompetenciaAtual);
+  const QByteArray cabecalho = InicioDoArquivo(pedido.arquivo, guardados);
+  const Cabecalho cab = LeCabecalho(cabecalho, estado.CompetenciaAtual);
   if (!cab.aceito) {
     MostraInformacao(cab.mensagem);
     return false;
@@ -374,7 +374,7 @@ bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
                                                      ChavesExistentes(dm, true, tela)};
     std::unordered_set<std::string> chaves[2];
     // The header read is the one checked above.
-    if (primeira.linha != inicio) throw ArquivoAlterado();
+    if (primeira.linha != cabecalho) throw ArquivoAlterado();
     while (primeira.proxima()) {
       ++numero;
       leitor.le(primeira.linha, l, primeira.alem());
