@@ -1,6 +1,7 @@
 #include "app/gamenu.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -111,8 +112,20 @@ void TF_GAMENU::closeEvent(QCloseEvent *event) {
     event->ignore();
     return;
   }
-  // The closing commit writes what was left pending: a failure must not vanish.
-  if (!dm_.DesconectaBanco()) MostraErro(dm_.ultimoErro());
+  // A second close request (another signal) while the connection closes waits for it.
+  if (fechando_) {
+    event->ignore();
+    return;
+  }
+  fechando_ = true;
+  // The closing commit writes what was left pending: a failure must not vanish. The
+  // window keeps painting while the engine writes its cache back.
+  const bool fechou = dm_.DesconectaBanco([] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return false;
+  });
+  fechando_ = false;
+  if (!fechou) MostraErro(dm_.ultimoErro());
   QMainWindow::closeEvent(event);
 }
 

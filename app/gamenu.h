@@ -90,4 +90,5 @@ class TF_GAMENU : public QMainWindow {
   void RelatorioBandas(bandas::Tipo tipo);
   bool relatorioEmCurso_ = false;
   bool fecharAposRelatorio_ = false;
+  bool fechando_ = false;  // closeEvent is closing the connection
 };

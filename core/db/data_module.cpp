@@ -12,6 +12,7 @@
 #include "core/base/ini_file.h"
 #include "core/base/texto.h"
 #include "core/db/backup_restore.h"
+#include "core/db/chamada_longa.h"
 
 namespace {
 constexpr const char *kArquivoBanco = "ZOKMAG.GDB";
@@ -174,11 +175,15 @@ Desligamento LeDesligamento(fb::Attachment &att) {
 
 qint64 ModoDesligamento(fb::Attachment &att) { return LeDesligamento(att).modo; }
 
-bool TRUX_Data_Module::DesconectaBanco() {
+bool TRUX_Data_Module::DesconectaBanco(const TestaParada &eventos) {
   try {
     closeAll();
-    if (tra_.isActive()) tra_.commit();
-    att_.detach();
+    if (att_.isOpen()) {
+      ChamadaAteOFim(att_, eventos, "DESCONECTA", [this] {
+        if (tra_.isActive()) tra_.commit();
+        att_.detach();
+      });
+    }
     ultimoErro_.clear();
     return true;
   } catch (const fb::Error &e) {

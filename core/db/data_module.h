@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/db/fb.h"
 #include "core/db/query.h"
 
@@ -62,8 +63,10 @@ class TRUX_Data_Module {
   // page written back to the disk.
   static constexpr int kPaginasCache = 8192;
   // Commits pending work and closes the connection. False when that failed; ultimoErro()
-  // then holds the system's sentence and the database's text.
-  bool DesconectaBanco();
+  // then holds the system's sentence and the database's text. With `eventos`, the commit
+  // and the closing run as a long call that lets the window's events through (closing the
+  // last connection of the embedded engine writes its cache back to the disk).
+  bool DesconectaBanco(const TestaParada &eventos = {});
   // Creates the tables and starting rows of a new database (marker "0103").
   void CriaBanco();
 

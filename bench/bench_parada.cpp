@@ -1,0 +1,230 @@
+// What a stop costs each long run, measured side by side with the same run left to its
+// end on the same rows (a fresh copy of one database each time, forced writes on):
+//   bench_parada [--linhas N] [--rodadas R]
+// - consistency: N old lines (default 200,000) that its first statement deletes; the
+//   stop comes halfway through that deletion, as measured in the run left alone.
+// - kit import: a small kit over an S_PACBO of N rows, which the step of the procedures x
+//   occupations empties first; the stop comes halfway through that deletion.
+// For a stopped run it prints the time from the stop request to the end of the run (the
+// engine's cancel, its undo of the statement, the run's own undo), the undo alone, the
+// closing of the connection, the whole stop (request to closed connection) beside the run
+// left alone to its end (run and closing), and the longest gap without the window's
+// events from the stop request to the closed connection. The best of R rounds (3).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "bench/intervalo_eventos.h"
+#include "bench/kit_sintetico.h"
+#include "bench/producao_sintetica.h"
+#include "core/base/hora_de_eventos.h"
+#include "core/base/mensagem.h"
+#include "core/base/sanitizer_options.h"
+#include "core/db/chamada_longa.h"
+#include "core/db/data_module.h"
+#include "core/kit/importa_kit.h"
+#include "exchange/consiste.h"
+
+namespace {
+
+// Tells when a long call of a given description began, and when the run's undo began and
+// ended.
+class Relogios {
+ public:
+  explicit Relogios(QByteArray alvo) : alvo_(std::move(alvo)) {
+    ObservadorDeChamadasLongas().inicio = [this](const QByteArray &d) {
+      if (d == alvo_) inicioAlvo_.start();
+      if (d.startsWith("ROLLBACK")) inicioDesfaz_.start();
+    };
+    ObservadorDeChamadasLongas().fim = [this](const QByteArray &d, bool) {
+      if (d == alvo_ && inicioAlvo_.isValid()) duracaoAlvoMs_ = inicioAlvo_.elapsed();
+      if (d.startsWith("ROLLBACK") && inicioDesfaz_.isValid()) desfazMs_ = inicioDesfaz_.elapsed();
+    };
+  }
+  ~Relogios() { ObservadorDeChamadasLongas() = {}; }
+  // Inside the target call for at least `ms`.
+  bool noAlvoHa(qint64 ms) const { return inicioAlvo_.isValid() && inicioAlvo_.elapsed() >= ms; }
+  qint64 duracaoAlvoMs() const { return duracaoAlvoMs_; }
+  qint64 desfazMs() const { return desfazMs_; }
+
+ private:
+  QByteArray alvo_;
+  QElapsedTimer inicioAlvo_, inicioDesfaz_;
+  qint64 duracaoAlvoMs_ = -1, desfazMs_ = 0;
+};
+
+// A run's stop test: lets the events through every kIntervaloEventosMs, and asks for the
+// stop once `parar` says so (never when it is empty).
+struct Parada {
+  std::function<bool()> parar;
+  MaiorIntervaloSemEventos intervalo;
+  QElapsedTimer pedido;  // since the stop request
+  bool pede() {
+    if (HoraDeVerEventos()) {
+      QCoreApplication::processEvents();
+      if (pedido.isValid()) intervalo.passa();
+    }
+    if (!pedido.isValid() && parar && parar()) {
+      pedido.start();
+      intervalo.inicia();
+    }
+    return pedido.isValid();
+  }
+};
+
+struct Medida {
+  qint64 execucaoMs = 0;  // alone: the run; stopped: from the request to the run's end
+  qint64 desfazMs = 0;
+  qint64 fechaMs = 0;
+  qint64 maiorIntervaloMs = 0;
+  qint64 alvoMs = 0;  // alone: the target call's own length
+  bool parou = false;
+};
+
+Medida melhor(const Medida &a, const Medida &b) {
+  return a.execucaoMs + a.fechaMs <= b.execucaoMs + b.fechaMs ? a : b;
+}
+
+// One run on a fresh copy of `modelo`: alone (`aoMeioMs` < 0) or stopped once inside the
+// target call for `aoMeioMs`.
+template <class Executa>
+Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Executa executa) {
+  QTemporaryDir pasta;
+  QFile::copy(modelo, pasta.filePath("ZOKMAG.GDB"));
+  TRUX_Data_Module dm;
+  dm.ApontaBanco(pasta.path());
+  if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+  Relogios relogios(alvo);
+  Parada parada;
+  if (aoMeioMs >= 0) parada.parar = [&] { return relogios.noAlvoHa(aoMeioMs); };
+  Medida m;
+  QElapsedTimer t;
+  t.start();
+  try {
+    executa(dm, parada);
+  } catch (const Cancelado &) {
+    m.parou = true;
+  }
+  m.execucaoMs = parada.pedido.isValid() ? parada.pedido.elapsed() : t.elapsed();
+  m.desfazMs = relogios.desfazMs();
+  m.alvoMs = relogios.duracaoAlvoMs();
+  QElapsedTimer f;
+  f.start();
+  dm.DesconectaBanco();
+  m.fechaMs = f.elapsed();
+  if (parada.pedido.isValid()) m.maiorIntervaloMs = std::max(parada.intervalo.maiorMs(), m.fechaMs);
+  return m;
+}
+
+template <class Executa>
+void compara(const char *nome, const QString &modelo, const QByteArray &alvo, int rodadas, Executa executa) {
+  std::printf("\n== %s ==\n", nome);
+  Medida so, parada;
+  for (int r = 0; r < rodadas; ++r) {
+    const Medida a = roda(modelo, alvo, -1, executa);
+    const Medida p = roda(modelo, alvo, std::max<qint64>(a.alvoMs / 2, 1), executa);
+    if (!p.parou) std::printf("  round %d: the run ended before the stop came\n", r + 1);
+    so = r ? melhor(so, a) : a;
+    parada = r ? melhor(parada, p) : p;
+  }
+  std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms\n", static_cast<long long>(so.execucaoMs),
+              alvo.constData(), static_cast<long long>(so.alvoMs), static_cast<long long>(so.fechaMs));
+  std::printf("  stopped halfway through it: request to the run's end %lld ms (of which the undo %lld ms), "
+              "closing %lld ms\n",
+              static_cast<long long>(parada.execucaoMs), static_cast<long long>(parada.desfazMs),
+              static_cast<long long>(parada.fechaMs));
+  const qint64 tudo = parada.execucaoMs + parada.fechaMs;
+  const qint64 sozinha = so.execucaoMs + so.fechaMs;
+  std::printf("  the whole stop %lld ms against the run left alone %lld ms: ratio %.3f; longest gap without "
+              "events %lld ms\n",
+              static_cast<long long>(tudo), static_cast<long long>(sozinha),
+              static_cast<double>(tudo) / static_cast<double>(std::max<qint64>(sozinha, 1)),
+              static_cast<long long>(parada.maiorIntervaloMs));
+}
+
+// Fills `tabela` with `n` rows of `valores` (I: the row's number) in one statement.
+void preenche(TRUX_Data_Module &dm, const QByteArray &tabela, int n, const QByteArray &colunas,
+              const QByteArray &valores) {
+  dm.exec("INSERT INTO " + tabela + " (" + colunas +
+          ") WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 999) "
+          "SELECT " +
+          valores + " FROM (SELECT A.I * 1000 + B.I AS I FROM N A CROSS JOIN N B WHERE A.I * 1000 + B.I < " +
+          QByteArray::number(n) + ")");
+  dm.commit();
+}
+
+struct SemTela : AndamentoConsistencia {
+  Parada &p;
+  explicit SemTela(Parada &parada) : p(parada) {}
+  void defineMaximo(int) override {}
+  void definePosicao(int) override {}
+  bool processaEventos() override { return p.pede(); }
+};
+
+struct KitSemTela : AcompanhaImportacao {
+  Parada &p;
+  bool parou = false;
+  explicit KitSemTela(Parada &parada) : p(parada) {}
+  void intervaloDeEventos() override { parou = p.pede(); }
+  void processaMensagens() override { parou = p.pede(); }
+  bool cancelado() override { return parou; }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  int linhas = 200000, rodadas = 3;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--linhas")) linhas = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--rodadas")) rodadas = std::atoi(argv[i + 1]);
+  }
+  DefineMensageiro([](const PedidoMensagem &p) { return p.padrao; });
+  QTemporaryDir base;
+  std::printf("%d rows, best of %d rounds, forced writes on\n", linhas, rodadas);
+
+  // Consistency: old lines, deleted by its first statement.
+  {
+    TRUX_Data_Module dm;
+    bench::CriaBancoDoModelo(base.filePath("consistencia"), dm);
+    dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
+    preenche(dm, "S_PRD", linhas, "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
+             "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
+    dm.DesconectaBanco();
+  }
+  compara("consistency", base.filePath("consistencia/ZOKMAG.GDB"),
+          "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL", rodadas, [](TRUX_Data_Module &dm, Parada &p) {
+            SemTela tela(p);
+            Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
+            if (c.ExecutaTela(tela) == Consistencia::Resultado::Cancelada) throw Cancelado();
+          });
+
+  // Kit import: a small kit over a full table of procedures x occupations.
+  const QString kit = base.filePath("kit");
+  QDir().mkpath(kit);
+  GeraKitSintetico(kit, 0.002);
+  {
+    TRUX_Data_Module dm;
+    bench::CriaBancoDoModelo(base.filePath("kit-banco"), dm);
+    dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
+    preenche(dm, "S_PACBO", linhas, "PACBO_PA, PACBO_CBO, PACBO_CMP", "LPAD(I, 9, '0'), '223505', '202312'");
+    dm.DesconectaBanco();
+  }
+  compara("kit import", base.filePath("kit-banco/ZOKMAG.GDB"), "Delete from S_PACBO", rodadas,
+          [&kit](TRUX_Data_Module &dm, Parada &p) {
+            KitSemTela ac(p);
+            ImportaKit imp(dm, ac);
+            imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
+            imp.ExecutaImportacao(kit);
+          });
+  return 0;
+}
