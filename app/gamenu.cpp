@@ -11,6 +11,7 @@
 
 #include "core/db/atualiza_banco.h"
 #include "core/base/configuracao.h"
+#include "core/base/encerramento.h"
 #include "core/db/data_module.h"
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
@@ -44,6 +45,7 @@ QString q(const QByteArray &bytes) { return texto::paraQString(bytes); }
 
 TF_GAMENU::TF_GAMENU(TRUX_Data_Module &dm, QWidget *parent)
     : QMainWindow(parent), VersaoPrograma(kVersaoPrograma), ui(std::make_unique<Ui::TF_GAMENU>()), dm_(dm) {
+  MarcaEncerramento(false);  // the program's run begins with its window
   ui->setupUi(this);
   // A submenu is an item of the menu by its own name as well.
   for (QMenu *m : findChildren<QMenu *>()) m->menuAction()->setObjectName(m->objectName());
@@ -107,6 +109,7 @@ void TF_GAMENU::showEvent(QShowEvent *event) {
 }
 
 void TF_GAMENU::closeEvent(QCloseEvent *event) {
+  MarcaEncerramento();
   if (relatorioEmCurso_) {
     fecharAposRelatorio_ = true;
     event->ignore();
@@ -155,6 +158,7 @@ void TF_GAMENU::Inicia() {
   }
   if (!conectado) {
     if (AbreDirParam) AbreDirParam();
+    if (EncerramentoPedido()) return;
     if (!dm_.ConectaBanco()) {
       if (dm_.bancoIncompleto()) MostraErro(dm_.ultimoErro());
       close();
@@ -225,6 +229,7 @@ void TF_GAMENU::AtalhoProducao(const char *item) {
 void TF_GAMENU::OPEBCOClick() {
   const QByteArray antes = dm_.databaseName();
   if (AbreDirParam) AbreDirParam();
+  if (EncerramentoPedido()) return;
   if (!dm_.ConectaBanco()) {
     if (dm_.bancoIncompleto()) MostraErro(dm_.ultimoErro());
     close();

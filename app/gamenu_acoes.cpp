@@ -1,11 +1,14 @@
 // The menu commands of the main window: each opens its screen modally, frees it when
-// it closes, and reloads what the screen may have changed.
+// it closes, and reloads what the screen may have changed. What would follow a screen
+// (the upgrade chain, the update check) does not start once the program's end was asked
+// for (core/base/encerramento.h).
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QTimer>
 
 #include "app/gamenu.h"
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/ui/alt_cmp.h"
 #include "core/ui/cad_gestor.h"
@@ -140,6 +143,7 @@ void TF_GAMENU::LigaAcoesMenu() {
       TFRM_BACKUP_RESTORE f(dm_, this);
       f.exec();
     }
+    if (EncerramentoPedido()) return;
     Muda_Label_CMP();
     AtualizaBanco();
   });

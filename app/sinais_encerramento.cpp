@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/base/encerramento.h"
+
 namespace {
 
 sigset_t sinais() {
@@ -56,6 +58,8 @@ void EncerraComSinais(QWidget *janela) {
     signalfd_siginfo info;
     while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
+    // Before any window closes: what runs once a closed window's exec() returns sees it.
+    MarcaEncerramento();
     fechaEmOrdem(alvo);
   });
   QObject::connect(aviso, &QObject::destroyed, [fd] { close(fd); });

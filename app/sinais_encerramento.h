@@ -10,6 +10,7 @@ class QWidget;
 // Call first in main(), before the application object and before any thread exists.
 void BloqueiaSinaisDeEncerramento();
 
-// After the main window exists: a signal closes the open modal windows one by one (a
-// long run takes its close as a stop request) and then `janela`.
+// After the main window exists: a signal marks the program's end (core/base/encerramento.h)
+// and closes the open modal windows one by one (a long run takes its close as a stop
+// request) and then `janela`.
 void EncerraComSinais(QWidget *janela);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/base/configuracao.h"
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
 
@@ -43,14 +44,17 @@ namespace {
 void Executa(const ConfiguracaoNubrel *dado, const QByteArray &cartao, const TelaConsulta &tela) {
   if (tela.espera) tela.espera(true);
   ProcessaEventos();
-  try {
-    const ConfiguracaoNubrel cfg = dado ? *dado : ConfiguracaoNubrel::DoCfg();
-    const std::optional<UsuarioYUQType> usuario = Consultar(cfg, cartao);
-    if (tela.preenche) tela.preenche(usuario ? &*usuario : nullptr);
-  } catch (const EZJFalhaException &falha) {
-    MostraFalhaServico(falha);
-  } catch (const std::exception &erro) {
-    MostraErroConsulta(erro);
+  // The program's end, asked for among those events, sends no query.
+  if (!EncerramentoPedido()) {
+    try {
+      const ConfiguracaoNubrel cfg = dado ? *dado : ConfiguracaoNubrel::DoCfg();
+      const std::optional<UsuarioYUQType> usuario = Consultar(cfg, cartao);
+      if (tela.preenche) tela.preenche(usuario ? &*usuario : nullptr);
+    } catch (const EZJFalhaException &falha) {
+      MostraFalhaServico(falha);
+    } catch (const std::exception &erro) {
+      MostraErroConsulta(erro);
+    }
   }
   if (tela.espera) tela.espera(false);
   ProcessaEventos();

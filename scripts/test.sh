@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what the project needs, builds everything and runs every test, with the
 # Firebird server of the server tests started here and stopped at the end.
-#   scripts/test.sh [preset]     preset: debug (default) or asan-ubsan
+#   scripts/test.sh [preset]     preset: debug (default), asan-ubsan or tsan
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}

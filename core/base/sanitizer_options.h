@@ -25,3 +25,16 @@ extern "C" __attribute__((visibility("default"), used)) const char *__lsan_defau
 // two are suppressed above; anything of ours reachable only that way would be reported
 // too, never hidden.
 extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_options() { return "use_tls=0"; }
+
+// ThreadSanitizer (the tsan preset). The embedded engine holds more locks at once than the
+// runtime's lock-order detector can follow (the detector then stops the program on a failed
+// check of its own), so that detector is off. The engine's threads share its page cache under
+// locks of its own that the runtime cannot see, the engine not being built with it: a race
+// report with a frame inside the engine is the engine's and is suppressed. Any other report,
+// ours or that of a library we call, stays.
+extern "C" __attribute__((visibility("default"), used)) const char *__tsan_default_options() {
+  return "detect_deadlocks=0";
+}
+extern "C" __attribute__((visibility("default"), used)) const char *__tsan_default_suppressions() {
+  return "race:libEngine12.so\n";
+}

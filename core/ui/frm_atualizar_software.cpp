@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/base/nova_versao.h"
 #include "core/base/pasta_programa.h"
@@ -37,7 +38,7 @@ TFrmAtualizarSoftware::TFrmAtualizarSoftware(TRUX_Data_Module &dm, QWidget *pare
   IdFTP.Progresso = [this](qint64 recebidos, qint64 total) { return progresso(recebidos, total); };
   IdFTP.Espera = [this] {
     QCoreApplication::processEvents();
-    return !pedidoParar();
+    return !para();
   };
   connect(ui->btnGravar, &QPushButton::clicked, this, [this] { Protegido([this] { btnGravarClick(); }); });
   connect(ui->BtnSair, &QPushButton::clicked, this, &TFrmAtualizarSoftware::reject);
@@ -87,6 +88,8 @@ bool TFrmAtualizarSoftware::baixa(TDownload &d, const QByteArray &arquivo, const
   return ok;
 }
 
+bool TFrmAtualizarSoftware::para() const { return pedidoParar() || EncerramentoPedido(); }
+
 void TFrmAtualizarSoftware::GravaNovaVersaoIni(const QString &caminho) { GravaNovaVersao(caminho); }
 
 void TFrmAtualizarSoftware::btnGravarClick() {
@@ -100,7 +103,7 @@ void TFrmAtualizarSoftware::btnGravarClick() {
       MostraInformacao(QStringLiteral("Atenção! O download do ") + q(ArquivoKit) + QStringLiteral(" concluído.") +
                        QStringLiteral("\r") + NaPasta(ArquivoKit));
   }
-  if (!pedidoParar() && ui->CkbZOK->isChecked() && !ArquivoPrograma.isEmpty()) baixaPrograma();
+  if (!para() && ui->CkbZOK->isChecked() && !ArquivoPrograma.isEmpty()) baixaPrograma();
 }
 
 void TFrmAtualizarSoftware::baixaPrograma() {
@@ -108,8 +111,10 @@ void TFrmAtualizarSoftware::baixaPrograma() {
   if (!baixa(d, ArquivoPrograma, kPastaServidorPrograma)) return;
   const QString setup = NaPasta(ArquivoPrograma);
   if (!ConfereSetupBaixado(IdFTP, PastaPrograma(), ArquivoPrograma, kPastaServidorPrograma)) {
-    MostraInformacao(QStringLiteral("Atenção! O arquivo ") + q(ArquivoPrograma) +
-                     QStringLiteral(" não confere com o publicado no servidor e foi excluído."));
+    // A stop cut the digest's reading short: the setup is gone all the same, unannounced.
+    if (!para())
+      MostraInformacao(QStringLiteral("Atenção! O arquivo ") + q(ArquivoPrograma) +
+                       QStringLiteral(" não confere com o publicado no servidor e foi excluído."));
     return;
   }
   GravaNovaVersaoIni(setup);
@@ -121,6 +126,7 @@ void TFrmAtualizarSoftware::baixaPrograma() {
                QStringLiteral("Atenção: Deseja fazer o Backup? A atualização será efetuada após a rotina de backup!"),
                Botao::Sim | Botao::Nao, Botao::Nao) == Botao::Sim)
     AbreBackup();
+  if (para()) return;
   const QString instalador = QDir(PastaPrograma()).filePath(QString::fromLatin1(kNomeInstalador));
   if (QFileInfo(instalador).isFile() && IniciaInstalador(instalador)) {
     InstaladorIniciado = true;

@@ -7,7 +7,9 @@
 // tells the caller to end the program.
 //
 // While a download runs its button is disabled and a close request cancels it (the
-// partial file is removed) and then closes the screen.
+// partial file is removed) and then closes the screen. A close request or the program's
+// end (core/base/encerramento.h) also stops what would follow: the next download, the
+// digest's complaint, the start of Install.
 
 #include <QByteArray>
 #include <QString>
@@ -55,6 +57,8 @@ class TFrmAtualizarSoftware : public DialogoDeExecucao {
   bool baixa(TDownload &d, const QByteArray &arquivo, const char *pastaServidor);
   void baixaPrograma();
   bool progresso(qint64 recebidos, qint64 total);
+  // A close request of this screen, or the program's end.
+  bool para() const;
 
   std::unique_ptr<Ui::TFrmAtualizarSoftware> ui;
   TRUX_Data_Module &dm_;

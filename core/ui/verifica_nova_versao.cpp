@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
 #include "core/base/texto.h"
@@ -24,7 +25,7 @@ VerificacaoVersao::VerificacaoVersao(TRUX_Data_Module &dm, Janela janela)
 }
 
 void VerificacaoVersao::VerificaNovaVersao() {
-  if (!AvisoVersaoLigado()) return;
+  if (EncerramentoPedido() || !AvisoVersaoLigado()) return;
   j_.baixar->setEnabled(false);
   programa_.clear();
   kit_.clear();
@@ -49,6 +50,8 @@ void VerificacaoVersao::VerificaNovaVersao() {
   if (!encontrado_) return;
 
   j_.baixar->setEnabled(true);
+  // The end may have been asked for while the server was awaited.
+  if (EncerramentoPedido()) return;
   if (!Confirma(QStringLiteral("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?"))) return;
   for (const QByteArray &arquivo : {programa_, kit_}) {
     if (arquivo.isEmpty()) continue;

@@ -5,7 +5,8 @@
 // panels, enables "Baixar Versões do ZOK" when something was found and offers the
 // download screen. After the download screen started Install, EncerraPrograma ends the
 // program. The check talks to the server within a bounded time, and the window keeps
-// painting while it waits (user input waits for the check's end).
+// painting while it waits (user input waits for the check's end). Once the program's end
+// was asked for (core/base/encerramento.h) no check starts and none asks its question.
 
 #include <QByteArray>
 #include <QString>
