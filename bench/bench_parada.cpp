@@ -9,7 +9,8 @@
 // engine's cancel, its undo of the statement, the run's own undo), the undo alone, the
 // closing of the connection, the whole stop (request to closed connection) beside the run
 // left alone to its end (run and closing), and the longest gap without the window's
-// events from the stop request to the closed connection. The best of R rounds (3).
+// events from the stop request to the closed connection. Of R rounds (3), the fastest run
+// left alone and the slowest stop.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,9 +91,9 @@ struct Medida {
   bool parou = false;
 };
 
-Medida melhor(const Medida &a, const Medida &b) {
-  return a.execucaoMs + a.fechaMs <= b.execucaoMs + b.fechaMs ? a : b;
-}
+// The run alone is taken at its fastest round, the stop at its slowest.
+Medida melhor(const Medida &a, const Medida &b) { return a.execucaoMs + a.fechaMs <= b.execucaoMs + b.fechaMs ? a : b; }
+Medida pior(const Medida &a, const Medida &b) { return a.execucaoMs + a.fechaMs >= b.execucaoMs + b.fechaMs ? a : b; }
 
 // One run on a fresh copy of `modelo`: alone (`aoMeioMs` < 0) or stopped once inside the
 // target call for `aoMeioMs`.
@@ -119,9 +120,13 @@ Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Exec
   m.alvoMs = relogios.duracaoAlvoMs();
   QElapsedTimer f;
   f.start();
-  dm.DesconectaBanco();
+  // As the main window closes it: the window's events go through meanwhile.
+  dm.DesconectaBanco([&parada] {
+    parada.pede();
+    return false;
+  });
   m.fechaMs = f.elapsed();
-  if (parada.pedido.isValid()) m.maiorIntervaloMs = std::max(parada.intervalo.maiorMs(), m.fechaMs);
+  if (parada.pedido.isValid()) m.maiorIntervaloMs = parada.intervalo.maiorMs();
   return m;
 }
 
@@ -134,21 +139,23 @@ void compara(const char *nome, const QString &modelo, const QByteArray &alvo, in
     const Medida p = roda(modelo, alvo, std::max<qint64>(a.alvoMs / 2, 1), executa);
     if (!p.parou) std::printf("  round %d: the run ended before the stop came\n", r + 1);
     so = r ? melhor(so, a) : a;
-    parada = r ? melhor(parada, p) : p;
+    parada = r ? pior(parada, p) : p;
   }
   std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms\n", static_cast<long long>(so.execucaoMs),
               alvo.constData(), static_cast<long long>(so.alvoMs), static_cast<long long>(so.fechaMs));
-  std::printf("  stopped halfway through it: request to the run's end %lld ms (of which the undo %lld ms), "
-              "closing %lld ms\n",
-              static_cast<long long>(parada.execucaoMs), static_cast<long long>(parada.desfazMs),
-              static_cast<long long>(parada.fechaMs));
+  std::printf(
+      "  stopped halfway through it: request to the run's end %lld ms (of which the undo %lld ms), "
+      "closing %lld ms\n",
+      static_cast<long long>(parada.execucaoMs), static_cast<long long>(parada.desfazMs),
+      static_cast<long long>(parada.fechaMs));
   const qint64 tudo = parada.execucaoMs + parada.fechaMs;
   const qint64 sozinha = so.execucaoMs + so.fechaMs;
-  std::printf("  the whole stop %lld ms against the run left alone %lld ms: ratio %.3f; longest gap without "
-              "events %lld ms\n",
-              static_cast<long long>(tudo), static_cast<long long>(sozinha),
-              static_cast<double>(tudo) / static_cast<double>(std::max<qint64>(sozinha, 1)),
-              static_cast<long long>(parada.maiorIntervaloMs));
+  std::printf(
+      "  the whole stop %lld ms against the run left alone %lld ms: ratio %.3f; longest gap without "
+      "events %lld ms\n",
+      static_cast<long long>(tudo), static_cast<long long>(sozinha),
+      static_cast<double>(tudo) / static_cast<double>(std::max<qint64>(sozinha, 1)),
+      static_cast<long long>(parada.maiorIntervaloMs));
 }
 
 // Fills `tabela` with `n` rows of `valores` (I: the row's number) in one statement.
@@ -190,7 +197,7 @@ int main(int argc, char **argv) {
   }
   DefineMensageiro([](const PedidoMensagem &p) { return p.padrao; });
   QTemporaryDir base;
-  std::printf("%d rows, best of %d rounds, forced writes on\n", linhas, rodadas);
+  std::printf("%d rows, %d rounds, forced writes on\n", linhas, rodadas);
 
   // Consistency: old lines, deleted by its first statement.
   {
@@ -201,8 +208,8 @@ int main(int argc, char **argv) {
              "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
     dm.DesconectaBanco();
   }
-  compara("consistency", base.filePath("consistencia/ZOKMAG.GDB"),
-          "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL", rodadas, [](TRUX_Data_Module &dm, Parada &p) {
+  compara("consistency", base.filePath("consistencia/ZOKMAG.GDB"), "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL",
+          rodadas, [](TRUX_Data_Module &dm, Parada &p) {
             SemTela tela(p);
             Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
             if (c.ExecutaTela(tela) == Consistencia::Resultado::Cancelada) throw Cancelado();
