@@ -18,9 +18,10 @@
 
 VerificacaoVersao::VerificacaoVersao(TRUX_Data_Module &dm, Janela janela)
     : PrazoMs(kPrazoVerificacaoMs), dm_(dm), j_(std::move(janela)) {
+  // The end of the program, asked for while the server is awaited, ends the wait at once.
   IdFTP1.Espera = [] {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
+    return !EncerramentoPedido();
   };
 }
 

@@ -9,6 +9,7 @@
 #include "core/base/arquivo_saida.h"
 #include "core/base/configuracao.h"
 #include "core/base/digesto_arquivo.h"
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "core/update/cliente_ftp.h"
@@ -95,7 +96,8 @@ TDownload::TDownload(ClienteFtp &ftp) : ftp_(ftp) {
     ftp_.Conecta(configuracao::LeCfg("FTP", "HOST", {}), configuracao::LeCfg("FTP", "USUARIO", "anonymous"),
                  configuracao::LeCfg("FTP", "SENHA", "guestuser"));
   } catch (const std::exception &e) {
-    MostraInformacao(QStringLiteral("Não conectou : ") + QString::fromUtf8(e.what()));
+    // The end of the program cuts the wait short: nothing to tell then.
+    if (!EncerramentoPedido()) MostraInformacao(QStringLiteral("Não conectou : ") + QString::fromUtf8(e.what()));
   }
 }
 

@@ -253,6 +253,18 @@ class ImportaTeste : public ::testing::Test {
     return remessa::RegistroLinha(r, remessa::Layout::AtualComIne, false);
   }
 
+  // Thirty individualized lines of one professional, each of its own patient.
+  static std::vector<QByteArray> TrintaIndividualizadas() {
+    std::vector<QByteArray> registros;
+    for (int i = 1; i <= 30; ++i) {
+      Linha l = Individualizada(QByteArray::number(i).rightJustified(2, '0').constData(), "123456789012345",
+                                QByteArray::number(700000000000000LL + i).constData());
+      l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
+      registros.push_back(Registro(l));
+    }
+    return registros;
+  }
+
   // The records of `n` consolidated lines of distinct keys (sheets of 99 lines).
   static std::vector<QByteArray> Consolidadas(int n) {
     std::vector<QByteArray> registros;
@@ -606,12 +618,7 @@ TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
 TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
   std::vector<QByteArray> registros = {Registro(Consolidada("01")), Registro(Consolidada("02")),
                                        Registro(Consolidada("01"))};
-  for (int i = 1; i <= 30; ++i) {
-    Linha l = Individualizada(QByteArray::number(i).rightJustified(2, '0').constData(), "123456789012345",
-                              QByteArray::number(700000000000000LL + i).constData());
-    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
-    registros.push_back(Registro(l));
-  }
+  for (const QByteArray &r : TrintaIndividualizadas()) registros.push_back(r);
   const QString arquivo = Arquivo(registros);
   const struct {
     const char *nome;
@@ -651,14 +658,7 @@ TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
 // program's closing commit keeps nothing of them, S_PRD is as before the run, the lines
 // wait staged (the registers' own commits stay), and "Gravar" puts each line in once.
 TEST_F(ImportaTeste, ParadaNaCopiaDasLinhasCadaLinhaUmaVez) {
-  std::vector<QByteArray> registros;
-  for (int i = 1; i <= 30; ++i) {
-    Linha l = Individualizada(QByteArray::number(i).rightJustified(2, '0').constData(), "123456789012345",
-                              QByteArray::number(700000000000000LL + i).constData());
-    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
-    registros.push_back(Registro(l));
-  }
-  const QString arquivo = Arquivo(registros);
+  const QString arquivo = Arquivo(TrintaIndividualizadas());
   const struct {
     const char *nome, *tabela, *evento, *condicao;
   } casos[] = {

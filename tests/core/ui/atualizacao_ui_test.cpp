@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/configuracao.h"
+#include "core/base/encerramento.h"
 #include "core/base/nova_versao.h"
 #include "core/db/data_module.h"
 #include "core/ui/frm_atualizar_software.h"
@@ -36,6 +37,8 @@ const QString kNovaVersao =
     QString::fromUtf8("Atenção! Há novo versão disponível para seu computador.\rDeseja atualizar?");
 const QString kBackup =
     QString::fromUtf8("Atenção: Deseja fazer o Backup? A atualização será efetuada após a rotina de backup!");
+
+struct Tela;
 
 class AtualizacaoUiTest : public ::testing::Test {
  protected:
@@ -64,6 +67,9 @@ class AtualizacaoUiTest : public ::testing::Test {
   }
   void TearDown() override { DefineEstadoRede({}); }
   bool existe(const QString &nome) const { return QFileInfo::exists(pasta.arquivo(nome)); }
+  // A transfer of ZOK0291.exe that failed: no message, nothing under the final name, the
+  // screen open and "Download" enabled again.
+  void FalhouSemRastro(Tela &t);
   QByteArray le(const QString &nome) const {
     QFile f(pasta.arquivo(nome));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -94,6 +100,15 @@ struct Tela {
     return filho<W>(&f, nome);
   }
 };
+
+void AtualizacaoUiTest::FalhouSemRastro(Tela &t) {
+  EXPECT_TRUE(mensagens.textos().isEmpty());
+  EXPECT_FALSE(existe("ZOK0291.exe"));
+  EXPECT_FALSE(existe("ZOK0291.exe.part"));
+  EXPECT_FALSE(existe("NewVersao.ini"));
+  EXPECT_TRUE(t.f.isVisible());
+  EXPECT_TRUE(t.w<QPushButton>("btnGravar")->isEnabled());
+}
 
 }  // namespace
 
@@ -215,6 +230,28 @@ TEST_F(AtualizacaoUiTest, CheckAgainstAServerThatStopsAnsweringEnds) {
   }
 }
 
+// The end of the program asked for while the check awaits a server that stopped answering
+// ends the wait at once, long before the check's own deadline, and nothing is shown.
+TEST_F(AtualizacaoUiTest, TheProgramsEndEndsACheckThatAwaitsTheServer) {
+  configuracao::GravaIni("DONWLOAD", "1");
+  servidor.poeSetup("ZOK0291.exe", "novo");
+  constexpr int kPrazoMs = 60000;
+  verificacao.PrazoMs = kPrazoMs;
+  for (const QStringList &mudos : {QStringList{"PASS"}, QStringList{"NLST"}}) {
+    SCOPED_TRACE(mudos.join(' ').toStdString());
+    servidor.emudece(mudos);
+    mensagens.limpa();
+    QTimer::singleShot(0, &janela, [] { MarcaEncerramento(); });
+    const QDeadlineTimer prazo(kPrazoMs);
+    verificacao.VerificaNovaVersao();
+    MarcaEncerramento(false);
+    // Either the wait ended at once or it lasted the whole of the check's deadline.
+    EXPECT_GT(prazo.remainingTime(), kPrazoMs / 2) << "the check waited for its deadline";
+    EXPECT_FALSE(verificacao.Encontrado());
+    EXPECT_TRUE(mensagens.textos().isEmpty());
+  }
+}
+
 TEST_F(AtualizacaoUiTest, ScreenShowsWhatWasFound) {
   Tela t(dm, "ZOK0291.exe", {});
   EXPECT_EQ(t.f.windowTitle(), QString::fromUtf8("Atualização de Versão"));
@@ -252,12 +289,7 @@ TEST_F(AtualizacaoUiTest, BrokenTransferShowsNothingAndLeavesNoFile) {
   servidor.corta("RUXYUQ/ZOK/ZOK0291.exe", 70000);
   Tela t(dm, "ZOK0291.exe", {});
   t.f.btnGravarClick();
-  EXPECT_TRUE(mensagens.textos().isEmpty());
-  EXPECT_FALSE(existe("ZOK0291.exe"));
-  EXPECT_FALSE(existe("ZOK0291.exe.part"));
-  EXPECT_FALSE(existe("NewVersao.ini"));
-  EXPECT_TRUE(t.f.isVisible());
-  EXPECT_TRUE(t.w<QPushButton>("btnGravar")->isEnabled());
+  FalhouSemRastro(t);
 }
 
 // A transfer that stops in the middle (the server holds it after 2 MB) is given up once
@@ -307,12 +339,7 @@ TEST_F(AtualizacaoUiTest, StalledTransferIsGivenUpOrEndedBySair) {
     t.f.btnGravarClick();
     // What the screen last showed: the bytes sent before the stop.
     EXPECT_EQ(t.w<QLabel>("Label4")->text(), QString::fromUtf8("Conexção LAN (Transferido: 2048/kb)."));
-    EXPECT_TRUE(mensagens.textos().isEmpty());
-    EXPECT_FALSE(existe("ZOK0291.exe"));
-    EXPECT_FALSE(existe("ZOK0291.exe.part"));
-    EXPECT_FALSE(existe("NewVersao.ini"));
-    EXPECT_TRUE(t.f.isVisible());
-    EXPECT_TRUE(t.w<QPushButton>("btnGravar")->isEnabled());
+    FalhouSemRastro(t);
   }
 }
 
