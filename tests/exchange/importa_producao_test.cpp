@@ -19,6 +19,7 @@
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
 #include "core/base/texto.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/fb.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
@@ -579,14 +580,20 @@ TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
     l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
     registros.push_back(Registro(l));
   }
-  // The first point once the lines are staged lets the stop test's interval pass; the
-  // patients' first look at it then asks for the stop.
-  bool preparadas = false;
+  // The stop is asked at the first look at the stop test once the consolidated lines'
+  // copy has ended (the look before the registers), which then lets the test's interval
+  // pass: the patients' first look sees it. The copy's own looks, as many as it lasts,
+  // answer no.
+  bool copiadas = false;
+  ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
+    copiadas = copiadas || d == "copia das linhas ZOK";
+  };
+  struct Solta {
+    ~Solta() { ObservadorDeChamadasLongas().fim = {}; }
+  } solta;
   tela.aoProcessar = [&] {
-    if (preparadas) {
+    if (copiadas && !tela.parar) {
       tela.parar = true;
-    } else if (Conta("S_PRD_TEMP") > 0) {
-      preparadas = true;
       QThread::msleep(kIntervaloEventosMs + 20);
     }
   };
