@@ -59,7 +59,9 @@ struct TelaTeste : importacao::TelaImportacao {
 // The import of the parent's file into the parent's database, the register box checked.
 // With ZOK_MATA set, the stop test prints "cadastros" and waits to be killed at its first
 // call once a professional is registered (seen in the import's own transaction): inside
-// the register updates.
+// the register updates, at the patients' first look at it. Each call before lets the
+// stop test's interval pass, so that the patients' first look comes at their first row
+// however fast the run went.
 const RegistroFilho kImportaProducao("importa-producao", [] {
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
   MensagensGravadas mensagens;
@@ -80,6 +82,7 @@ const RegistroFilho kImportaProducao("importa-producao", [] {
       const bool cadastrando = rs.fetch() && rs.value(0).asInteger() > 0;
       rs.close();
       if (cadastrando) AvisaEAguarda("cadastros");
+      QThread::msleep(kIntervaloEventosMs + 20);
       return false;
     }
     void mostraDuplicados() override {}
@@ -643,6 +646,11 @@ TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
       }
     }
     ASSERT_TRUE(banco.dm.ConectaBanco());
+    // Killed before the patients' commit: the professionals stay, no patient does.
+    if (c.mata) {
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+    }
     // The duplicates screen's "Gravar" (menu IMPDUP): enabled, it copies the clean lines.
     ASSERT_TRUE(importacao::HaLinhasPendentes(banco.dm));
     ASSERT_TRUE(importacao::HaDuplicados(banco.dm, "ZOK"));
