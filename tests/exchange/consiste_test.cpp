@@ -449,11 +449,13 @@ TEST_F(ConsistenciaTeste, PararDesfazOQueNaoFoiGravado) {
   insere(com(linhaZKI("01"), {{"PRD_CATEN", "99"}}));
   insere(com(linhaZKI("02"), {{"PRD_CATEN", "99"}}));
   insere(com(linhaZOK("01"), {{"PRD_CMP", "201311"}}));  // deleted, committed with the first normalisation
+  // Stopped at the walk's second line: the long statements before the walk ask the stop
+  // test too, as often as they last, and are not counted.
   struct ParaNaSegunda : AndamentoConsistencia {
-    int vezes = 0;
+    int posicao = -1;
     void defineMaximo(int) override {}
-    void definePosicao(int) override {}
-    bool processaEventos() override { return ++vezes == 2; }
+    void definePosicao(int p) override { posicao = p; }
+    bool processaEventos() override { return posicao >= 2; }
   } a;
   EXPECT_EQ(rodaTela(a), Consistencia::Resultado::Cancelada);
   EXPECT_TRUE(b.mensagens.textos().isEmpty());

@@ -19,6 +19,7 @@
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
 #include "core/base/texto.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/fb.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
@@ -58,7 +59,9 @@ struct TelaTeste : importacao::TelaImportacao {
 // The import of the parent's file into the parent's database, the register box checked.
 // With ZOK_MATA set, the stop test prints "cadastros" and waits to be killed at its first
 // call once a professional is registered (seen in the import's own transaction): inside
-// the register updates.
+// the register updates, at the patients' first look at it. Each call before lets the
+// stop test's interval pass, so that the patients' first look comes at their first row
+// however fast the run went.
 const RegistroFilho kImportaProducao("importa-producao", [] {
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
   MensagensGravadas mensagens;
@@ -79,6 +82,7 @@ const RegistroFilho kImportaProducao("importa-producao", [] {
       const bool cadastrando = rs.fetch() && rs.value(0).asInteger() > 0;
       rs.close();
       if (cadastrando) AvisaEAguarda("cadastros");
+      QThread::msleep(kIntervaloEventosMs + 20);
       return false;
     }
     void mostraDuplicados() override {}
@@ -591,14 +595,20 @@ TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
     l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
     registros.push_back(Registro(l));
   }
-  // The first point once the lines are staged lets the stop test's interval pass; the
-  // patients' first look at it then asks for the stop.
-  bool preparadas = false;
+  // The stop is asked at the first look at the stop test once the consolidated lines'
+  // copy has ended (the look before the registers), which then lets the test's interval
+  // pass: the patients' first look sees it. The copy's own looks, as many as it lasts,
+  // answer no.
+  bool copiadas = false;
+  ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
+    copiadas = copiadas || d == "copia das linhas ZOK";
+  };
+  struct Solta {
+    ~Solta() { ObservadorDeChamadasLongas().fim = {}; }
+  } solta;
   tela.aoProcessar = [&] {
-    if (preparadas) {
+    if (copiadas && !tela.parar) {
       tela.parar = true;
-    } else if (Conta("S_PRD_TEMP") > 0) {
-      preparadas = true;
       QThread::msleep(kIntervaloEventosMs + 20);
     }
   };
@@ -643,6 +653,11 @@ TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
       }
     }
     ASSERT_TRUE(banco.dm.ConectaBanco());
+    // Killed before the patients' commit: the professionals stay, no patient does.
+    if (c.mata) {
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+    }
     // The duplicates screen's "Gravar" (menu IMPDUP): enabled, it copies the clean lines.
     ASSERT_TRUE(importacao::HaLinhasPendentes(banco.dm));
     ASSERT_TRUE(importacao::HaDuplicados(banco.dm, "ZOK"));

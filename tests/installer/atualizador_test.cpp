@@ -288,17 +288,23 @@ TEST_F(AtualizadorTest, KilledAtAnyStepItLeavesAProgramThatARerunKeeps) {
       {
         ProcessoFilho filho("instala", {{"ZOK_PASTA", pasta.path()}, {"ZOK_ETAPA", etapa}});
         if (noSetup) {
+          // The updater is killed while it waits for the setup held at its mark; the
+          // setup only afterwards, so that the updater never sees it end.
           ASSERT_TRUE(apareceu("setup.pid")) << "the setup never reached its mark";
-          ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
           filho.mata();
+          ::kill(static_cast<pid_t>(le("setup.pid").trimmed().toInt()), SIGKILL);
         } else {
           ASSERT_TRUE(filho.espera(etapa, resta())) << "the updater never reached the step\n"
                                                     << filho.saida().constData();
           filho.mata();
         }
       }
-      // Whatever the kill left, the program or its whole copy is there.
+      // Whatever the kill left, the program or its whole copy is there; killed under
+      // the setup, the updater had not yet put the copy back.
       EXPECT_TRUE(le("ZOKMAG") == antigo || le("ZOKMAG.old") == antigo);
+      if (noSetup) {
+        EXPECT_EQ(le("ZOKMAG.old"), antigo);
+      }
 
       QFile::remove(pasta.arquivo("ZOK0291.exe"));
       entrega(setup(novo ? kSetupNoLugar : kSetupFalho));

@@ -9,9 +9,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -61,7 +63,9 @@ TEST_F(TelaConsistencia, ConsisteAteOFim) {
 TEST_F(TelaConsistencia, FecharDuranteAConsistenciaCancela) {
   TFConsiste t(b.dm, "201405", "201405");
   t.show();
-  // The close request arrives while the run processes the window's events.
+  // The close request arrives at the run's first look at the window's events, which
+  // comes once its interval has passed (an earlier test's run may have looked last).
+  QThread::msleep(kIntervaloEventosMs + 20);
   QTimer::singleShot(0, &t, [&t] { t.close(); });
   t.btnIncluirClick();
   EXPECT_EQ(t.ultimoResultado(), Consistencia::Resultado::Cancelada);
@@ -74,6 +78,7 @@ TEST_F(TelaConsistencia, FecharDuranteAConsistenciaCancela) {
 TEST_F(TelaConsistencia, EscDuranteAConsistenciaCancela) {
   TFConsiste t(b.dm, "201405", "201405");
   t.show();
+  QThread::msleep(kIntervaloEventosMs + 20);
   QTimer::singleShot(0, &t, [&t] { QTest::keyClick(&t, Qt::Key_Escape); });
   t.btnIncluirClick();
   EXPECT_EQ(t.ultimoResultado(), Consistencia::Resultado::Cancelada);
@@ -85,6 +90,7 @@ TEST_F(TelaConsistencia, SegundoInicioDuranteAConsistenciaEhIgnorado) {
   TFConsiste t(b.dm, "201405", "201405");
   t.show();
   bool botaoAtivo = true;
+  QThread::msleep(kIntervaloEventosMs + 20);
   QTimer::singleShot(0, &t, [&] {
     botaoAtivo = t.findChild<QPushButton *>("btnIncluir")->isEnabled();
     t.btnIncluirClick();
