@@ -5,6 +5,8 @@
 //   stop comes halfway through that deletion, as measured in the run left alone.
 // - kit import: a small kit over an S_PACBO of N rows, which the step of the procedures x
 //   occupations empties first; the stop comes halfway through that deletion.
+// - production import: a file of N / 4 individualized lines, the register box checked;
+//   the stop comes halfway through the copy of the staged lines and their deletion.
 // For a stopped run it prints the time from the stop request to the end of the run (the
 // engine's cancel, its undo of the statement, the run's own undo), the undo alone, the
 // closing of the connection, the whole stop (request to closed connection) beside the run
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,7 +36,10 @@
 #include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/kit/importa_kit.h"
+#include "core/session/sessao.h"
 #include "exchange/consiste.h"
+#include "exchange/exporta.h"
+#include "exchange/importa_producao.h"
 
 namespace {
 
@@ -186,6 +192,16 @@ struct KitSemTela : AcompanhaImportacao {
   bool cancelado() override { return parou; }
 };
 
+struct ImportacaoSemTela : importacao::TelaImportacao {
+  Parada &p;
+  explicit ImportacaoSemTela(Parada &parada) : p(parada) {}
+  void mostraAndamento(int) override {}
+  void defineAndamento(int) override {}
+  void escondeAndamento() override {}
+  bool processaEventos() override { return p.pede(); }
+  void mostraDuplicados() override {}
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -232,6 +248,42 @@ int main(int argc, char **argv) {
             ImportaKit imp(dm, ac);
             imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
             imp.ExecutaImportacao(kit);
+          });
+
+  // Production import: the remittance file of `linhas / 4` individualized lines of one
+  // patient, written by the export from a database that then forgets them.
+  const QString arquivo = base.filePath("PAbench-.JAN");
+  {
+    TRUX_Data_Module dm;
+    bench::CriaBancoDoModelo(base.filePath("importa"), dm);
+    dm.exec(
+        "UPDATE S_CTR SET CTR_NOME = 'SECRETARIA', CTR_SIGL = 'SS', CTR_CGC = '123', CTR_NMSS = 'X', "
+        "CTR_TIPO = 'M', CTR_MVM = :C",
+        {{"C", bench::kCompetenciaAtual}});
+    dm.commit();
+    preenche(dm, "S_PRD", linhas / 4,
+             "PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_DTATEN, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CNSPAC, PRD_SEXO, "
+             "PRD_IBGE, PRD_CID, PRD_IDADE, PRD_QT_P, PRD_CATEN, PRD_ORG, PRD_NMPAC, PRD_DTNASC, PRD_RACA, "
+             "PRD_NAC, PRD_MVM, PRD_FLPA, PRD_FLQT, PRD_FLER, PRD_FLCBO, PRD_FLCID, PRD_FLMUN, PRD_FLCA",
+             "'7654321', '" + QByteArray(bench::kCompetenciaAtual) +
+                 "', LPAD(1 + I / 99000, 15, '0'), '225125', '20240110', LPAD(MOD(I / 99, 1000), 3, '0'), "
+                 "LPAD(MOD(I, 99), 2, '0'), '0301010072', '700000000000005', 'M', '355030', 'A001', '034', 1, "
+                 "'01', 'ZKI', 'JOSE DA SILVA', '19800115', '01', '010', '" +
+                 QByteArray(bench::kCompetenciaAtual) + "', '0', '0', '0', '0', '0', '0', '0'");
+    const EstadoTrabalho estado = LeEstadoTrabalho(dm);
+    const exporta::ResultadoRemessa r = exporta::GravaRemessa(dm, exporta::Selecao::UmArquivo, arquivo,
+                                                              exporta::LeControle(dm).ctr, estado.CompetenciaAtual, {});
+    std::printf("\nremittance file: %d lines\n", r.linhas);
+    dm.exec("DELETE FROM S_PRD");
+    dm.commit();
+    dm.DesconectaBanco();
+  }
+  compara("production import", base.filePath("importa/ZOKMAG.GDB"), "copia das linhas ZKI", rodadas,
+          [&arquivo](TRUX_Data_Module &dm, Parada &p) {
+            ImportacaoSemTela tela(p);
+            const importacao::PedidoImportacao pedido{arquivo, QFileInfo(arquivo).path(), QFileInfo(arquivo).fileName(),
+                                                      true};
+            importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
           });
   return 0;
 }
