@@ -27,8 +27,9 @@ InicioDaExecucao::~InicioDaExecucao() {
       dm_.releaseSavepoint(ponto_);
     }
   } catch (const std::exception &) {
-    // desfaz has dropped the transaction without committing it; the run's own error
-    // leaves the scope.
+    // A destructor cannot report. A failed undo has dropped the transaction without
+    // committing it, and the run's own error leaves the scope; a savepoint that could
+    // not be released goes with the transaction's end.
   }
 }
 

@@ -6,6 +6,9 @@ namespace {
 
 bool Existe(BancoTeste &banco, const QByteArray &sql) { return banco.consultaFora(sql).value(0) != "0"; }
 
+// `texto` as an SQL string literal.
+QByteArray Literal(QByteArray texto) { return "'" + texto.replace('\'', "''") + "'"; }
+
 }  // namespace
 
 void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &tabela, const QByteArray &evento,
@@ -20,23 +23,19 @@ void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &t
                                     "WITH 'ZOK_TESTE_RETEM_'")
                                 .value(0)
                                 .toLatin1();
-  QByteArray nomeSql = nome;
-  nomeSql.replace('\'', "''");
   banco.executaFora(
       "CREATE TRIGGER ZOK_TESTE_RETEM_" + numero + " FOR " + tabela + " ACTIVE BEFORE " + evento +
       " POSITION 0 AS DECLARE INICIO TIMESTAMP; BEGIN IF (" + (condicao.isEmpty() ? QByteArray("1 = 1") : condicao) +
-      ") THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES ('" + nomeSql +
-      "'); INICIO = CAST('NOW' AS TIMESTAMP); WHILE (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS "
+      ") THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" + Literal(nome) +
+      "); INICIO = CAST('NOW' AS TIMESTAMP); WHILE (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS "
       "TIMESTAMP)) < " +
       QByteArray::number(kRetencaoMaximaS) +
-      ") DO INICIO = INICIO; IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES ('esgotado " +
-      nomeSql + "'); EXCEPTION ZOK_TESTE_NUNCA_CANCELADO; END END");
+      ") DO INICIO = INICIO; IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" +
+      Literal("esgotado " + nome) + "); EXCEPTION ZOK_TESTE_NUNCA_CANCELADO; END END");
 }
 
 bool RetencaoEsgotada(BancoTeste &banco, const QByteArray &nome) {
-  QByteArray nomeSql = nome;
-  nomeSql.replace('\'', "''");
-  return Existe(banco, "SELECT COUNT(*) FROM ZOK_TESTE_RETIDO WHERE NOME = 'esgotado " + nomeSql + "'");
+  return Existe(banco, "SELECT COUNT(*) FROM ZOK_TESTE_RETIDO WHERE NOME = " + Literal("esgotado " + nome));
 }
 
 void SoltaRetencoes(BancoTeste &banco) {
