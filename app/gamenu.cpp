@@ -1,14 +1,17 @@
 #include "app/gamenu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <stdexcept>
 
+#include "app/sinais_encerramento.h"
 #include "core/db/atualiza_banco.h"
 #include "core/base/configuracao.h"
 #include "core/base/encerramento.h"
@@ -76,7 +79,7 @@ TF_GAMENU::TF_GAMENU(TRUX_Data_Module &dm, QWidget *parent)
   };
 
   connect(ui->Sair, &QAction::triggered, this, &QWidget::close);
-  connect(ui->OPEBCO, &QAction::triggered, this, [this] { Protegido([this] { OPEBCOClick(); }); });
+  connect(ui->OPEBCO, &QAction::triggered, this, [this] { ExecutaComando([this] { OPEBCOClick(); }); });
   auto *ctrlC = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this);
   auto *ctrlI = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
   connect(ctrlC, &QShortcut::activated, this, [this] { AtalhoProducao("PRDCON"); });
@@ -105,24 +108,35 @@ void TF_GAMENU::showEvent(QShowEvent *event) {
   // own dialogs cause never run it again.
   if (iniciado_) return;
   iniciado_ = true;
-  QTimer::singleShot(0, this, [this] { Protegido([this] { Inicia(); }); });
+  QTimer::singleShot(0, this, [this] { ExecutaComando([this] { Inicia(); }); });
 }
 
 void TF_GAMENU::closeEvent(QCloseEvent *event) {
   MarcaEncerramento();
-  if (relatorioEmCurso_) {
-    fecharAposRelatorio_ = true;
-    event->ignore();
-    return;
-  }
   // A second close request (another signal) while the connection closes waits for it.
   if (fechando_) {
     event->ignore();
     return;
   }
+  // The connection is the running command's until it has returned: its screens close
+  // first, and its end closes the window.
+  if (comandosEmCurso_ > 0 || QApplication::activeModalWidget()) {
+    event->ignore();
+    fecharAoTerminar_ = true;
+    if (!fechandoTelas_) {
+      fechandoTelas_ = true;
+      FechaTelasEmOrdem([janela = QPointer<TF_GAMENU>(this)] {
+        if (!janela) return;
+        janela->fechandoTelas_ = false;
+        if (janela->comandosEmCurso_ == 0) janela->close();
+      });
+    }
+    return;
+  }
   fechando_ = true;
   // The closing commit writes what was left pending: a failure must not vanish. The
-  // window keeps painting while the engine writes its cache back.
+  // window keeps painting while the engine writes its cache back; no command starts
+  // meanwhile (the end is marked).
   const bool fechou = dm_.DesconectaBanco([] {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return false;
@@ -130,6 +144,18 @@ void TF_GAMENU::closeEvent(QCloseEvent *event) {
   fechando_ = false;
   if (!fechou) MostraErro(dm_.ultimoErro());
   QMainWindow::closeEvent(event);
+}
+
+void TF_GAMENU::ExecutaComando(const std::function<void()> &comando) {
+  if (EncerramentoPedido()) return;
+  struct EmCurso {
+    TF_GAMENU &w;
+    explicit EmCurso(TF_GAMENU &janela) : w(janela) { ++w.comandosEmCurso_; }
+    ~EmCurso() {
+      if (--w.comandosEmCurso_ == 0 && w.fecharAoTerminar_) QTimer::singleShot(0, &w, &QWidget::close);
+    }
+  } emCurso(*this);
+  Protegido(comando);
 }
 
 bool TF_GAMENU::TentaConectar(const QString &pasta) {

@@ -64,6 +64,10 @@ class TF_GAMENU : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent *event) override;
+  // Every close request (the close button, a session's end, SIGTERM or SIGINT, Sair, a
+  // call from the code) is one stop: it marks the program's end, closes the open screens
+  // topmost first (a running one takes it as its stop request) and, once no menu command
+  // is left running, closes the connection.
   void closeEvent(QCloseEvent *event) override;
 
  private:
@@ -75,6 +79,9 @@ class TF_GAMENU : public QMainWindow {
   void OPEBCOClick();
   // Connects the menu items to the screens they open (gamenu_acoes.cpp).
   void LigaAcoesMenu();
+  // Runs a menu command (or the start-up): nothing once the program's end was asked for.
+  // While it runs a close request waits for it, and the window closes once it returned.
+  void ExecutaComando(const std::function<void()> &comando);
   EstadoTrabalho estadoAtual() const;
 
   std::unique_ptr<Ui::TF_GAMENU> ui;
@@ -85,10 +92,11 @@ class TF_GAMENU : public QMainWindow {
   std::unique_ptr<VerificacaoVersao> atualizacao_;
   bool iniciado_ = false;
   // While a banded report is read and drawn (it has no screen of its own to take a
-  // close): a close of this window (SIGTERM, SIGINT) is a stop request of the report,
-  // and the window closes once the report has stopped.
+  // close): the program's end is its stop request.
   void RelatorioBandas(bandas::Tipo tipo);
   bool relatorioEmCurso_ = false;
-  bool fecharAposRelatorio_ = false;
-  bool fechando_ = false;  // closeEvent is closing the connection
+  int comandosEmCurso_ = 0;
+  bool fecharAoTerminar_ = false;  // a close request waits for the running command
+  bool fechandoTelas_ = false;     // the open screens are being closed
+  bool fechando_ = false;          // closeEvent is closing the connection
 };

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include "app/gamenu.h"
 #include "core/base/encerramento.h"
@@ -59,7 +58,7 @@ void TF_GAMENU::MOLCADClick() {
 
 void TF_GAMENU::LigaAcoesMenu() {
   auto liga = [this](QAction *item, auto acao) {
-    connect(item, &QAction::triggered, this, [acao] { Protegido(acao); });
+    connect(item, &QAction::triggered, this, [this, acao] { ExecutaComando(acao); });
   };
 
   // Ctrl+C triggers this item too, only while the user may reach it.
@@ -209,22 +208,17 @@ void TF_GAMENU::LigaAcoesMenu() {
 
 void TF_GAMENU::RelatorioBandas(bandas::Tipo tipo) {
   if (relatorioEmCurso_) return;
-  struct Execucao {
-    TF_GAMENU &w;
-    explicit Execucao(TF_GAMENU &janela) : w(janela) {
-      w.relatorioEmCurso_ = true;
-      w.fecharAposRelatorio_ = false;
-    }
-    ~Execucao() {
-      w.relatorioEmCurso_ = false;
-      if (w.fecharAposRelatorio_) QTimer::singleShot(0, &w, &QWidget::close);
-    }
-  } execucao(*this);
+  relatorioEmCurso_ = true;
+  struct Fim {
+    bool &emCurso;
+    ~Fim() { emCurso = false; }
+  } fim{relatorioEmCurso_};
   // Only what is not the operator's input gets through (the end signals among it): the
-  // menus stay out of reach while the report is built.
+  // menus stay out of reach while the report is built. A close request stops it, and
+  // the window closes once the command has returned.
   AbreRelatorioBandas(dm_, tipo, VersaoPrograma, texto::deQString(ui->AnoMes_Label->text()),
-                      texto::deQString(ui->Sigla_Label->text()), this, [this] {
+                      texto::deQString(ui->Sigla_Label->text()), this, [] {
                         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                        return fecharAposRelatorio_;
+                        return EncerramentoPedido();
                       });
 }

@@ -22,16 +22,6 @@ sigset_t sinais() {
   return s;
 }
 
-// Closes the topmost modal window and comes back until none is left; then the window.
-void fechaEmOrdem(QPointer<QWidget> janela) {
-  if (QWidget *modal = QApplication::activeModalWidget()) {
-    modal->close();
-    QTimer::singleShot(20, [janela] { fechaEmOrdem(janela); });
-    return;
-  }
-  if (janela) janela->close();
-}
-
 // In a child process (a viewer the desktop opens, the updater): the program's own block
 // is not the child's, which starts with the signals as the system has them.
 void desbloqueiaNoFilho() {
@@ -40,6 +30,15 @@ void desbloqueiaNoFilho() {
 }
 
 }  // namespace
+
+void FechaTelasEmOrdem(std::function<void()> depois) {
+  if (QWidget *modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QTimer::singleShot(20, [depois = std::move(depois)]() mutable { FechaTelasEmOrdem(std::move(depois)); });
+    return;
+  }
+  depois();
+}
 
 void BloqueiaSinaisDeEncerramento() {
   const sigset_t s = sinais();
@@ -60,7 +59,9 @@ void EncerraComSinais(QWidget *janela) {
     }
     // Before any window closes: what runs once a closed window's exec() returns sees it.
     MarcaEncerramento();
-    fechaEmOrdem(alvo);
+    FechaTelasEmOrdem([alvo] {
+      if (alvo) alvo->close();
+    });
   });
   QObject::connect(aviso, &QObject::destroyed, [fd] { close(fd); });
 }

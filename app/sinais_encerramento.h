@@ -5,6 +5,8 @@
 // under the program) and read from a signalfd in the window's event loop. A process the
 // program forks (a viewer the desktop opens, the updater) starts with them unblocked.
 
+#include <functional>
+
 class QWidget;
 
 // Call first in main(), before the application object and before any thread exists.
@@ -14,3 +16,7 @@ void BloqueiaSinaisDeEncerramento();
 // and closes the open modal windows one by one (a long run takes its close as a stop
 // request) and then `janela`.
 void EncerraComSinais(QWidget *janela);
+
+// Closes the topmost modal window, and again every little while until none is left (a
+// running screen closes once its run has stopped); then calls `depois`.
+void FechaTelasEmOrdem(std::function<void()> depois);

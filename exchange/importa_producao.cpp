@@ -227,15 +227,19 @@ void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
 }
 
 void ExcluiOrigem(TRUX_Data_Module &dm, const char *origem) {
-  dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
+  if (origem)
+    dm.exec("DELETE FROM S_PRD_TEMP WHERE PRD_ORG = :ORG", {{"ORG", origem}});
+  else
+    dm.exec("DELETE FROM S_PRD_TEMP ");
 }
 
-// The clean staged lines of `origem` reach S_PRD and that origin's staged lines go in one
-// commit: a kill leaves them either staged or copied, never both, so that the duplicates
-// screen's "Gravar" can never copy a line a second time. With `parar`, a stop request
-// cancels the statements while they run; the run's start then undoes the copy too.
-void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar = {}) {
-  ChamadaLonga(dm.attachment(), parar, QByteArray("copia das linhas ") + origem, [&] {
+// The clean staged lines of `origem` (of both origins when it is null) reach S_PRD and
+// that origin's staged lines go in one commit: a kill leaves them either staged or
+// copied, never both, so that the duplicates screen's "Gravar" can never copy a line a
+// second time. A stop request cancels the statements while they run; the run's start
+// then undoes the copy too.
+void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar) {
+  ChamadaLonga(dm.attachment(), parar, QByteArray("copia das linhas") + (origem ? QByteArray(" ") + origem : ""), [&] {
     CopiaOrigem(dm, origem);
     ExcluiOrigem(dm, origem);
     dm.commit();
@@ -246,6 +250,16 @@ void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaPar
 // events through, and Cancelado on a stop request.
 void AtendeParada(TelaImportacao &tela) {
   if (HoraDeVerEventos() && tela.processaEventos()) throw Cancelado();
+}
+
+// Before each step of the import starts: pending events through, and Cancelado on a stop
+// request, so that a stop starts nothing new.
+void ParaSePedido(TelaImportacao &tela) {
+  if (tela.processaEventos()) throw Cancelado();
+}
+
+TestaParada TestaParadaDa(TelaImportacao &tela) {
+  return [&tela] { return tela.processaEventos(); };
 }
 
 void ErroCadastro() {
@@ -308,185 +322,227 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
   return chaves;
 }
 
-// Reading, straight from the file, line by line: its header first, then a count of its
-// lines for the gauge. A first pass reads and checks every line and finds its duplicate
-// marks (an earlier line of the file with the key; the key in S_PRD) without writing
-// anything; a refused file ends there. The second pass reads the file again and writes:
-// the lines of an origin without any duplicate go straight into S_PRD, which is where the
-// copy of that origin would put them; the lines of an origin with duplicates go into
-// S_PRD_TEMP with their marks, for the duplicates screen; so do the individualized lines
-// when the registers are to be updated from them. One commit at the end: a failure, or a
-// file whose bytes the second pass finds other than the first did (by their digests),
-// leaves nothing behind.
-bool Carrega(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
-  using namespace leitura_remessa;
+// Reading, straight from the file, line by line, in named passes: the header, checked
+// before the file is read any further; a count of its lines for the gauge; a first pass
+// that reads and checks every line and finds its duplicate marks (an earlier line of the
+// file with the key; the key in S_PRD) without writing anything, where a refused file
+// ends; and a second pass that reads the file again and writes: the lines of an origin
+// without any duplicate go straight into S_PRD, which is where the copy of that origin
+// would put them; the lines of an origin with duplicates go into S_PRD_TEMP with their
+// marks, for the duplicates screen; so do the individualized lines when the registers
+// are to be updated from them. One commit at the end: a failure, or a file whose bytes
+// the second pass finds other than the first did (by their digests), leaves nothing
+// behind.
+class Carga {
+ public:
+  Carga(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela)
+      : gauge_{tela}, dm_(dm), estado_(estado), pedido_(pedido), tela_(tela), parar_(TestaParadaDa(tela)),
+        inicio_(dm, parar_) {}
+
+  bool executa() {
+    if (!cabecalho()) return false;
+    contaLinhas();
+    if (!primeiraPassagem()) return false;
+    if (!segundaPassagem()) return false;
+    ChamadaLonga(dm_.attachment(), parar_, "COMMIT da carga", [this] { dm_.commit(); });
+    return true;
+  }
+
+ private:
+  // The header: false (its message shown) when the file is refused by it.
+  bool cabecalho() {
+    cabecalho_ = InicioDoArquivo(pedido_.arquivo, guardados_);
+    cab_ = leitura_remessa::LeCabecalho(cabecalho_, estado_.CompetenciaAtual);
+    if (!cab_.aceito) {
+      MostraInformacao(cab_.mensagem);
+      return false;
+    }
+    return true;
+  }
+
+  // The gauge's maximum: the file's line count.
+  void contaLinhas() {
+    qsizetype total = 1;
+    LinhasArquivo contagem(pedido_.arquivo, 0);
+    contagem.proxima();
+    for (; contagem.proxima(); ++total) AtendeParada(tela_);
+    tela_.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
+  }
+
+  // Both passes share the gauge: each line read moves it half a step.
+  void andamento(int lidas) {
+    if ((lidas & 255) != 0) return;
+    tela_.defineAndamento(lidas / 2);
+    ParaSePedido(tela_);
+  }
+
+  // A database or conversion error: the reading ends here, as at the end of the file, and
+  // the file is refused.
+  bool falha(const std::exception &e) {
+    inicio_.desfaz();
+    MostraErro(u("Erro ao incluir dados na tabela: S_PRD_TEMP \r") + TextoDoErro(e));
+    if (!recusa_.vazia()) mostraRecusa();
+    return false;
+  }
+
+  void mostraRecusa() {
+    EscreveRelatorio(CaminhoRelatorioErro(pedido_), recusa_);
+    MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido_.nomeArquivo +
+               ".txt !");
+  }
+
+  bool linhaRecusada(const char *mensagem) {
+    inicio_.desfaz();
+    MostraErro(u(mensagem) + QString::number(numero_));
+    return false;
+  }
+
+  // Checks every line and finds its marks, writing nothing. Once a line is refused the
+  // file is, so the later lines are only checked. False when the file was refused (shown).
+  bool primeiraPassagem() {
+    using namespace leitura_remessa;
+    primeira_.emplace(pedido_.arquivo, guardados_, true);
+    primeira_->proxima();
+    leitor_.emplace(cab_, estado_.CompetenciaAtual,
+                    [this](const QByteArray &pa, const QByteArray &cmp) { return ExigeSeisMeses(dm_, pa, cmp); });
+    try {
+      std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm_, false, tela_),
+                                                       ChavesExistentes(dm_, true, tela_)};
+      std::unordered_set<std::string> chaves[2];
+      // The header read is the one checked above.
+      if (primeira_->linha != cabecalho_) throw ArquivoAlterado();
+      while (primeira_->proxima()) {
+        ++numero_;
+        leitor_->le(primeira_->linha, l_, primeira_->alem());
+        switch (l_.situacao) {
+          case Situacao::EmBranco: return linhaRecusada("Erro, Arquivo corrompido, possiu linha em branco\rLinha:");
+          case Situacao::Corrompida:
+            return linhaRecusada("Erro, Arquivo corrompido, possui caractere de controle\rLinha:");
+          case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero_, l_.valores.qtP);
+          case Situacao::ForaDaJanela:
+            if (recusa_.vazia()) {  // the file is refused: no mark is needed any more
+              marcas_ = {};
+              for (auto &c : chaves) c = {};
+            }
+            recusa_.adiciona(l_.bruta);
+            break;
+          case Situacao::Aceita: {
+            if (!recusa_.vazia()) break;
+            const int o = l_.individualizada ? 1 : 0;
+            std::string k = Chave(l_.valores, l_.individualizada);
+            char m = 'N';
+            if (existentes[o].count(k)) m = 'E';
+            if (!chaves[o].insert(std::move(k)).second) m = m == 'E' ? 'X' : 'S';  // X: both
+            if (m != 'N') duplicados_[o] = true;
+            marcas_.push_back(m);
+            break;
+          }
+        }
+        andamento(numero_);
+      }
+    } catch (const Cancelado &) {
+      throw;
+    } catch (const FalhaLeitura &) {
+      throw;
+    } catch (const std::exception &e) {
+      return falha(e);
+    }
+    if (recusa_.vazia()) return true;
+    inicio_.desfaz();
+    mostraRecusa();
+    return false;
+  }
+
+  // Writes every data line, each accepted by the first pass and again by this one.
+  bool segundaPassagem() {
+    using namespace leitura_remessa;
+    const bool paraTemp[2] = {duplicados_[0], duplicados_[1] || pedido_.importarCadastros};
+    try {
+      std::unique_ptr<ComandoEmLote> temp, producao;
+      if (paraTemp[0] || paraTemp[1]) {
+        temp = std::make_unique<ComandoEmLote>(dm_, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
+        temp->parar = parar_;
+      }
+      if (!paraTemp[0] || !paraTemp[1]) {
+        producao = std::make_unique<ComandoEmLote>(dm_, SqlInsere("S_PRD"), Parametros("S_PRD"));
+        producao->parar = parar_;
+      }
+      LinhasArquivo segunda(pedido_.arquivo, guardados_, true);
+      segunda.proxima();
+      std::vector<fb::Value> valores;
+      int n = 1;
+      for (; segunda.proxima(); ++n) {
+        if (n > numero_) throw ArquivoAlterado();
+        leitor_->le(segunda.linha, l_, segunda.alem());
+        if (l_.situacao != Situacao::Aceita) throw ArquivoAlterado();
+        const int o = l_.individualizada ? 1 : 0;
+        valores.clear();
+        for (const Coluna &c : kColunas) {
+          if (c.campo)
+            valores.emplace_back(l_.valores.*c.campo);
+          else if (QByteArray(c.nome) == "PRD_QT_P")
+            valores.emplace_back(static_cast<double>(l_.quantidade));
+          else
+            valores.emplace_back(cab_.competencia);
+        }
+        if (paraTemp[o]) {
+          const char m = marcas_[static_cast<size_t>(n - 1)];
+          const bool interna = m == 'S' || m == 'X';
+          const bool externa = m == 'E' || m == 'X';
+          valores.emplace_back(n);
+          valores.emplace_back(interna || externa ? "S" : "N");
+          valores.emplace_back(interna ? "S" : "N");
+          valores.emplace_back(externa ? "S" : "N");
+          temp->adiciona(std::move(valores), n);
+        } else {
+          producao->adiciona(std::move(valores), n);
+        }
+        valores = {};
+        andamento(numero_ + n);
+      }
+      // Both readings went to the end of the file: the lines stored are the ones checked
+      // only when the two took the same bytes.
+      if (n - 1 != numero_ || segunda.resumo() != primeira_->resumo()) throw ArquivoAlterado();
+      if (temp) temp->descarrega();
+      if (producao) producao->descarrega();
+    } catch (const Cancelado &) {
+      throw;
+    } catch (const FalhaLeitura &) {
+      throw;
+    } catch (const std::exception &e) {
+      return falha(e);
+    }
+    return true;
+  }
+
   struct Gauge {
     TelaImportacao &t;
     ~Gauge() { t.escondeAndamento(); }
-  } gauge{tela};
-  InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
-  const qsizetype guardados = TamanhoMaximoRegistro();
-  const QByteArray cabecalho = InicioDoArquivo(pedido.arquivo, guardados);
-  const Cabecalho cab = LeCabecalho(cabecalho, estado.CompetenciaAtual);
-  if (!cab.aceito) {
-    MostraInformacao(cab.mensagem);
-    return false;
-  }
-  LinhasArquivo primeira(pedido.arquivo, guardados, true);
-  primeira.proxima();
-  qsizetype total = 1;
-  {
-    LinhasArquivo contagem(pedido.arquivo, 0);
-    contagem.proxima();
-    for (; contagem.proxima(); ++total) AtendeParada(tela);
-  }
-  tela.mostraAndamento(static_cast<int>(std::min<qsizetype>(total, INT_MAX)));
-
-  const LeitorRemessa leitor(cab, estado.CompetenciaAtual, [&dm](const QByteArray &pa, const QByteArray &cmp) {
-    return ExigeSeisMeses(dm, pa, cmp);
-  });
-  ListaRecusa recusa;
-  LinhaLida l;
-  int numero = 0;
-  // Both passes share the gauge: each line read moves it half a step.
-  auto andamento = [&](int lidas) {
-    if ((lidas & 255) != 0) return;
-    tela.defineAndamento(lidas / 2);
-    if (tela.processaEventos()) throw Cancelado();
-  };
-  auto falha = [&](const std::exception &e) {
-    inicio.desfaz();
-    MostraErro(u("Erro ao incluir dados na tabela: S_PRD_TEMP \r") + TextoDoErro(e));
-    // The reading ends here, as at the end of the file, and the file is refused.
-    if (!recusa.vazia()) {
-      EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
-      MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido.nomeArquivo +
-                 ".txt !");
-    }
-    return false;
-  };
-
-  // First pass. Once a line is refused the file is, so the later lines are only checked.
-  std::vector<char> marcas;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
-  bool duplicados[2] = {false, false};  // consolidated, individualized
-  try {
-    std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm, false, tela),
-                                                     ChavesExistentes(dm, true, tela)};
-    std::unordered_set<std::string> chaves[2];
-    // The header read is the one checked above.
-    if (primeira.linha != cabecalho) throw ArquivoAlterado();
-    while (primeira.proxima()) {
-      ++numero;
-      leitor.le(primeira.linha, l, primeira.alem());
-      switch (l.situacao) {
-        case Situacao::EmBranco:
-          inicio.desfaz();
-          MostraErro(u("Erro, Arquivo corrompido, possiu linha em branco\rLinha:") + QString::number(numero));
-          return false;
-        case Situacao::Corrompida:
-          inicio.desfaz();
-          MostraErro(u("Erro, Arquivo corrompido, possui caractere de controle\rLinha:") + QString::number(numero));
-          return false;
-        case Situacao::QuantidadeInvalida: throw QuantidadeInvalida(numero, l.valores.qtP);
-        case Situacao::ForaDaJanela:
-          if (recusa.vazia()) {  // the file is refused: no mark is needed any more
-            marcas = {};
-            for (auto &c : chaves) c = {};
-          }
-          recusa.adiciona(l.bruta);
-          break;
-        case Situacao::Aceita: {
-          if (!recusa.vazia()) break;
-          const int o = l.individualizada ? 1 : 0;
-          std::string k = Chave(l.valores, l.individualizada);
-          char m = 'N';
-          if (existentes[o].count(k)) m = 'E';
-          if (!chaves[o].insert(std::move(k)).second) m = m == 'E' ? 'X' : 'S';  // X: both
-          if (m != 'N') duplicados[o] = true;
-          marcas.push_back(m);
-          break;
-        }
-      }
-      andamento(numero);
-    }
-  } catch (const Cancelado &) {
-    throw;
-  } catch (const FalhaLeitura &) {
-    throw;
-  } catch (const std::exception &e) {
-    return falha(e);
-  }
-  if (!recusa.vazia()) {
-    inicio.desfaz();
-    EscreveRelatorio(CaminhoRelatorioErro(pedido), recusa);
-    MostraErro(u("Não foi possivel importar o arquivo!\rrelatorio gerado no arquivo : erro_") + pedido.nomeArquivo +
-               ".txt !");
-    return false;
-  }
-
-  // Second pass: every data line was accepted, and must be again.
-  const bool paraTemp[2] = {duplicados[0], duplicados[1] || pedido.importarCadastros};
-  try {
-    std::unique_ptr<ComandoEmLote> temp, producao;
-    if (paraTemp[0] || paraTemp[1])
-      temp = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
-    if (!paraTemp[0] || !paraTemp[1])
-      producao = std::make_unique<ComandoEmLote>(dm, SqlInsere("S_PRD"), Parametros("S_PRD"));
-    LinhasArquivo segunda(pedido.arquivo, guardados, true);
-    segunda.proxima();
-    std::vector<fb::Value> valores;
-    int n = 1;
-    for (; segunda.proxima(); ++n) {
-      if (n > numero) throw ArquivoAlterado();
-      leitor.le(segunda.linha, l, segunda.alem());
-      if (l.situacao != Situacao::Aceita) throw ArquivoAlterado();
-      const int o = l.individualizada ? 1 : 0;
-      valores.clear();
-      for (const Coluna &c : kColunas) {
-        if (c.campo)
-          valores.emplace_back(l.valores.*c.campo);
-        else if (QByteArray(c.nome) == "PRD_QT_P")
-          valores.emplace_back(static_cast<double>(l.quantidade));
-        else
-          valores.emplace_back(cab.competencia);
-      }
-      if (paraTemp[o]) {
-        const char m = marcas[static_cast<size_t>(n - 1)];
-        const bool interna = m == 'S' || m == 'X';
-        const bool externa = m == 'E' || m == 'X';
-        valores.emplace_back(n);
-        valores.emplace_back(interna || externa ? "S" : "N");
-        valores.emplace_back(interna ? "S" : "N");
-        valores.emplace_back(externa ? "S" : "N");
-        temp->adiciona(std::move(valores), n);
-      } else {
-        producao->adiciona(std::move(valores), n);
-      }
-      valores = {};
-      andamento(numero + n);
-    }
-    // Both readings went to the end of the file: the lines stored are the ones checked
-    // only when the two took the same bytes.
-    if (n - 1 != numero || segunda.resumo() != primeira.resumo()) throw ArquivoAlterado();
-    if (temp) temp->descarrega();
-    if (producao) producao->descarrega();
-  } catch (const Cancelado &) {
-    throw;
-  } catch (const FalhaLeitura &) {
-    throw;
-  } catch (const std::exception &e) {
-    return falha(e);
-  }
-  dm.commit();
-  return true;
-}
+  } gauge_;  // hidden last, after the undo
+  TRUX_Data_Module &dm_;
+  const EstadoTrabalho &estado_;
+  const PedidoImportacao &pedido_;
+  TelaImportacao &tela_;
+  const TestaParada parar_;
+  InicioDaExecucao inicio_;
+  const qsizetype guardados_ = TamanhoMaximoRegistro();
+  QByteArray cabecalho_;
+  leitura_remessa::Cabecalho cab_;
+  std::optional<LinhasArquivo> primeira_;  // its digest is compared with the second pass's
+  std::optional<leitura_remessa::LeitorRemessa> leitor_;
+  leitura_remessa::ListaRecusa recusa_;
+  leitura_remessa::LinhaLida l_;
+  int numero_ = 0;                       // data lines read by the first pass
+  std::vector<char> marcas_;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
+  bool duplicados_[2] = {false, false};  // consolidated, individualized
+};
 
 }  // namespace
 
 bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido,
                     TelaImportacao &tela) {
   try {
-    return Carrega(dm, estado, pedido, tela);
+    return Carga(dm, estado, pedido, tela).executa();
   } catch (const FalhaLeitura &) {
     MostraErro(u("Erro ao abrir o arquivo!"));
     return false;
@@ -494,10 +550,12 @@ bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const Pe
 }
 
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
-  const TestaParada parar = [&tela] { return tela.processaEventos(); };
+  const TestaParada parar = TestaParadaDa(tela);
   const InicioDaExecucao inicio(dm, parar);
-  dm.exec("DELETE FROM S_PRD_TEMP ");
-  dm.commit();
+  ChamadaLonga(dm.attachment(), parar, "DELETE FROM S_PRD_TEMP", [&dm] {
+    dm.exec("DELETE FROM S_PRD_TEMP ");
+    dm.commit();
+  });
   PedidoMensagem pergunta;
   pergunta.tipo = TipoMensagem::Confirmacao;
   pergunta.texto = u("Atenção, deseja realmente fazer importações dos dados!");
@@ -507,54 +565,64 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
 
   if (!CarregaRemessa(dm, estado, pedido, tela)) return false;
 
+  // Each step starts only when no stop was asked for (the duplicates screen's own close
+  // is none); a stop leaves what is not yet copied staged, for the duplicates screen's
+  // "Gravar".
   bool copiou = false;
-  if (!HaDuplicados(dm, "ZOK")) {
-    tela.processaEventos();
+  ParaSePedido(tela);
+  if (!HaDuplicados(dm, "ZOK", parar)) {
+    ParaSePedido(tela);
     CopiaEExcluiOrigem(dm, "ZOK", parar);
     copiou = true;
   } else {
     tela.mostraDuplicados();
   }
-  if (!HaDuplicados(dm, "ZKI")) {
-    tela.processaEventos();
+  ParaSePedido(tela);
+  if (!HaDuplicados(dm, "ZKI", parar)) {
     if (pedido.importarCadastros) {
       // The registers read the staged lines before they are copied: the copy commits with
-      // the deletion of the staged lines, so a kill during the registers leaves the lines
-      // staged and not yet in S_PRD.
-      ImportaProfissionaisRemessa(dm);
-      try {
-        ImportaPacientesRemessa(dm, tela);
-      } catch (const Cancelado &) {
-        // A stop ends the registers only: the lines are imported all the same.
-        CopiaEExcluiOrigem(dm, "ZKI");
-        throw;
-      }
+      // the deletion of the staged lines, so a kill or a stop during the registers leaves
+      // the lines staged and not yet in S_PRD.
+      ParaSePedido(tela);
+      ImportaProfissionaisRemessa(dm, tela);
+      ParaSePedido(tela);
+      ImportaPacientesRemessa(dm, tela);
     }
+    ParaSePedido(tela);
     CopiaEExcluiOrigem(dm, "ZKI", parar);
     copiou = true;
   } else {
     tela.mostraDuplicados();
   }
+  ParaSePedido(tela);
   if (copiou) MostraInformacao(u(kSucesso));
   return copiou;
 }
 
-void ImportaProfissionaisRemessa(TRUX_Data_Module &dm) {
+void ImportaProfissionaisRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
   // Each missing card once (a blank card names no professional), then each missing
   // (card, occupation, establishment) once.
   const char *const limpas =
       " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N' AND TRIM(T.PRD_CNSMED) <> ''";
-  InicioDaExecucao inicio(dm);
+  const TestaParada parar = TestaParadaDa(tela);
+  InicioDaExecucao inicio(dm, parar);
   try {
-    dm.exec(QByteArray("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) SELECT DISTINCT T.PRD_CNSMED, ' '") + limpas +
-            " AND NOT EXISTS (SELECT 1 FROM CADMED M WHERE M.CADMED_CNS = T.PRD_CNSMED)");
-    dm.commit();
-    dm.exec(QByteArray("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) "
-                       "SELECT DISTINCT T.PRD_CNSMED, T.PRD_CBO, T.PRD_UID") +
-            limpas +
-            " AND NOT EXISTS (SELECT 1 FROM CADMED_CBO_CNES C WHERE C.MED_CNS = T.PRD_CNSMED"
-            " AND C.MED_CBO = T.PRD_CBO AND C.MED_CNES = T.PRD_UID)");
-    dm.commit();
+    ChamadaLonga(dm.attachment(), parar, "INSERT INTO CADMED", [&] {
+      dm.exec(QByteArray("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) SELECT DISTINCT T.PRD_CNSMED, ' '") + limpas +
+              " AND NOT EXISTS (SELECT 1 FROM CADMED M WHERE M.CADMED_CNS = T.PRD_CNSMED)");
+      dm.commit();
+    });
+    ParaSePedido(tela);
+    ChamadaLonga(dm.attachment(), parar, "INSERT INTO CADMED_CBO_CNES", [&] {
+      dm.exec(QByteArray("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) "
+                         "SELECT DISTINCT T.PRD_CNSMED, T.PRD_CBO, T.PRD_UID") +
+              limpas +
+              " AND NOT EXISTS (SELECT 1 FROM CADMED_CBO_CNES C WHERE C.MED_CNS = T.PRD_CNSMED"
+              " AND C.MED_CBO = T.PRD_CBO AND C.MED_CNES = T.PRD_UID)");
+      dm.commit();
+    });
+  } catch (const Cancelado &) {
+    throw;
   } catch (const std::exception &) {
     inicio.desfaz();
     ErroCadastro();
@@ -583,7 +651,8 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
   // The first eight columns are those in which two register rows count as the same
   // patient (card, name, birth date, sex, race, municipality, ethnicity, nationality).
   constexpr int kIdentidade = 8;
-  InicioDaExecucao inicio(dm, [&tela] { return tela.processaEventos(); });
+  const TestaParada parar = TestaParadaDa(tela);
+  InicioDaExecucao inicio(dm, parar);
   try {
     // Two passes over the copied lines: the patients whose card the register lacks, then
     // those whose name it lacks (which registers the patients without a card). A patient
@@ -596,7 +665,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
                " FROM S_PRD_TEMP T WHERE T.PRD_ORG = 'ZKI' AND T.LINHA_DUP = 'N'"
                " AND NOT EXISTS (SELECT 1 FROM CADCNS C WHERE " +
                falta + ") ORDER BY " + ordem);
-      q.open();
+      ChamadaLonga(dm.attachment(), parar, "SELECT DISTINCT dos pacientes", [&q] { q.open(); });
       std::vector<std::vector<fb::Value>> pacientes;
       std::vector<QByteArray> anterior;
       for (; !q.eof(); q.next()) {
@@ -620,8 +689,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
         ins.execSql();
       }
     }
-    dm.commit();
-    tela.processaEventos();
+    ChamadaLonga(dm.attachment(), parar, "COMMIT dos pacientes", [&dm] { dm.commit(); });
   } catch (const Cancelado &) {
     throw;
   } catch (const std::exception &) {
@@ -638,32 +706,34 @@ QByteArray SqlDuplicados(const char *origem) {
          chave + " ORDER BY " + chave;
 }
 
-bool HaLinhasPendentes(TRUX_Data_Module &dm) {
+namespace {
+
+// Whether S_PRD_TEMP holds a line that meets `condicao` (of `origem` too, when given).
+bool HaLinhaTemp(TRUX_Data_Module &dm, const QByteArray &condicao, const char *origem = nullptr,
+                 const TestaParada &parar = {}) {
   Query &q = dm.QryAux;
   q.close();
-  q.setSql("SELECT FIRST 1 1 FROM S_PRD_TEMP");
-  q.open();
+  q.setSql("SELECT FIRST 1 1 FROM S_PRD_TEMP WHERE " + condicao + (origem ? " AND PRD_ORG = :ORG" : ""));
+  if (origem) q.setParam("ORG", origem);
+  ChamadaLonga(dm.attachment(), parar, "SELECT FIRST 1 FROM S_PRD_TEMP", [&q] { q.open(); });
   const bool ha = !q.eof();
   q.close();
   return ha;
 }
 
-bool HaDuplicados(TRUX_Data_Module &dm, const char *origem) {
-  Query &q = dm.QryAux;
-  q.close();
-  q.setSql("SELECT FIRST 1 1 FROM S_PRD_TEMP WHERE PRD_ORG = :ORG AND LINHA_DUP = 'S'");
-  q.setParam("ORG", origem);
-  q.open();
-  const bool ha = !q.eof();
-  q.close();
-  return ha;
+}  // namespace
+
+bool HaLinhasPendentes(TRUX_Data_Module &dm) { return HaLinhaTemp(dm, "1 = 1"); }
+
+bool HaLinhasLimpas(TRUX_Data_Module &dm) { return HaLinhaTemp(dm, "LINHA_DUP = 'N'"); }
+
+bool HaDuplicados(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar) {
+  return HaLinhaTemp(dm, "LINHA_DUP = 'S'", origem, parar);
 }
 
-void GravaLinhasLimpas(TRUX_Data_Module &dm) {
-  const InicioDaExecucao inicio(dm);
-  CopiaOrigem(dm, nullptr);
-  dm.exec("DELETE FROM S_PRD_TEMP ");
-  dm.commit();
+void GravaLinhasLimpas(TRUX_Data_Module &dm, const TestaParada &parar) {
+  const InicioDaExecucao inicio(dm, parar);
+  CopiaEExcluiOrigem(dm, nullptr, parar);
 }
 
 }  // namespace importacao

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/base/hora_de_eventos.h"
 #include "core/session/sessao.h"
 
 class TRUX_Data_Module;
@@ -42,9 +43,12 @@ struct PedidoImportacao {
 QString CaminhoRelatorioErro(const PedidoImportacao &pedido);
 
 // The whole import (after "OK" on its question). False when it was cancelled or the file
-// was refused (its message shown); true when the copy steps ran. A stop request
-// (processaEventos) rolls back what is pending and raises Cancelado. Errors of the
-// marking and copying steps reach the caller.
+// was refused (its message shown); true when the copy steps ran. Every engine call runs
+// as a long call (core/db/chamada_longa.h) with processaEventos as its stop test, which
+// is asked again before each step starts: a stop request (processaEventos true) rolls
+// back what is pending, starts nothing new and raises Cancelado; the lines loaded and
+// not yet copied then wait in S_PRD_TEMP for the duplicates screen's "Gravar". Errors of
+// the marking and copying steps reach the caller.
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela);
 
 // Reading alone (CarregaRemessa), straight from the file line by line, its header first:
@@ -61,23 +65,27 @@ bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const Pe
 
 // The register updates, from the clean staged individualized lines before Importa copies
 // them (the copy commits with the deletion of the staged lines, so a kill never leaves a
-// line both copied and staged). ImportaPacientesRemessa commits once at its end; a stop
-// request (processaEventos, asked at least every kIntervaloEventosMs) rolls back the
-// patients registered so far and raises Cancelado, and Importa still copies the lines.
-void ImportaProfissionaisRemessa(TRUX_Data_Module &dm);
+// line both copied and staged). The professionals commit after each of their two
+// statements, the patients once at their end; a stop request (processaEventos, asked at
+// least every kIntervaloEventosMs) rolls back what the step has not committed and raises
+// Cancelado, and the lines stay staged.
+void ImportaProfissionaisRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 
 // The duplicates of one origin ("ZOK" or "ZKI") as the duplicates screen lists them: one
 // row per key of the lines marked duplicate, its key columns and TOTAL; the origin is
 // the parameter :ORG.
 QByteArray SqlDuplicados(const char *origem);
-// Whether S_PRD_TEMP holds a line, and a line of `origem` marked duplicate.
+// Whether S_PRD_TEMP holds a line, a clean line (one "Gravar" copies), and a line of
+// `origem` marked duplicate (`parar`: as a long call).
 bool HaLinhasPendentes(TRUX_Data_Module &dm);
-bool HaDuplicados(TRUX_Data_Module &dm, const char *origem);
+bool HaLinhasLimpas(TRUX_Data_Module &dm);
+bool HaDuplicados(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar = {});
 
 // "Gravar" of the duplicates screen: copies every clean line of both origins into S_PRD,
-// empties S_PRD_TEMP and commits.
-void GravaLinhasLimpas(TRUX_Data_Module &dm);
+// empties S_PRD_TEMP and commits, as one long call with `parar` as its stop test; a stop
+// undoes it and raises Cancelado.
+void GravaLinhasLimpas(TRUX_Data_Module &dm, const TestaParada &parar = {});
 
 inline constexpr const char *kSucesso =
     "Atenção! Importação foi, feita com sucesso!\rPor favor, execute a rotina de CONSISTENCIA";

@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QPushButton>
 
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/base/pasta_programa.h"
 #include "core/ui/common/seletor_pasta.h"
@@ -27,9 +28,11 @@ class TFrmImportacao::Tela : public importacao::TelaImportacao {
     g->setValue(std::clamp(posicao, 0, g->maximum()));
   }
   void escondeAndamento() override { t_.ui->ProgressBar->hide(); }
+  // The program's end stops the import too: it may come while the duplicates screen is
+  // open over this one, which it closes first.
   bool processaEventos() override {
     QApplication::processEvents();
-    return t_.pedidoParar();
+    return t_.pedidoParar() || EncerramentoPedido();
   }
   void mostraDuplicados() override {
     TFrmIportacaoDuplicada f(t_.dm_, &t_);

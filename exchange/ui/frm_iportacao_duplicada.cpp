@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "core/ui/common/cursor_espera.h"
+#include "core/base/encerramento.h"
 #include "core/base/mensagem.h"
 #include "core/db/data_module.h"
 #include "exchange/importa_producao.h"
@@ -24,7 +24,7 @@ RowSet Abre(Query &q, const char *origem) {
 }  // namespace
 
 TFrmIportacaoDuplicada::TFrmIportacaoDuplicada(TRUX_Data_Module &dm, QWidget *parent)
-    : QDialog(parent), dm_(dm), ui(std::make_unique<Ui::TFrmIportacaoDuplicada>()),
+    : DialogoDeExecucao(parent), dm_(dm), ui(std::make_unique<Ui::TFrmIportacaoDuplicada>()),
       QryS_Prd_Temp(dm, QStringLiteral("QryS_Prd_Temp")), QryS_Prd_Temp_ZKI(dm, QStringLiteral("QryS_Prd_Temp_ZKI")) {
   ui->setupUi(this);
   modeloZok_ = new RowSetModel(this);
@@ -61,16 +61,19 @@ void TFrmIportacaoDuplicada::ListaDuplicados() {
   modeloZki_->setRowSet(&zki_, {},
                         {u("Tipo de Formulario"), u("CNES"), u("CMP - Comp do proc"), u("N.folha"), u("N.Seq."),
                          u("CNS Profiss."), u("CBO"), u("TOTAL")});
-  ui->BtnGravar->setEnabled(zok_.rowCount() > 0 || zki_.rowCount() > 0);
+  ui->BtnGravar->setEnabled(zok_.rowCount() > 0 || zki_.rowCount() > 0 || importacao::HaLinhasLimpas(dm_));
 }
 
 void TFrmIportacaoDuplicada::BtnGravarClick() {
-  {
-    const CursorDeEspera ampulheta;
-    ui->BtnGravar->setEnabled(false);
-    fechaListas();
-    importacao::GravaLinhasLimpas(dm_);
-  }
+  ui->BtnGravar->setEnabled(false);
+  fechaListas();
+  bool gravou = false;
+  executa({ui->btnSair}, [&] {
+    const TestaParada parar = testaParada();
+    importacao::GravaLinhasLimpas(dm_, [&parar] { return parar() || EncerramentoPedido(); });
+    gravou = true;
+  });
+  if (!gravou) return;
   MostraInformacao(u(importacao::kSucesso));
   ListaDuplicados();
 }

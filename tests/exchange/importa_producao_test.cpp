@@ -41,7 +41,11 @@ struct TelaTeste : importacao::TelaImportacao {
   std::function<void()> aoMostrarDuplicados;
   std::function<void()> aoProcessar;  // before each answer of processaEventos
   std::function<void(int)> aoAndar;   // at each step of the gauge
-  void mostraAndamento(int m) override { maximo = m; }
+  std::function<void()> aoMostrarAndamento;
+  void mostraAndamento(int m) override {
+    maximo = m;
+    if (aoMostrarAndamento) aoMostrarAndamento();
+  }
   void defineAndamento(int v) override {
     if (aoAndar) aoAndar(v);
   }
@@ -583,42 +587,35 @@ TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(DISTINCT ID_CADCNS), MIN(ID_CADCNS) FROM CADCNS"), QStringList{"6|1"});
 }
 
-// A stop while the patients are registered is the import's cancel, not the register's
-// error box: the professionals stay (committed before), the patients registered so far
-// are rolled back, and the lines are still copied, their staged copies gone so that the
-// duplicates screen cannot copy them a second time.
+// A stop during the register updates is the import's cancel, not the register's error
+// box: the professionals stay (committed before), and nothing further starts: no
+// patient, no copy. The lines wait staged, and "Gravar" of the duplicates screen copies
+// each once.
 TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
-  std::vector<QByteArray> registros;
-  for (int i = 1; i <= 30; ++i) {
-    Linha l = Individualizada(QByteArray::number(i).constData(), "123456789012345",
-                              QByteArray::number(700000000000000LL + i).constData());
-    l["PRD_NMPAC"] = "PACIENTE " + QByteArray::number(i);
-    registros.push_back(Registro(l));
-  }
-  // The stop is asked at the first look at the stop test once the consolidated lines'
-  // copy has ended (the look before the registers), which then lets the test's interval
-  // pass: the patients' first look sees it. The copy's own looks, as many as it lasts,
-  // answer no.
-  bool copiadas = false;
+  // The stop is asked as the professionals' second statement ends.
   ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
-    copiadas = copiadas || d == "copia das linhas ZOK";
+    tela.parar = tela.parar || d == "INSERT INTO CADMED_CBO_CNES";
+  };
+  std::vector<QByteArray> iniciadas;  // the long calls begun after the stop request
+  ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
+    if (tela.parar) iniciadas.push_back(d);
   };
   struct Solta {
-    ~Solta() { ObservadorDeChamadasLongas().fim = {}; }
+    ~Solta() { ObservadorDeChamadasLongas() = {}; }
   } solta;
-  tela.aoProcessar = [&] {
-    if (copiadas && !tela.parar) {
-      tela.parar = true;
-      QThread::msleep(kIntervaloEventosMs + 20);
-    }
-  };
-  EXPECT_THROW(Importa(Arquivo(registros), true), Cancelado);
+  EXPECT_THROW(Importa(Arquivo(TrintaIndividualizadas()), true), Cancelado);
   EXPECT_TRUE(tela.parar);
+  for (const QByteArray &d : iniciadas) EXPECT_TRUE(d.startsWith("ROLLBACK")) << d.constData();
   EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"30"});
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+  EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
+            QStringList{"ZKI|N|30"});
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+  ASSERT_TRUE(importacao::HaLinhasLimpas(banco.dm));
+  importacao::GravaLinhasLimpas(banco.dm);
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
 }
 
 // A kill at any moment of the import leaves each line of the file in S_PRD once after
@@ -720,17 +717,23 @@ TEST_F(ImportaTeste, ParadaNaCopiaDasLinhasCadaLinhaUmaVez) {
 // The change comes once the storing reading has begun (each line read moves the gauge
 // half a step, so it is then past its half) and lies at the end of the file, which that
 // reading has not reached: a line added, or the last line given the first one's key in
-// its place, the file's size and time left as they were.
+// its place, the file's size and time left as they were. Or it comes once the header
+// was checked, before the checking reading began (the gauge is shown between them): the
+// header of another competence, which the check would have refused.
 TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
   const std::vector<QByteArray> registros = Consolidadas(2000);
   ASSERT_EQ(registros.front().size(), registros.back().size());
-  const std::pair<const char *, std::function<void(QFile &)>> casos[] = {
-      {"a line added",
+  const struct {
+    const char *nome;
+    bool aposOCabecalho;  // else once the storing reading has begun
+    std::function<void(QFile &)> altera;
+  } casos[] = {
+      {"a line added", false,
        [&](QFile &f) {
          ASSERT_TRUE(f.open(QIODevice::Append));
          f.write(registros.front() + "\r\n");
        }},
-      {"same size and time",
+      {"same size and time", false,
        [&](QFile &f) {
          const qint64 tamanho = QFileInfo(f.fileName()).size();
          const QDateTime hora = QFileInfo(f.fileName()).lastModified();
@@ -743,16 +746,29 @@ TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
          ASSERT_EQ(QFileInfo(f.fileName()).size(), tamanho);
          ASSERT_EQ(QFileInfo(f.fileName()).lastModified(), hora);
        }},
+      {"the header of another competence", true,
+       [&](QFile &f) {
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         const QByteArray inicio = f.read(13);
+         ASSERT_EQ(inicio, "01#ZOK#201512");  // the header's competence at positions 8 to 13
+         ASSERT_TRUE(f.seek(7));
+         ASSERT_EQ(f.write("201511"), 6);
+       }},
   };
-  for (const auto &[nome, altera] : casos) {
-    SCOPED_TRACE(nome);
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
     const QString arquivo = Arquivo(registros);
     bool alterado = false;
-    tela.aoAndar = [&](int v) {
-      if (alterado || 2 * v < tela.maximo) return;
+    auto altera = [&] {
       alterado = true;
       QFile f(arquivo);
-      altera(f);
+      c.altera(f);
+    };
+    tela.aoMostrarAndamento = [&] {
+      if (c.aposOCabecalho) altera();
+    };
+    tela.aoAndar = [&](int v) {
+      if (!c.aposOCabecalho && !alterado && 2 * v >= tela.maximo) altera();
     };
     EXPECT_FALSE(Importa(arquivo));
     EXPECT_TRUE(alterado);

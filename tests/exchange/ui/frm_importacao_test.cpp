@@ -15,12 +15,14 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/importa_producao.h"
 #include "exchange/remessa.h"
 #include "exchange/ui/frm_iportacao_duplicada.h"
+#include "tests/support/comando_retido.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/servico_teste.h"
 #include "tests/support/telas.h"
@@ -131,6 +133,58 @@ TEST_F(TelaImportacaoTeste, MascaraDaListaEDuplicadosSemPendencias) {
 
   TFrmIportacaoDuplicada d(b.dm);
   EXPECT_FALSE(filho<QPushButton>(&d, "BtnGravar")->isEnabled());
+}
+
+// Lines an import left staged without any duplicate (stopped before its copy) are reached
+// by "Gravar". Closed while "Gravar" copies them (the copy held in the engine until the
+// stop's cancel ends it), the screen stops it, undoes it and closes; a later "Gravar"
+// copies each line once.
+TEST_F(TelaImportacaoTeste, GravarAlcancaLinhasSemDuplicadosEParaAoFechar) {
+  for (const char *seq : {"01", "02"})
+    b.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"},
+                            {"PRD_UID", "1234567"},
+                            {"PRD_CMP", "201512"},
+                            {"PRD_FLH", "001"},
+                            {"PRD_SEQ", seq},
+                            {"LINHA_TXT", 1},
+                            {"LINHA_DUP", "N"},
+                            {"LINHA_DUP_IN", "N"},
+                            {"LINHA_DUP_EX", "N"}});
+  b.dm.commit();
+  RetemComando(b, "copia das linhas", "S_PRD", "INSERT");
+  {
+    TFrmIportacaoDuplicada d(b.dm);
+    auto *gravar = filho<QPushButton>(&d, "BtnGravar");
+    ASSERT_TRUE(gravar->isEnabled());
+    ObservaRetencao observa(b.dm.databaseName());
+    QTimer vigia;
+    bool fechou = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      if (fechou || !observa.retido("copia das linhas")) return;
+      fechou = true;
+      d.close();
+    });
+    vigia.start(20);
+    QTimer::singleShot(0, gravar, &QPushButton::click);
+    d.exec();
+    EXPECT_TRUE(fechou) << "the copy never reached its hold";
+  }
+  EXPECT_TRUE(b.mensagens.textos().isEmpty()) << b.mensagens.textos().join("; ").toStdString();
+  EXPECT_FALSE(RetencaoEsgotada(b, "copia das linhas")) << "the engine's cancel never came";
+  ASSERT_TRUE(b.dm.DesconectaBanco());
+  ASSERT_TRUE(b.dm.ConectaBanco());
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"2"});
+
+  SoltaRetencoes(b);
+  TFrmIportacaoDuplicada d(b.dm);
+  auto *gravar = filho<QPushButton>(&d, "BtnGravar");
+  ASSERT_TRUE(gravar->isEnabled());
+  gravar->click();
+  EXPECT_FALSE(gravar->isEnabled());
+  EXPECT_EQ(b.consultaFora("SELECT PRD_SEQ FROM S_PRD ORDER BY 1"), (QStringList{"01", "02"}));
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8(importacao::kSucesso)});
 }
 
 }  // namespace
