@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QCheckBox>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,10 +32,13 @@
 #include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/ui/imp_rux.h"
+#include "core/session/sessao.h"
 #include "exchange/ui/f_consiste.h"
+#include "exchange/ui/frm_importacao.h"
 #include "tests/support/comando_retido.h"
 #include "tests/support/filho.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/remessa_teste.h"
 
 namespace {
 
@@ -96,14 +101,27 @@ void RelataChamadasLongas() {
   };
 }
 
+// Prints "janela modal <class>" as a modal window shows.
+class AvisoDeJanelas : public QObject {
+ protected:
+  bool eventFilter(QObject *alvo, QEvent *evento) override {
+    if (evento->type() == QEvent::Show && alvo->isWidgetType() && static_cast<QWidget *>(alvo)->isModal())
+      linha(QByteArray("janela modal ") + alvo->metaObject()->className());
+    return false;
+  }
+};
+
 // A run's screen over the parent's database, under the program's own handling of its end
 // signals: `executa` opens it modally over `janela` and starts its run once it shows. The
-// messages it showed and "fim" are printed after it closed.
+// modal windows are told as they show; the messages it showed and "fim" are printed after
+// it closed.
 int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &executa) {
   BloqueiaSinaisDeEncerramento();
   RelataChamadasLongas();
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
   MensagensGravadas mensagens;
+  AvisoDeJanelas aviso;
+  QApplication::instance()->installEventFilter(&aviso);
   TRUX_Data_Module dm;
   dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
   if (!dm.ConectaBanco()) return 3;
@@ -151,6 +169,22 @@ const RegistroFilho kConsistencia("consistencia", [] {
   return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
     TFConsiste tela(dm, kCompetenciaKitSintetico, "202401A", &janela);
     QTimer::singleShot(0, &tela, [&tela] { tela.findChild<QPushButton *>("btnIncluir")->click(); });
+    tela.exec();
+  });
+});
+
+// The production import screen: the parent's file chosen, the register box checked and
+// "&Importar" clicked.
+const RegistroFilho kImportaRemessa("importa-remessa", [] {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
+    TFrmImportacao tela(dm, LeEstadoTrabalho(dm), &janela);
+    QTimer::singleShot(0, &tela, [&tela] {
+      const QString arquivo = ParametroFilho("ZOK_ARQUIVO");
+      tela.findChild<QLineEdit *>("edtArquivo")->setText(arquivo);
+      tela.findChild<QLineEdit *>("Edit1")->setText(QFileInfo(arquivo).fileName());
+      tela.findChild<QCheckBox *>("CkbImportarProfissional")->setChecked(true);
+      tela.OK_ButtonClick();
+    });
     tela.exec();
   });
 });
@@ -297,4 +331,59 @@ TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
   ASSERT_TRUE(banco.dm.ConectaBanco());
   EXPECT_FALSE(RetencaoEsgotada(banco, exclui)) << "the engine's cancel never came";
   EXPECT_EQ(Retrato(banco, "S_PRD"), antes);
+}
+
+// The production import, its register box checked, signalled while its professionals are
+// inserted (the statement held inside the engine) and while the duplicates screen it
+// opened for a repeated consolidated line is open: the import ends there and starts
+// nothing new (no further statement, no patient, no copy), what it loaded waits staged,
+// and the program ends.
+TEST(ParadaDuranteExecucao, ProductionImportStopsAtItsRegistersAndAtTheDuplicatesScreen) {
+  const QByteArray cmp = "201512";
+  const QByteArray kCadmed = "INSERT INTO CADMED";
+  std::vector<QByteArray> individualizadas;
+  for (int i = 1; i <= 30; ++i) individualizadas.push_back(RegistroIndividualizadoTeste(i, cmp));
+  std::vector<QByteArray> comRepetida = {RegistroConsolidadoTeste("01", cmp), RegistroConsolidadoTeste("02", cmp),
+                                         RegistroConsolidadoTeste("01", cmp)};
+  comRepetida.insert(comRepetida.end(), individualizadas.begin(), individualizadas.end());
+  const struct {
+    const char *marca;
+    std::vector<QByteArray> registros;
+    QStringList temp;  // S_PRD_TEMP afterwards, by origin
+  } casos[] = {
+      {"retido INSERT INTO CADMED", individualizadas, {"ZKI|30"}},
+      {"janela modal TFrmIportacaoDuplicada", comRepetida, {"ZKI|30", "ZOK|3"}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.marca);
+    BancoAtualizado banco;
+    banco.executaFora("UPDATE S_CTR SET CTR_MVM = '" + cmp + "'");
+    const bool retida = QByteArray(c.marca).startsWith("retido ");
+    if (retida) RetemComando(banco, kCadmed, "CADMED", "INSERT");
+    const QString arquivo = EscreveRemessaTeste(banco.pasta.path(), cmp, c.registros);
+    ASSERT_TRUE(banco.dm.DesconectaBanco());
+
+    ProcessoFilho filho("importa-remessa", {{"ZOK_PASTA", banco.pasta.path()},
+                                            {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
+                                            {"ZOK_ARQUIVO", arquivo},
+                                            {"ZOK_RETIDO", retida ? kCadmed : ""}});
+    const QByteArray depois = SinalizaEm(filho, c.marca, SIGTERM, retida ? "cancelada " + kCadmed : "");
+    if (HasFailure()) return;
+    for (const QByteArray &l : depois.split('\n')) {
+      EXPECT_TRUE(!l.startsWith("chamada ") || l.startsWith("chamada ROLLBACK")) << depois.constData();
+      EXPECT_TRUE(!l.startsWith("mensagem ") || l.contains("deseja realmente fazer")) << depois.constData();
+    }
+    if (retida) {
+      EXPECT_FALSE(depois.contains("concluida " + kCadmed + "\n")) << depois.constData();
+    }
+
+    ASSERT_TRUE(banco.dm.ConectaBanco());
+    if (retida) {
+      EXPECT_FALSE(RetencaoEsgotada(banco, kCadmed)) << "the engine's cancel never came";
+    }
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"0"});
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*) FROM S_PRD_TEMP GROUP BY 1 ORDER BY 1"), c.temp);
+  }
 }

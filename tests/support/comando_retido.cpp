@@ -44,6 +44,25 @@ void SoltaRetencoes(BancoTeste &banco) {
     banco.executaFora("DROP TRIGGER " + t.toLatin1());
 }
 
+void RetemFechamento(BancoTeste &banco) {
+  banco.executaFora("CREATE TABLE ZOK_TESTE_RETEM_FECHAMENTO (CONEXAO BIGINT)");
+  banco.executaFora("CREATE SEQUENCE ZOK_TESTE_SOLTA_FECHAMENTO");
+  banco.executaFora(
+      "CREATE TRIGGER ZOK_TESTE_RETEM_FECHAMENTO ACTIVE ON DISCONNECT POSITION 0 AS DECLARE INICIO TIMESTAMP; BEGIN "
+      "IF (EXISTS (SELECT 1 FROM ZOK_TESTE_RETEM_FECHAMENTO WHERE CONEXAO = CURRENT_CONNECTION)) THEN BEGIN "
+      "INICIO = CAST('NOW' AS TIMESTAMP); WHILE (GEN_ID(ZOK_TESTE_SOLTA_FECHAMENTO, 0) = 0 AND DATEDIFF(SECOND FROM "
+      "INICIO TO CAST('NOW' AS TIMESTAMP)) < " +
+      QByteArray::number(kRetencaoMaximaS) + ") DO INICIO = INICIO; END END");
+}
+
+void ArmaFechamento(BancoTeste &banco, qint64 conexao) {
+  banco.executaFora("INSERT INTO ZOK_TESTE_RETEM_FECHAMENTO (CONEXAO) VALUES (" + QByteArray::number(conexao) + ")");
+}
+
+void SoltaFechamento(BancoTeste &banco) {
+  banco.consultaFora("SELECT GEN_ID(ZOK_TESTE_SOLTA_FECHAMENTO, 1) FROM RDB$DATABASE");
+}
+
 ObservaRetencao::ObservaRetencao(const QByteArray &banco) : att_(fb::Attachment::attach(banco, "SYSDBA", "")) {}
 
 bool ObservaRetencao::retido(const QByteArray &nome) {

@@ -24,6 +24,14 @@ bool RetencaoEsgotada(BancoTeste &banco, const QByteArray &nome);
 // Drops every hold of the database.
 void SoltaRetencoes(BancoTeste &banco);
 
+// The closing of a connection held inside the engine: a trigger on disconnect loops while
+// the connection is armed, until SoltaFechamento or for kRetencaoMaximaS at most. Made
+// before the connection to hold is opened (an open connection may not see new database
+// triggers); armed with that connection's CURRENT_CONNECTION.
+void RetemFechamento(BancoTeste &banco);
+void ArmaFechamento(BancoTeste &banco, qint64 conexao);
+void SoltaFechamento(BancoTeste &banco);
+
 // Tells, through a connection of its own, whether a held statement has reached its hold.
 class ObservaRetencao {
  public:

@@ -1,0 +1,153 @@
+// The main window's close, however it is asked for, is one stop: during a production
+// import it stops the import (its copy held inside the engine until the stop's cancel
+// ends it), waits for the import's screen to close and only then closes the connection,
+// letting the window's events through meanwhile (the closing held inside the engine
+// too), without a second closing for a second request and without opening a screen for
+// a menu command fired then. In a new session "Gravar" brings every line in once.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/gamenu.h"
+#include "core/db/chamada_longa.h"
+#include "core/ui/usplash.h"
+#include "exchange/importa_producao.h"
+#include "exchange/ui/frm_importacao.h"
+#include "tests/support/comando_retido.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/remessa_teste.h"
+#include "tests/support/telas.h"
+
+namespace {
+
+// Notes every modal dialog shown from the moment it is armed, and closes it.
+class VigiaModais : public QObject {
+ public:
+  VigiaModais() { QApplication::instance()->installEventFilter(this); }
+  ~VigiaModais() override { QApplication::instance()->removeEventFilter(this); }
+  bool armado = false;
+  QStringList vistos;
+
+ protected:
+  bool eventFilter(QObject *alvo, QEvent *evento) override {
+    if (armado && evento->type() == QEvent::Show && alvo->isWidgetType()) {
+      auto *d = qobject_cast<QDialog *>(alvo);
+      if (d && d->isModal()) {
+        vistos << QString::fromLatin1(alvo->metaObject()->className());
+        QTimer::singleShot(0, d, &QDialog::reject);
+      }
+    }
+    return false;
+  }
+};
+
+// Logs in as MESTRE once the login screen shows.
+void EntraComoMestre() {
+  quandoAberto<TFrmSplash>([](TFrmSplash *login) {
+    filho<QLineEdit>(login, "USERNAME")->setText(QStringLiteral("MESTRE"));
+    auto *senha = filho<QLineEdit>(login, "PASSWORD");
+    senha->setText(QStringLiteral("M"));
+    senha->setFocus();
+    QTest::keyClick(senha, Qt::Key_Return);
+  });
+}
+
+}  // namespace
+
+TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComesInOnce) {
+  BancoAtualizado b;
+  const QByteArray cmp = "201512";
+  b.dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", cmp}});
+  b.dm.commit();
+  std::vector<QByteArray> registros;
+  for (int i = 1; i <= 30; ++i) registros.push_back(RegistroIndividualizadoTeste(i, cmp));
+  const QString arquivo = EscreveRemessaTeste(b.pasta.path(), cmp, registros);
+  const QByteArray copia = "copia das linhas ZKI";
+  RetemComando(b, copia, "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'");
+  ASSERT_TRUE(b.dm.DesconectaBanco());
+  RetemFechamento(b);  // before the window's connection opens
+
+  int fechamentos = 0;
+  bool noFechamento = false, eventosNoFechamento = false, segundoAceito = true;
+  VigiaModais modais;
+  {
+    TF_GAMENU w(b.dm);
+    EntraComoMestre();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Usuario() == "MESTRE"; }, 60000));
+    const qint64 conexao = b.consulta("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").asInteger();
+    b.dm.commit();
+    b.mensagens.limpa();
+
+    // The closing: held in the engine; at its first look at the window's events a menu
+    // command and a second close request come, and then the closing is let go.
+    ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
+      if (d != "DESCONECTA") return;
+      ++fechamentos;
+      noFechamento = true;
+      modais.armado = true;
+      ArmaFechamento(b, conexao);
+      QTimer::singleShot(0, &w, [&] {
+        eventosNoFechamento = noFechamento;
+        w.itemMenu("IMPDUP")->trigger();
+        // As a session's end may send it, past QWidget::close()'s own guard.
+        QCloseEvent segundo;
+        QCoreApplication::sendEvent(&w, &segundo);
+        segundoAceito = segundo.isAccepted();
+        SoltaFechamento(b);
+      });
+    };
+    ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
+      if (d == "DESCONECTA") noFechamento = false;
+    };
+    struct Solta {
+      ~Solta() { ObservadorDeChamadasLongas() = {}; }
+    } solta;
+
+    // The import, the register box checked; the window is closed from the code once the
+    // copy of its staged lines is held.
+    ObservaRetencao observa(b.dm.databaseName());
+    QTimer vigia;
+    bool fechada = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      if (fechada || !observa.retido(copia)) return;
+      fechada = true;
+      w.close();
+    });
+    quandoAberto<TFrmImportacao>([&](TFrmImportacao *t) {
+      filho<QLineEdit>(t, "edtArquivo")->setText(arquivo);
+      filho<QLineEdit>(t, "Edit1")->setText(QStringLiteral("PAteste-.DEZ"));
+      filho<QCheckBox>(t, "CkbImportarProfissional")->setChecked(true);
+      vigia.start(20);
+      t->OK_ButtonClick();
+    });
+    w.itemMenu("IMPREM")->trigger();
+    EXPECT_TRUE(fechada) << "the copy never reached its hold";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000)) << "the window never closed";
+    vigia.stop();
+  }
+  EXPECT_EQ(fechamentos, 1);
+  EXPECT_FALSE(segundoAceito) << "a second close request closed the window during the closing";
+  EXPECT_TRUE(eventosNoFechamento) << "the closing let no events through";
+  EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
+  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")});
+  EXPECT_FALSE(RetencaoEsgotada(b, copia)) << "the engine's cancel never came";
+
+  // A new session: nothing of the copy, the lines staged, "Gravar" brings each in once.
+  SoltaRetencoes(b);
+  ASSERT_TRUE(b.dm.ConectaBanco());
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+  EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
+            QStringList{"ZKI|N|30"});
+  importacao::GravaLinhasLimpas(b.dm);
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+}
