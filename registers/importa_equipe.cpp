@@ -95,7 +95,12 @@ bool LinhaDeEquipe(const QByteArray &linha, const LeitorLinhas &linhas) {
 
 }  // namespace
 
-QString ExtraiArquivoEquipes(const QString &arquivoZip) {
+std::function<void(qint64)> &ObservadorDeExtracao() {
+  static std::function<void(qint64)> observador;
+  return observador;
+}
+
+QString ExtraiArquivoEquipes(const QString &arquivoZip, const TestaParada &parar) {
   const QFileInfo info(arquivoZip);
   const QString destino = QDir(info.absolutePath()).filePath(QString::fromLatin1(kArquivoEquipes));
   // An earlier extraction must never be taken for this archive's file.
@@ -132,7 +137,10 @@ QString ExtraiArquivoEquipes(const QString &arquivoZip) {
   QByteArray bloco(64 * 1024, Qt::Uninitialized);
   // The stored size is only the archive's word: the bytes are counted as they come.
   qint64 total = 0;
+  const std::function<void(qint64)> &observador = ObservadorDeExtracao();
   for (;;) {
+    if (observador) observador(total);
+    VerificaParada(parar);
     const zip_int64_t lidos = zip_fread(entrada.get(), bloco.data(), static_cast<zip_uint64_t>(bloco.size()));
     if (lidos < 0) FalhaExtracao(MotivoZip(zip_file_get_error(entrada.get())));
     if (lidos == 0) break;
@@ -170,12 +178,13 @@ Equipe LeLinhaEquipe(const QByteArray &l) {
   return e;
 }
 
-qsizetype ContaLinhasEquipes(const QString &arquivo) {
+qsizetype ContaLinhasEquipes(const QString &arquivo, const TestaParada &parar) {
   LeitorLinhas linhas(arquivo, kTamanhoLinhaEquipe);
   QByteArray linha;
   qsizetype total = 0;
   bool temEquipe = false;
   while (linhas.proxima(linha)) {
+    VerificaParada(parar);
     if (total > 0 && !temEquipe) temEquipe = LinhaDeEquipe(linha, linhas);
     ++total;
   }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/base/hora_de_eventos.h"
+
 class TRUX_Data_Module;
 class LeitorLinhas;
 
@@ -33,8 +35,13 @@ class ErroExtracao : public std::runtime_error {
 // file system, and it is copied as a stream. An earlier extracted file is deleted
 // first, and the new one appears only complete, so a failure never leaves a stale file
 // to import. An archive that cannot be opened raises std::runtime_error; a failure
-// after that raises ErroExtracao. Both texts are in Portuguese.
-QString ExtraiArquivoEquipes(const QString &arquivoZip);
+// after that raises ErroExtracao. Both texts are in Portuguese. A stop asked through
+// `parar` (VerificaParada before every block) raises Cancelado and leaves no file.
+QString ExtraiArquivoEquipes(const QString &arquivoZip, const TestaParada &parar = {});
+
+// Told before each block of the extraction, ahead of its stop test, with the bytes
+// extracted so far. Empty unless a test sets it.
+std::function<void(qint64 extraidos)> &ObservadorDeExtracao();
 
 struct Equipe {
   QByteArray ibge, cnes, seq, area, nome, tipo, inicio, fim, ine;
@@ -48,8 +55,9 @@ Equipe LeLinhaEquipe(const QByteArray &linha);
 // The number of lines of an extracted team file, counted as LeitorLinhas gives them. A
 // file with no team line (empty, or its header alone) raises ErroExtracao: importing it
 // would empty the table and report a damaged download as a success. A file that cannot
-// be read raises std::runtime_error.
-qsizetype ContaLinhasEquipes(const QString &arquivo);
+// be read raises std::runtime_error. A stop asked through `parar` (VerificaParada at every
+// line) raises Cancelado.
+qsizetype ContaLinhasEquipes(const QString &arquivo, const TestaParada &parar = {});
 
 // "DELETE FROM S_EQESF", committed; on error the shared transaction is rolled back and
 // the error raised.

@@ -74,20 +74,16 @@ void TFrmImportaEquipe::btnGravarClick() {
   Resultado resultado = Resultado::Sucesso;
   std::exception_ptr erro;
   executa({ui->btnGravar}, [&] {
+    // Until the emptying, a stop leaves the table as it was.
     QString arquivo;
     qsizetype total = 0;
     try {
-      arquivo = equipe::ExtraiArquivoEquipes(caminho);
-    } catch (const equipe::ErroExtracao &) {
-      resultado = Resultado::ErroExtracao;
+      const TestaParada parar = testaParada();
+      arquivo = equipe::ExtraiArquivoEquipes(caminho, parar);
+      total = equipe::ContaLinhasEquipes(arquivo, parar);
+    } catch (const Cancelado &) {
+      resultado = Resultado::Cancelado;
       return;
-    } catch (const std::exception &) {
-      resultado = Resultado::ErroPadrao;
-      erro = std::current_exception();
-      return;
-    }
-    try {
-      total = equipe::ContaLinhasEquipes(arquivo);
     } catch (const equipe::ErroExtracao &) {
       resultado = Resultado::ErroExtracao;
       return;
@@ -100,6 +96,11 @@ void TFrmImportaEquipe::btnGravarClick() {
     try {
       ui->Label3->show();
       QApplication::processEvents();
+      if (pedidoParar()) {
+        ui->Label3->hide();
+        resultado = Resultado::Cancelado;
+        return;
+      }
       equipe::EsvaziaEquipes(dm_);
       ui->Label3->hide();
       QApplication::processEvents();

@@ -2,7 +2,9 @@
 // TFrmImportaEquipe, "Importar Equipe": the national health-team archive, chosen or typed,
 // is extracted beside itself, the team table emptied and filled again from the extracted
 // file, one committed row per team, with the progress in the gauge. Closing the screen
-// during the import stops it at the next line; the rows committed until then stay.
+// during the run stops it: during the extraction or the count (before the emptying) the
+// table stays as it was; after the emptying, at the next line, the rows committed until
+// then stay.
 
 #include <QDialog>
 #include <memory>

@@ -138,7 +138,8 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
   EXPECT_FALSE(segundoAceito) << "a second close request closed the window during the closing";
   EXPECT_TRUE(eventosNoFechamento) << "the closing let no events through";
   EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
-  EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")});
+  EXPECT_EQ(b.mensagens.textos(),
+            QStringList{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")});
   EXPECT_FALSE(RetencaoEsgotada(b, copia)) << "the engine's cancel never came";
 
   // A new session: nothing of the copy, the lines staged, "Gravar" brings each in once.

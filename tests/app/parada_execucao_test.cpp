@@ -16,8 +16,10 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
@@ -35,8 +37,11 @@
 #include "core/session/sessao.h"
 #include "exchange/ui/f_consiste.h"
 #include "exchange/ui/frm_importacao.h"
+#include "registers/importa_equipe.h"
+#include "registers/ui/frm_importa_equipe.h"
 #include "tests/support/comando_retido.h"
 #include "tests/support/filho.h"
+#include "tests/registers/importa_equipe_zip.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/remessa_teste.h"
 
@@ -112,10 +117,10 @@ class AvisoDeJanelas : public QObject {
 };
 
 // A run's screen over the parent's database, under the program's own handling of its end
-// signals: `executa` opens it modally over `janela` and starts its run once it shows. The
-// modal windows are told as they show; the messages it showed and "fim" are printed after
-// it closed.
-int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &executa) {
+// signals: `executa` opens it modally over `janela` and starts its run once it shows; the
+// messages are answered from the queue it may fill. The modal windows are told as they
+// show; the messages it showed and "fim" are printed after it closed.
+int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &, MensagensGravadas &)> &executa) {
   BloqueiaSinaisDeEncerramento();
   RelataChamadasLongas();
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
@@ -142,7 +147,7 @@ int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &execut
       });
       retencao.start(20);
     }
-    executa(dm, janela);
+    executa(dm, janela, mensagens);
   }
   for (const QString &t : mensagens.textos()) std::printf("mensagem %s\n", t.toUtf8().constData());
   std::printf("fim\n");
@@ -152,7 +157,7 @@ int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &)> &execut
 
 // The kit import screen: the kit's folder is chosen and "&Importar" clicked.
 const RegistroFilho kImportaKit("importa-kit", [] {
-  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &) {
     TFImp_RUX tela(dm, &janela);
     Relator relator(tela.findChild<QLabel *>("Tabela_Label"), tela.findChild<QProgressBar *>("Arquivo_Gauge"));
     QTimer::singleShot(0, &tela, [&tela] {
@@ -166,7 +171,7 @@ const RegistroFilho kImportaKit("importa-kit", [] {
 
 // The consistency screen, its run started.
 const RegistroFilho kConsistencia("consistencia", [] {
-  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &) {
     TFConsiste tela(dm, kCompetenciaKitSintetico, "202401A", &janela);
     QTimer::singleShot(0, &tela, [&tela] { tela.findChild<QPushButton *>("btnIncluir")->click(); });
     tela.exec();
@@ -176,7 +181,7 @@ const RegistroFilho kConsistencia("consistencia", [] {
 // The production import screen: the parent's file chosen, the register box checked and
 // "&Importar" clicked.
 const RegistroFilho kImportaRemessa("importa-remessa", [] {
-  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela) {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &) {
     TFrmImportacao tela(dm, LeEstadoTrabalho(dm), &janela);
     QTimer::singleShot(0, &tela, [&tela] {
       const QString arquivo = ParametroFilho("ZOK_ARQUIVO");
@@ -186,6 +191,30 @@ const RegistroFilho kImportaRemessa("importa-remessa", [] {
       tela.OK_ButtonClick();
     });
     tela.exec();
+  });
+});
+
+// The team import screen: the archive ZOK_ZIP typed, "Gravar" clicked and its question
+// answered "Sim". The extraction prints "extraidos <bytes>" before each block; after its
+// first block it prints "extraindo" and holds until the parent's signal is pending, and
+// then until the extraction's next look at its events is due.
+const RegistroFilho kImportaEquipe("importa-equipe", [] {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &mensagens) {
+    mensagens.responde(Botao::Sim);
+    TFrmImportaEquipe tela(dm, &janela);
+    equipe::ObservadorDeExtracao() = [](qint64 extraidos) {
+      linha("extraidos " + QByteArray::number(extraidos));
+      if (extraidos != 64 * 1024) return;
+      linha("extraindo");
+      AguardaSinal();
+      QThread::msleep(kIntervaloEventosMs + 20);
+    };
+    QTimer::singleShot(0, &tela, [&tela] {
+      tela.findChild<QLineEdit *>("edtArq")->setText(ParametroFilho("ZOK_ZIP"));
+      tela.findChild<QPushButton *>("btnGravar")->click();
+    });
+    tela.exec();
+    equipe::ObservadorDeExtracao() = {};
   });
 });
 
@@ -386,4 +415,35 @@ TEST(ParadaDuranteExecucao, ProductionImportStopsAtItsRegistersAndAtTheDuplicate
     EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
     EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*) FROM S_PRD_TEMP GROUP BY 1 ORDER BY 1"), c.temp);
   }
+}
+
+// A SIGTERM during the team archive's extraction ends the run before the emptying: the
+// old teams stay, as the parent reads them once the child's connection has closed (with
+// its commit), no more of the archive is extracted and no box follows the question.
+TEST(ParadaDuranteExecucao, TeamImportStoppedDuringTheExtractionKeepsTheOldTeams) {
+  BancoAtualizado banco;
+  const QByteArray insere =
+      "INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_NOME, ESF_SEQ) VALUES ('201401', '355030', '1234560', "
+      "'ANTIGA', ";
+  for (const char *seq : {"'1')", "'2')", "'3')"}) banco.executaFora(insere + seq);
+  const QStringList antes = Retrato(banco, "S_EQESF");
+  ASSERT_EQ(antes.size(), 3);
+  const QString zip = banco.pasta.arquivo("EQUIPESESFBRASIL201402.zip");
+  ASSERT_TRUE(GravaZip(zip, {{"EQUIPESESFBRASIL.txt", ArquivoDeEquipes(3000)}}));  // several blocks
+  ASSERT_TRUE(banco.dm.DesconectaBanco());
+
+  ProcessoFilho filho(
+      "importa-equipe",
+      {{"ZOK_PASTA", banco.pasta.path()}, {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())}, {"ZOK_ZIP", zip}});
+  const QByteArray depois = SinalizaEm(filho, "extraindo", SIGTERM);
+  if (HasFailure()) return;
+  EXPECT_FALSE(depois.contains("extraidos ")) << depois.constData();
+  QByteArrayList mensagens;
+  for (const QByteArray &l : depois.split('\n'))
+    if (l.startsWith("mensagem ")) mensagens.append(l);
+  EXPECT_EQ(mensagens, QByteArrayList{"mensagem PROCESSO DEMORADO, DESEJA IMPORTAR?"}) << depois.constData();
+  EXPECT_FALSE(QFile::exists(banco.pasta.arquivo("EQUIPESESFBRASIL.txt")));
+
+  ASSERT_TRUE(banco.dm.ConectaBanco());
+  EXPECT_EQ(Retrato(banco, "S_EQESF"), antes);
 }

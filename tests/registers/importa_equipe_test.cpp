@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "core/base/divisor_linhas.h"
 #include "core/base/mensagem.h"
@@ -180,6 +181,24 @@ TEST_F(ImportaEquipe, AStoppedRunKeepsTheRowsCommittedBeforeIt) {
                Cancelado);
   EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF ORDER BY ESF_SEQ"), (QStringList{"00000123", "00000124"}));
   EXPECT_FALSE(b.dm.inTransaction());
+}
+
+// The extraction and the count ask their stop test as they go, once its interval has
+// passed: a stop ends them with Cancelado, the extraction leaving no file.
+TEST_F(ImportaEquipe, AStopEndsTheExtractionAndTheCount) {
+  const QString arquivo = zip({{"EQUIPESESFBRASIL.txt", kTexto}});
+  b.pasta.escreve("EQUIPESESFBRASIL.txt", "de outro mes");
+  int perguntas = 0;
+  const TestaParada parar = [&] { return ++perguntas > 0; };
+  QThread::msleep(kIntervaloEventosMs + 20);
+  EXPECT_THROW(equipe::ExtraiArquivoEquipes(arquivo, parar), Cancelado);
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_FALSE(QFile::exists(extraido()));
+
+  b.pasta.escreve("EQUIPESESFBRASIL.txt", kTexto);
+  QThread::msleep(kIntervaloEventosMs + 20);
+  EXPECT_THROW(equipe::ContaLinhasEquipes(extraido(), parar), Cancelado);
+  EXPECT_EQ(perguntas, 2);
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ inline QByteArray LinhaEquipe(const QByteArray &ibge, const QByteArray &cnes, co
          col(fim, 8) + col(ine, 10);
 }
 
+// A team file of competence 201402: its header and `equipes` team lines (sequences 1, 2,
+// ...), each line ended by CR LF.
+inline QByteArray ArquivoDeEquipes(int equipes) {
+  QByteArray texto = "201402\r\n";
+  for (int i = 1; i <= equipes; ++i)
+    texto += LinhaEquipe("355030", "1234560", QByteArray::number(i), "1", "EQUIPE " + QByteArray::number(i), "01",
+                         "20140101", "", "") +
+             "\r\n";
+  return texto;
+}
+
 // Makes the archive at `caminho` (one entry, written by the functions above) state
 // `tamanho` as its entry's uncompressed size, in the local header and the central
 // directory, whatever the entry holds.

@@ -55,7 +55,8 @@ inline QByteArray RegistroConsolidadoTeste(const QByteArray &seq, const QByteArr
 
 // Writes `registros` under a header of the competence `cmp` into `pasta`/PAteste-.DEZ;
 // its path.
-inline QString EscreveRemessaTeste(const QString &pasta, const QByteArray &cmp, const std::vector<QByteArray> &registros) {
+inline QString EscreveRemessaTeste(const QString &pasta, const QByteArray &cmp,
+                                   const std::vector<QByteArray> &registros) {
   remessa::Controle ctr;
   ctr.mvm = cmp;
   ctr.nome = "SECRETARIA MUNICIPAL";

@@ -11,7 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <vector>
 
+#include "registers/importa_equipe.h"
 #include "tests/registers/importa_equipe_zip.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/telas.h"
@@ -95,6 +98,55 @@ TEST_F(TelaImportaEquipe, ATeamFileWithNoTeamIsAnExtractionErrorAndTheTableIsKep
               (QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?", "ERRO AO TENTAR EXTRAIR O ARQUIVO!"}))
         << texto.constData();
     EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF"), QStringList{"1"}) << texto.constData();
+  }
+}
+
+// The screen closed before the emptying ends the run with the old teams kept, as another
+// workstation sees them once the screen's connection has committed, and no box after the
+// question. The close comes inside the extraction, after its first block, and the
+// extraction's next look at its events takes it; or it is posted as the extraction ends,
+// after the look that was due, so that only the look before the emptying can take it.
+TEST_F(TelaImportaEquipe, ClosingTheScreenBeforeTheEmptyingKeepsTheOldTeams) {
+  for (const char *seq : {"1", "2", "3"})
+    b.insere("S_EQESF", {{"ESF_CMP", "201401"}, {"ESF_IBGE", "1"}, {"ESF_CNES", "1"}, {"ESF_SEQ", seq}});
+  b.dm.commit();
+  const QByteArray texto = ArquivoDeEquipes(3000);  // several blocks of the extraction
+  const QString caminho = zip("EQUIPESESFBRASIL.txt", texto);
+  struct Limpa {
+    ~Limpa() { equipe::ObservadorDeExtracao() = {}; }
+  } limpa;
+  const qint64 kBloco = 64 * 1024;
+  for (const bool noFim : {false, true}) {
+    SCOPED_TRACE(noFim ? "as the extraction ends" : "inside the extraction");
+    TFrmImportaEquipe outra{b.dm};
+    ASSERT_TRUE(MostraAtiva(&outra));
+    std::vector<qint64> vistos;
+    equipe::ObservadorDeExtracao() = [&](qint64 extraidos) {
+      vistos.push_back(extraidos);
+      if (!noFim && extraidos == kBloco) {
+        outra.close();
+        QThread::msleep(kIntervaloEventosMs + 20);  // the next look is due
+      } else if (noFim && extraidos == texto.size()) {
+        QMetaObject::invokeMethod(&outra, &QWidget::close, Qt::QueuedConnection);
+        HoraDeVerEventos();  // the look due now is spent
+      }
+    };
+    b.mensagens.limpa();
+    b.mensagens.responde(Botao::Sim);
+    filho<QLineEdit>(&outra, "edtArq")->setText(caminho);
+    QTest::mouseClick(filho<QPushButton>(&outra, "btnGravar"), Qt::LeftButton);
+    equipe::ObservadorDeExtracao() = {};
+
+    EXPECT_FALSE(outra.isVisible());
+    EXPECT_EQ(b.mensagens.textos(), QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?"});
+    if (noFim) {
+      EXPECT_EQ(vistos.back(), texto.size());
+    } else {
+      EXPECT_EQ(vistos, (std::vector<qint64>{0, kBloco})) << "the extraction went on after the stop";
+    }
+    EXPECT_EQ(QFile::exists(b.pasta.arquivo("EQUIPESESFBRASIL.txt")), noFim) << "only a whole file appears";
+    b.dm.commit();  // what the run had left pending would be kept now
+    EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF ORDER BY ESF_SEQ"), (QStringList{"1", "2", "3"}));
   }
 }
 
