@@ -1,12 +1,15 @@
 // What a stop costs each long run, measured side by side with the same run left to its
 // end on the same rows (a fresh copy of one database each time, forced writes on):
-//   bench_parada [--linhas N] [--rodadas R]
+//   bench_parada [--linhas N] [--remessa M] [--rodadas R]
 // - consistency: N old lines (default 200,000) that its first statement deletes; the
 //   stop comes halfway through that deletion, as measured in the run left alone.
 // - kit import: a small kit over an S_PACBO of N rows, which the step of the procedures x
 //   occupations empties first; the stop comes halfway through that deletion.
-// - production import: a file of N / 4 individualized lines, the register box checked;
-//   the stop comes halfway through the copy of the staged lines and their deletion.
+// - production import: a file of M lines (default 100,000: 60% individualized, 40%
+//   consolidated with one line repeated), the register box checked; the stop comes
+//   halfway through each of its steps' engine calls in turn: the loading's commit, the
+//   professionals, the patients' reading and commit, the copy of the staged lines; and
+//   halfway through the duplicates screen's "Gravar" of the consolidated lines left staged.
 // For a stopped run it prints the time from the stop request to the end of the run (the
 // engine's cancel, its undo of the statement, the run's own undo), the undo alone, the
 // closing of the connection, the whole stop (request to closed connection) beside the run
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "bench/intervalo_eventos.h"
@@ -206,12 +210,17 @@ struct ImportacaoSemTela : importacao::TelaImportacao {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  int linhas = 200000, rodadas = 3;
+  int linhas = 200000, rodadas = 3, remessa = 100000;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--linhas")) linhas = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--remessa")) remessa = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--rodadas")) rodadas = std::atoi(argv[i + 1]);
   }
-  DefineMensageiro([](const PedidoMensagem &p) { return p.padrao; });
+  // Every box is answered with its default button, and told.
+  DefineMensageiro([](const PedidoMensagem &p) {
+    std::fprintf(stderr, "message: %s\n", p.texto.toUtf8().constData());
+    return p.padrao;
+  });
   QTemporaryDir base;
   std::printf("%d rows, %d rounds, forced writes on\n", linhas, rodadas);
 
@@ -250,8 +259,11 @@ int main(int argc, char **argv) {
             imp.ExecutaImportacao(kit);
           });
 
-  // Production import: the remittance file of `linhas / 4` individualized lines of one
-  // patient, written by the export from a database that then forgets them.
+  // Production import: a remittance file of `remessa` lines, 60% individualized of one
+  // patient and 40% consolidated with one line repeated, written by the export from a
+  // database that then forgets them, imported with the register box checked. The
+  // consolidated lines wait staged for the duplicates screen; its "Gravar" is measured on
+  // a database left so by a whole import.
   const QString arquivo = base.filePath("PAbench-.JAN");
   {
     TRUX_Data_Module dm;
@@ -261,29 +273,72 @@ int main(int argc, char **argv) {
         "CTR_TIPO = 'M', CTR_MVM = :C",
         {{"C", bench::kCompetenciaAtual}});
     dm.commit();
-    preenche(dm, "S_PRD", linhas / 4,
+    const int individualizadas = remessa * 3 / 5;
+    const QByteArray cmp(bench::kCompetenciaAtual);
+    preenche(dm, "S_PRD", individualizadas,
              "PRD_UID, PRD_CMP, PRD_CNSMED, PRD_CBO, PRD_DTATEN, PRD_FLH, PRD_SEQ, PRD_PA, PRD_CNSPAC, PRD_SEXO, "
              "PRD_IBGE, PRD_CID, PRD_IDADE, PRD_QT_P, PRD_CATEN, PRD_ORG, PRD_NMPAC, PRD_DTNASC, PRD_RACA, "
              "PRD_NAC, PRD_MVM, PRD_FLPA, PRD_FLQT, PRD_FLER, PRD_FLCBO, PRD_FLCID, PRD_FLMUN, PRD_FLCA",
-             "'7654321', '" + QByteArray(bench::kCompetenciaAtual) +
+             "'7654321', '" + cmp +
                  "', LPAD(1 + I / 99000, 15, '0'), '225125', '20240110', LPAD(MOD(I / 99, 1000), 3, '0'), "
                  "LPAD(MOD(I, 99), 2, '0'), '0301010072', '700000000000005', 'M', '355030', 'A001', '034', 1, "
                  "'01', 'ZKI', 'JOSE DA SILVA', '19800115', '01', '010', '" +
-                 QByteArray(bench::kCompetenciaAtual) + "', '0', '0', '0', '0', '0', '0', '0'");
+                 cmp + "', '0', '0', '0', '0', '0', '0', '0'");
+    // The consolidated lines: one establishment per 99,000 lines; the last two lines of
+    // the export share a key.
+    preenche(dm, "S_PRD", remessa - individualizadas - 1,
+             "PRD_UID, PRD_CMP, PRD_CBO, PRD_FLH, PRD_SEQ, PRD_PA, PRD_IDADE, PRD_QT_P, PRD_ORG, PRD_MVM, PRD_FLPA, "
+             "PRD_FLQT, PRD_FLER, PRD_FLCBO, PRD_FLCA, PRD_FLIDA, PRD_FLCID, PRD_FLMUN",
+             "LPAD(1 + I / 99000, 7, '0'), '" + cmp +
+                 "', '225125', LPAD(MOD(I / 99, 1000), 3, '0'), LPAD(MOD(I, 99), 2, '0'), '0301010072', '007', 1, "
+                 "'ZOK', '" +
+                 cmp + "', '0', '0', '0', '0', '0', '0', '0', '0'");
     const EstadoTrabalho estado = LeEstadoTrabalho(dm);
-    const exporta::ResultadoRemessa r = exporta::GravaRemessa(dm, exporta::Selecao::UmArquivo, arquivo,
-                                                              exporta::LeControle(dm).ctr, estado.CompetenciaAtual, {});
-    std::printf("\nremittance file: %d lines\n", r.linhas);
+    exporta::ResultadoRemessa r = exporta::GravaRemessa(dm, exporta::Selecao::UmArquivo, arquivo,
+                                                        exporta::LeControle(dm).ctr, estado.CompetenciaAtual, {});
+    dm.DesconectaBanco();
+    // The repeated line: the file's last consolidated line once more.
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite)) throw std::runtime_error("remittance file");
+    QByteArray ultima;
+    for (const QByteArray &l : f.readAll().split('\n'))
+      if (l.startsWith("02")) ultima = l;
+    f.write(ultima + "\n");
+    std::printf("\nremittance file: %d lines (%d individualized), the last consolidated line repeated\n",
+                r.linhas + 1, individualizadas);
+  }
+  {
+    TRUX_Data_Module dm;
+    dm.ApontaBanco(base.filePath("importa"));
+    if (!dm.ConectaBanco()) throw std::runtime_error("import database");
     dm.exec("DELETE FROM S_PRD");
     dm.commit();
     dm.DesconectaBanco();
   }
-  compara("production import", base.filePath("importa/ZOKMAG.GDB"), "copia das linhas ZKI", rodadas,
-          [&arquivo](TRUX_Data_Module &dm, Parada &p) {
-            ImportacaoSemTela tela(p);
-            const importacao::PedidoImportacao pedido{arquivo, QFileInfo(arquivo).path(), QFileInfo(arquivo).fileName(),
-                                                      true};
-            importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
-          });
+  const importacao::PedidoImportacao pedido{arquivo, QFileInfo(arquivo).path(), QFileInfo(arquivo).fileName(), true};
+  const auto importa = [&pedido](TRUX_Data_Module &dm, Parada &p) {
+    ImportacaoSemTela tela(p);
+    importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
+  };
+  // Each step of the import, stopped halfway through its engine call (or at the first
+  // look after it, when it ends sooner).
+  for (const char *passo : {"COMMIT da carga", "INSERT INTO CADMED", "SELECT DISTINCT dos pacientes",
+                            "COMMIT dos pacientes", "copia das linhas ZKI"})
+    compara((std::string("production import: ") + passo).c_str(), base.filePath("importa/ZOKMAG.GDB"), passo, rodadas,
+            importa);
+
+  // The duplicates screen's "Gravar", on what a whole import left staged.
+  QDir().mkpath(base.filePath("gravar"));
+  QFile::copy(base.filePath("importa/ZOKMAG.GDB"), base.filePath("gravar/ZOKMAG.GDB"));
+  {
+    TRUX_Data_Module dm;
+    dm.ApontaBanco(base.filePath("gravar"));
+    if (!dm.ConectaBanco()) throw std::runtime_error("import database");
+    Parada semParar;
+    importa(dm, semParar);
+    dm.DesconectaBanco();
+  }
+  compara("duplicates screen: Gravar", base.filePath("gravar/ZOKMAG.GDB"), "copia das linhas", rodadas,
+          [](TRUX_Data_Module &dm, Parada &p) { importacao::GravaLinhasLimpas(dm, [&p] { return p.pede(); }); });
   return 0;
 }
