@@ -304,8 +304,8 @@ int main(int argc, char **argv) {
     for (const QByteArray &l : f.readAll().split('\n'))
       if (l.startsWith("02")) ultima = l;
     f.write(ultima + "\n");
-    std::printf("\nremittance file: %d lines (%d individualized), the last consolidated line repeated\n",
-                r.linhas + 1, individualizadas);
+    std::printf("\nremittance file: %d lines (%d individualized), the last consolidated line repeated\n", r.linhas + 1,
+                individualizadas);
   }
   {
     TRUX_Data_Module dm;

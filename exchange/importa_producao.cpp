@@ -391,6 +391,21 @@ class Carga {
                ".txt !");
   }
 
+  // A pass over the file's lines: a database or conversion error in it refuses the file
+  // (falha); a stop and a failed reading of the file reach the caller.
+  template <class Passagem>
+  bool comoLeitura(Passagem &&passagem) {
+    try {
+      return passagem();
+    } catch (const Cancelado &) {
+      throw;
+    } catch (const FalhaLeitura &) {
+      throw;
+    } catch (const std::exception &e) {
+      return falha(e);
+    }
+  }
+
   bool linhaRecusada(const char *mensagem) {
     inicio_.desfaz();
     MostraErro(u(mensagem) + QString::number(numero_));
@@ -405,7 +420,7 @@ class Carga {
     primeira_->proxima();
     leitor_.emplace(cab_, estado_.CompetenciaAtual,
                     [this](const QByteArray &pa, const QByteArray &cmp) { return ExigeSeisMeses(dm_, pa, cmp); });
-    try {
+    const bool lida = comoLeitura([&] {
       std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm_, false, tela_),
                                                        ChavesExistentes(dm_, true, tela_)};
       std::unordered_set<std::string> chaves[2];
@@ -440,13 +455,9 @@ class Carga {
         }
         andamento(numero_);
       }
-    } catch (const Cancelado &) {
-      throw;
-    } catch (const FalhaLeitura &) {
-      throw;
-    } catch (const std::exception &e) {
-      return falha(e);
-    }
+      return true;
+    });
+    if (!lida) return false;
     if (recusa_.vazia()) return true;
     inicio_.desfaz();
     mostraRecusa();
@@ -457,7 +468,7 @@ class Carga {
   bool segundaPassagem() {
     using namespace leitura_remessa;
     const bool paraTemp[2] = {duplicados_[0], duplicados_[1] || pedido_.importarCadastros};
-    try {
+    return comoLeitura([&] {
       std::unique_ptr<ComandoEmLote> temp, producao;
       if (paraTemp[0] || paraTemp[1]) {
         temp = std::make_unique<ComandoEmLote>(dm_, SqlInsere("S_PRD_TEMP"), Parametros("S_PRD_TEMP"));
@@ -505,14 +516,8 @@ class Carga {
       if (n - 1 != numero_ || segunda.resumo() != primeira_->resumo()) throw ArquivoAlterado();
       if (temp) temp->descarrega();
       if (producao) producao->descarrega();
-    } catch (const Cancelado &) {
-      throw;
-    } catch (const FalhaLeitura &) {
-      throw;
-    } catch (const std::exception &e) {
-      return falha(e);
-    }
-    return true;
+      return true;
+    });
   }
 
   struct Gauge {

@@ -24,6 +24,7 @@
 #include "exchange/ui/frm_iportacao_duplicada.h"
 #include "tests/support/comando_retido.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/remessa_teste.h"
 #include "tests/support/servico_teste.h"
 #include "tests/support/telas.h"
 
@@ -43,19 +44,7 @@ class TelaImportacaoTeste : public ::testing::Test {
     estado = LeEstadoTrabalho(b.dm);
   }
 
-  static QByteArray Consolidada(const char *seq) {
-    remessa::LinhaRemessa l;
-    l.uid = "1234567";
-    l.cmp = "201512";
-    l.cbo = "225125";
-    l.flh = "001";
-    l.seq = seq;
-    l.pa = "0301010072";
-    l.idade = "007";
-    l.qtP = "5";
-    l.org = "ZOK";
-    return remessa::RegistroLinha(l, remessa::Layout::AtualComIne, false);
-  }
+  static QByteArray Consolidada(const char *seq) { return RegistroConsolidadoTeste(seq, "201512"); }
 
   // A remittance file in a folder of its own; its path.
   QString Arquivo(const std::vector<QByteArray> &registros) {
