@@ -77,11 +77,13 @@ class Relogios {
 // stop once `parar` says so (never when it is empty).
 struct Parada {
   std::function<bool()> parar;
-  MaiorIntervaloSemEventos intervalo;
-  QElapsedTimer pedido;  // since the stop request
+  MaiorIntervaloSemEventos intervalo;  // from the stop request on
+  MaiorIntervaloSemEventos corrida;    // over the whole run, started with it
+  QElapsedTimer pedido;                // since the stop request
   bool pede() {
     if (HoraDeVerEventos()) {
       QCoreApplication::processEvents();
+      corrida.passa();
       if (pedido.isValid()) intervalo.passa();
     }
     if (!pedido.isValid() && parar && parar()) {
@@ -97,7 +99,8 @@ struct Medida {
   qint64 desfazMs = 0;
   qint64 fechaMs = 0;
   qint64 maiorIntervaloMs = 0;
-  qint64 alvoMs = 0;  // alone: the target call's own length
+  qint64 maiorIntervaloCorridaMs = 0;  // alone: over the whole run and its closing
+  qint64 alvoMs = 0;                   // alone: the target call's own length
   bool parou = false;
 };
 
@@ -120,6 +123,7 @@ Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Exec
   Medida m;
   QElapsedTimer t;
   t.start();
+  parada.corrida.inicia();
   try {
     executa(dm, parada);
   } catch (const Cancelado &) {
@@ -137,6 +141,7 @@ Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Exec
   });
   m.fechaMs = f.elapsed();
   if (parada.pedido.isValid()) m.maiorIntervaloMs = parada.intervalo.maiorMs();
+  m.maiorIntervaloCorridaMs = parada.corrida.maiorMs();
   return m;
 }
 
@@ -151,8 +156,9 @@ void compara(const char *nome, const QString &modelo, const QByteArray &alvo, in
     so = r ? melhor(so, a) : a;
     parada = r ? pior(parada, p) : p;
   }
-  std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms\n", static_cast<long long>(so.execucaoMs),
-              alvo.constData(), static_cast<long long>(so.alvoMs), static_cast<long long>(so.fechaMs));
+  std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms; longest gap without events %lld ms\n",
+              static_cast<long long>(so.execucaoMs), alvo.constData(), static_cast<long long>(so.alvoMs),
+              static_cast<long long>(so.fechaMs), static_cast<long long>(so.maiorIntervaloCorridaMs));
   std::printf(
       "  stopped halfway through it: request to the run's end %lld ms (of which the undo %lld ms), "
       "closing %lld ms\n",

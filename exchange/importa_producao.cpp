@@ -219,6 +219,13 @@ QByteArray InicioDoArquivo(const QString &caminho, qsizetype guardados) {
   return inicio.left(fim);
 }
 
+// A commit of the import runs to its end, the window's events let through meanwhile: its
+// cancel would cost more than the rest of it (the engine writes its pages either way).
+// A stop request is seen by the next step.
+void Confirma(TRUX_Data_Module &dm, const TestaParada &eventos, const QByteArray &descricao) {
+  ChamadaAteOFim(dm.attachment(), eventos, descricao, [&dm] { dm.commit(); });
+}
+
 void CopiaOrigem(TRUX_Data_Module &dm, const char *origem) {
   if (origem)
     dm.exec(SqlCopia(origem), {{"ORG", origem}});
@@ -242,8 +249,8 @@ void CopiaEExcluiOrigem(TRUX_Data_Module &dm, const char *origem, const TestaPar
   ChamadaLonga(dm.attachment(), parar, QByteArray("copia das linhas") + (origem ? QByteArray(" ") + origem : ""), [&] {
     CopiaOrigem(dm, origem);
     ExcluiOrigem(dm, origem);
-    dm.commit();
   });
+  Confirma(dm, parar, "COMMIT da copia");
 }
 
 // Between the points the import names, at least every kIntervaloEventosMs: pending
@@ -344,7 +351,7 @@ class Carga {
     contaLinhas();
     if (!primeiraPassagem()) return false;
     if (!segundaPassagem()) return false;
-    ChamadaLonga(dm_.attachment(), parar_, "COMMIT da carga", [this] { dm_.commit(); });
+    Confirma(dm_, parar_, "COMMIT da carga");
     return true;
   }
 
@@ -557,10 +564,8 @@ bool CarregaRemessa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const Pe
 bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImportacao &pedido, TelaImportacao &tela) {
   const TestaParada parar = TestaParadaDa(tela);
   const InicioDaExecucao inicio(dm, parar);
-  ChamadaLonga(dm.attachment(), parar, "DELETE FROM S_PRD_TEMP", [&dm] {
-    dm.exec("DELETE FROM S_PRD_TEMP ");
-    dm.commit();
-  });
+  ChamadaLonga(dm.attachment(), parar, "DELETE FROM S_PRD_TEMP", [&dm] { dm.exec("DELETE FROM S_PRD_TEMP "); });
+  Confirma(dm, parar, "COMMIT de S_PRD_TEMP");
   PedidoMensagem pergunta;
   pergunta.tipo = TipoMensagem::Confirmacao;
   pergunta.texto = u("Atenção, deseja realmente fazer importações dos dados!");
@@ -615,8 +620,8 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
     ChamadaLonga(dm.attachment(), parar, "INSERT INTO CADMED", [&] {
       dm.exec(QByteArray("INSERT INTO CADMED (CADMED_CNS, CADMED_NOME) SELECT DISTINCT T.PRD_CNSMED, ' '") + limpas +
               " AND NOT EXISTS (SELECT 1 FROM CADMED M WHERE M.CADMED_CNS = T.PRD_CNSMED)");
-      dm.commit();
     });
+    Confirma(dm, parar, "COMMIT de CADMED");
     ParaSePedido(tela);
     ChamadaLonga(dm.attachment(), parar, "INSERT INTO CADMED_CBO_CNES", [&] {
       dm.exec(QByteArray("INSERT INTO CADMED_CBO_CNES (MED_CNS, MED_CBO, MED_CNES) "
@@ -624,8 +629,8 @@ void ImportaProfissionaisRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
               limpas +
               " AND NOT EXISTS (SELECT 1 FROM CADMED_CBO_CNES C WHERE C.MED_CNS = T.PRD_CNSMED"
               " AND C.MED_CBO = T.PRD_CBO AND C.MED_CNES = T.PRD_UID)");
-      dm.commit();
     });
+    Confirma(dm, parar, "COMMIT de CADMED_CBO_CNES");
   } catch (const Cancelado &) {
     throw;
   } catch (const std::exception &) {
@@ -694,7 +699,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
         ins.execSql();
       }
     }
-    ChamadaLonga(dm.attachment(), parar, "COMMIT dos pacientes", [&dm] { dm.commit(); });
+    Confirma(dm, parar, "COMMIT dos pacientes");
   } catch (const Cancelado &) {
     throw;
   } catch (const std::exception &) {

@@ -592,9 +592,9 @@ TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
 // patient, no copy. The lines wait staged, and "Gravar" of the duplicates screen copies
 // each once.
 TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
-  // The stop is asked as the professionals' second statement ends.
+  // The stop is asked as the professionals' last commit ends.
   ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
-    tela.parar = tela.parar || d == "INSERT INTO CADMED_CBO_CNES";
+    tela.parar = tela.parar || d == "COMMIT de CADMED_CBO_CNES";
   };
   std::vector<QByteArray> iniciadas;  // the long calls begun after the stop request
   ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
