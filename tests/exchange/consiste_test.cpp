@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
@@ -444,51 +445,88 @@ TEST_F(ConsistenciaTeste, SegundaRodadaNaoMudaNada) {
   EXPECT_EQ(tudo(), primeira);
 }
 
+// A stop undoes the run's writes not yet committed: seen after the commit that comes
+// next (the one made when the connection closes), on a connection of its own. The walk
+// writes its lines many per round trip, so the stop comes at the last individualized
+// line, when whole blocks of them have reached the database.
 TEST_F(ConsistenciaTeste, PararDesfazOQueNaoFoiGravado) {
   semeiaKit();
-  insere(com(linhaZKI("01"), {{"PRD_CATEN", "99"}}));
-  insere(com(linhaZKI("02"), {{"PRD_CATEN", "99"}}));
+  constexpr int kLinhas = 250;
+  for (int i = 0; i < kLinhas; ++i) {
+    const QByteArray seq = QByteArray::number(i % 100).rightJustified(2, '0');
+    insere(com(linhaZKI(seq.constData()),
+               {{"PRD_FLH", QByteArray::number(i / 100 + 1).rightJustified(3, '0')}, {"PRD_CATEN", "99"}}));
+  }
   insere(com(linhaZOK("01"), {{"PRD_CMP", "201311"}}));  // deleted, committed with the first normalisation
-  // Stopped at the walk's second line: the long statements before the walk ask the stop
-  // test too, as often as they last, and are not counted.
-  struct ParaNaSegunda : AndamentoConsistencia {
+  // One patient's lines of one procedure, under its maximum: the run marks no excess
+  // (a marking commits what is pending).
+  exec("UPDATE S_PA SET PA_QTDMAX = :q WHERE PA_ID = '030101007'", {{"q", kLinhas}});
+  b.dm.commit();
+  // The long statements before the walk ask the stop test too, as often as they last,
+  // and are not counted.
+  struct ParaNaUltima : AndamentoConsistencia {
     int posicao = -1;
     void defineMaximo(int) override {}
     void definePosicao(int p) override { posicao = p; }
-    bool processaEventos() override { return posicao >= 2; }
-  } a;
-  EXPECT_EQ(rodaTela(a), Consistencia::Resultado::Cancelada);
-  EXPECT_TRUE(b.mensagens.textos().isEmpty());
-  EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
-            (QStringList{"0", "0"}));
-  EXPECT_EQ(le("ZOK", "01", "PRD_FLPA"), "<nenhuma>");
-
+    bool processaEventos() override { return posicao >= kLinhas; }
+  };
+  // The individualized lines the run flagged, as committed.
+  auto sinalizadas = [this] {
+    return b.consultaFora("SELECT COUNT(*) FROM S_PRD WHERE PRD_ORG = 'ZKI' AND PRD_FLCA = '1'")
+        .join(QLatin1Char('|'))
+        .toStdString();
+  };
+  {
+    ParaNaUltima a;
+    EXPECT_EQ(rodaTela(a), Consistencia::Resultado::Cancelada);
+    EXPECT_EQ(a.posicao, kLinhas);
+    EXPECT_TRUE(b.mensagens.textos().isEmpty());
+    b.dm.commit();
+    EXPECT_EQ(sinalizadas(), "0");
+    EXPECT_EQ(le("ZOK", "01", "PRD_FLPA"), "<nenhuma>");
+  }
+  {
+    // Work another screen left for the next commit survives the stop of the export's
+    // pass; the pass's own writes do not.
+    ParaNaUltima a;
+    Consistencia c(b.dm, kAtual, kKit);
+    exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
+    EXPECT_THROW(c.ExecutaExportacao(a), Cancelado);
+    EXPECT_EQ(a.posicao, kLinhas);
+    EXPECT_TRUE(b.dm.inTransaction());
+    b.dm.commit();
+    EXPECT_EQ(b.consultaFora("SELECT CTR_NOME FROM S_CTR"), QStringList{"pendente"});
+    EXPECT_EQ(sinalizadas(), "0");
+  }
+  b.mensagens.limpa();
   AndamentoSilencioso silencioso;
-  struct Sempre : AndamentoSilencioso {
-    bool processaEventos() override { return true; }
-  } sempre;
-  Consistencia c(b.dm, kAtual, kKit);
-  // Work another screen left for the next commit survives the stop of the export's pass.
-  exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
-  EXPECT_THROW(c.ExecutaExportacao(sempre), Cancelado);
-  EXPECT_TRUE(b.dm.inTransaction());
-  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), QByteArray("pendente"));
-  b.dm.rollback();
   EXPECT_EQ(rodaTela(silencioso), Consistencia::Resultado::Concluida);
-  EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
-            (QStringList{"1", "1"}));
+  EXPECT_EQ(sinalizadas(), std::to_string(kLinhas));
 }
 
 TEST_F(ConsistenciaTeste, FalhasDeGravacao) {
   semeiaKit();
   insere(com(linhaZKI("01"), {{"PRD_CATEN", "99"}}));
   insere(com(linhaZKI("02"), {{"PRD_CATEN", "99"}}));
+  // The consolidated lines are written in the walk's order: "00" (its procedure code
+  // wrong) before "01", whose write fails.
+  insere(com(linhaZOK("00"), {{"PRD_PA", digitoErrado("030101018")}}));
   insere(linhaZOK("01"));
   b.executaFora("CREATE EXCEPTION E_TESTE 'recusada pelo teste'");
   b.executaFora(
       "CREATE TRIGGER T_TESTE FOR S_PRD BEFORE UPDATE AS BEGIN"
       " IF (NEW.PRD_SEQ = '01' AND NEW.PRD_FLCA = '1') THEN EXCEPTION E_TESTE;"
       " IF (NEW.PRD_ORG = 'ZOK' AND NEW.PRD_FLPA = '0') THEN EXCEPTION E_TESTE; END");
+  // What the shared transaction holds of line "00" while each box is shown.
+  QStringList vistos;
+  const Mensageiro gravador = DefineMensageiro([&](const PedidoMensagem &p) {
+    vistos << b.consulta("SELECT PRD_FLPA FROM S_PRD WHERE PRD_ORG = 'ZOK' AND PRD_SEQ = '00'").asText();
+    return gravador(p);
+  });
+  struct Restaura {
+    const Mensageiro &m;
+    ~Restaura() { DefineMensageiro(m); }
+  } restaura{gravador};
   Consistencia c(b.dm, kAtual, kKit);
   AndamentoSilencioso a;
   EXPECT_EQ(c.ExecutaTela(a), Consistencia::Resultado::Erro);
@@ -500,12 +538,15 @@ TEST_F(ConsistenciaTeste, FalhasDeGravacao) {
                                         "ZKI: UID:1234567\rCMP:201405\rFLH:001\rSEQ:01\r")))
       << t[0].toStdString();
   EXPECT_TRUE(t[0].contains("recusada pelo teste"));
-  // ... a consolidated line's failure ends the run.
+  // ... a consolidated line's failure ends the run: its walk's writes are undone before
+  // the box shows, and nothing of them is left for a later commit.
   EXPECT_TRUE(t[1].startsWith(QString::fromUtf8("Erro na Consistência: "))) << t[1].toStdString();
   EXPECT_EQ(b.mensagens.pedidos()[1].tipo, TipoMensagem::Personalizada);
+  EXPECT_EQ(vistos.join(QLatin1Char('|')).toStdString(), "9|9");
   b.dm.commit();
   EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
             (QStringList{"0", "1"}));
+  EXPECT_EQ(le("ZOK", "00", "PRD_FLPA"), "9");
 }
 
 }  // namespace
