@@ -19,6 +19,7 @@ const QByteArray kAtual = "201405";
 const QByteArray kKit = "201405-01";
 const QByteArray kCns = "700000000000005";   // a valid provisional card
 const QByteArray kCns2 = "800000000000001";  // another one
+const QByteArray kCns3 = "700000000010000";  // and a third
 
 QByteArray pa(const char *p9) { return DigitoProcedimento(p9); }
 QByteArray digitoErrado(const char *p9) {
@@ -188,9 +189,25 @@ struct CasoZKI {
 
 TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
   semeiaKit();
+  // The months at the window's ends (four months back is in it, the month after the
+  // working one is not), a procedure of ages 18..60, and the shared procedure in the
+  // first month of its "Q" check and the month before.
+  procedimento("030101007", "201401");
+  procedimento("030101007", "201406");
+  procedimento("030101021", "201405", {{"PA_IDADEMN", 18}, {"PA_IDADEMX", 60}});
+  for (const char *cmp : {"201401", "201312"}) procedimento("030101012", cmp, {{"PA_DOC", "C"}});
+  b.dm.commit();
   const std::vector<CasoZKI> casos = {
       {"limpa", {}, "0|0|0|0|0|0|0|034"},
+      {"quatro meses antes", {{"PRD_CMP", "201401"}, {"PRD_DTATEN", "20140120"}}, "0|0|0|0|0|0|0|034"},
       {"cinco meses antes", {{"PRD_CMP", "201312"}, {"PRD_DTATEN", "20131210"}}, "2|0|0|0|0|0|0|034"},
+      // An attendance after the working month, or before October 2007, is an error of its own.
+      {"um mes depois", {{"PRD_CMP", "201406"}, {"PRD_DTATEN", "20140601"}}, "2|0|9|0|0|0|0|034"},
+      {"um mes depois, atendida no mes atual",
+       {{"PRD_CMP", "201406"}, {"PRD_DTATEN", "20140531"}},
+       "2|0|0|0|0|0|0|034"},
+      {"atendida no primeiro dia aceito", {{"PRD_DTATEN", "20071001"}}, "0|0|0|0|0|0|0|034"},
+      {"atendida na vespera", {{"PRD_DTATEN", "20070930"}}, "0|0|9|0|0|0|0|027"},
       {"sem procedimento na competencia", {{"PRD_CMP", "201404"}, {"PRD_DTATEN", "20140410"}}, "4|0|0|0|0|0|0|034"},
       {"digito errado", {{"PRD_PA", digitoErrado("030101007")}}, "4|0|0|0|0|0|0|034"},
       {"instrumento consolidado", {{"PRD_PA", pa("030101008")}}, "7|0|0|0|0|0|0|034"},
@@ -199,6 +216,10 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
       {"cbo fora da tabela", {{"PRD_CBO", "111111"}}, "5|4|0|0|0|0|0|034"},
       {"cbo nao permitido", {{"PRD_PA", pa("030101013")}}, "5|0|0|0|0|0|0|034"},
       {"idade minima", {{"PRD_PA", pa("030101011")}, {"PRD_DTNASC", "20100101"}}, "6|0|0|0|0|0|0|034"},
+      {"idade abaixo da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19961201"}}, "6|0|0|0|0|0|0|034"},
+      {"idade no inicio da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19951201"}}, "0|0|0|0|0|0|0|034"},
+      {"idade no fim da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19531201"}}, "0|0|0|0|0|0|0|034"},
+      {"idade acima da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19521201"}}, "6|0|0|0|0|0|0|034"},
       {"cartao invalido", {{"PRD_CNSPAC", "700000000000006"}}, "0|0|F|0|0|0|0|034"},
       // Another error at step 19: municipality, CID, character and quantity stay "0",
       // and the age stored is the one of the dates.
@@ -216,6 +237,12 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
        {{"PRD_PA", pa("030101014")}, {"PRD_SERVICO", "114"}, {"PRD_CLASSIFICACAO", "007"}},
        "0|0|0|0|0|0|0|034"},
       {"dupla gestao", {{"PRD_PA", pa("030101012")}}, "0|0|Q|0|0|0|0|034"},
+      {"dupla gestao no primeiro mes",
+       {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201401"}, {"PRD_DTATEN", "20140120"}},
+       "0|0|Q|0|0|0|0|034"},
+      {"dupla gestao antes dele",
+       {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201312"}, {"PRD_DTATEN", "20131210"}},
+       "2|0|0|0|0|0|0|034"},
       {"servico",
        {{"PRD_PA", pa("030101015")}, {"PRD_SERVICO", "121"}, {"PRD_CLASSIFICACAO", "001"}},
        "0|0|H|0|0|0|0|034"},
@@ -237,19 +264,25 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
       {"carater", {{"PRD_CATEN", "99"}}, "0|0|0|0|0|1|0|034"},
       {"cartao do profissional", {{"PRD_CNSMED", "ABC"}}, "0|0|2|0|0|0|0|034"},
       {"quantidade zero", {{"PRD_QT_P", 0}}, "0|0|0|0|0|0|1|034"},
+      {"quantidade no maximo", {{"PRD_QT_P", 100}, {"PRD_CNSPAC", kCns3}}, "0|0|0|0|0|0|0|034"},
       {"quantidade acima", {{"PRD_QT_P", 101}, {"PRD_CNSPAC", kCns2}}, "0|0|0|0|0|0|2|034"},
       {"codigo E", {{"PRD_FLPA", "E"}}, "0|0|0|0|0|0|0|034"},
       {"idade 7", {{"PRD_IDADE", "7"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|007"},
+      {"idade 1", {{"PRD_IDADE", "1"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|001"},
       {"idade 0", {{"PRD_IDADE", "0"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|0"},
       {"idade ilegivel", {{"PRD_IDADE", "X1"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|0"},
       // An absurd birth year on a line skipped at step 19 still fits the column.
       {"nascimento absurdo", {{"PRD_DTNASC", "00010101"}, {"PRD_DTATEN", ""}}, "0|0|9|0|0|0|0|999"},
+      {"nascimento no futuro", {{"PRD_DTNASC", "21500101"}, {"PRD_DTATEN", ""}}, "6|0|9|0|0|0|0|-99"},
   };
   for (size_t i = 0; i < casos.size(); ++i) {
     const QByteArray seq = ZerosEsquerda(static_cast<qint64>(i + 1), 2);
     insere(com(linhaZKI(seq.constData()), casos[i].mudancas));
   }
-  insere(com(linhaZOK("01"), {{"PRD_PA", pa("030101012")}}));  // the consolidated side of "dupla gestao"
+  // The consolidated side of "dupla gestao", in each month.
+  insere(com(linhaZOK("01"), {{"PRD_PA", pa("030101012")}}));
+  insere(com(linhaZOK("02"), {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201401"}}));
+  insere(com(linhaZOK("03"), {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201312"}}));
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   ASSERT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Consistência Concluida!")})
       << b.mensagens.textos().first().toStdString();
@@ -260,8 +293,10 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
   // The unchanged line was not written (its age flag keeps the stored "X"); a written one gets "0".
   EXPECT_EQ(le("ZKI", "01", "PRD_FLIDA"), "X");
   EXPECT_EQ(le("ZKI", "41", "PRD_FLIDA"), "0");
-  // The consolidated line of the shared procedure gets its own "Q".
+  // The consolidated line of the shared procedure gets its own "Q", from its first month.
   EXPECT_EQ(le("ZOK", "01", "PRD_FLER"), "Q");
+  EXPECT_EQ(le("ZOK", "02", "PRD_FLER"), "Q");
+  EXPECT_EQ(le("ZOK", "03", "PRD_FLER"), "0");
 }
 
 TEST_F(ConsistenciaTeste, NacionalidadeEmBrancoEAvisoDeQuantidade) {
@@ -290,11 +325,14 @@ TEST_F(ConsistenciaTeste, LinhaRepetidaPorDuasRegrasEhConferidaUmaVez) {
 
 TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   semeiaKit();
+  procedimento("030101018", "201401", {{"PA_DOC", "0"}});
   insere(linhaZOK("01"));
   insere(com(linhaZOK("02"), {{"PRD_CMP", "201312"}}));
   insere(com(linhaZOK("03"), {{"PRD_CMP", "201312"}, {"PRD_PA", pa("030101019")}}));
   insere(com(linhaZOK("04"), {{"PRD_CMP", "201311"}}));
   insere(com(linhaZOK("05"), {{"PRD_QT_P", 0}}));
+  insere(com(linhaZOK("09"), {{"PRD_QT_P", 1}}));
+  insere(com(linhaZOK("10"), {{"PRD_CMP", "201401"}}));
   insere(com(linhaZOK("06"), {{"PRD_CBO", "111111"}}));
   insere(com(linhaZOK("07"), {{"PRD_PA", pa("030101007")}}));  // instrument of the other bulletin
   // The consolidated line is written even when none of its codes changes.
@@ -311,6 +349,8 @@ TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   EXPECT_EQ(le("ZOK", "03", flags), "0|0|0|0|0|0|0|0");  // may be six months late
   EXPECT_EQ(le("ZOK", "04", flags), "<nenhuma>");        // six months: deleted
   EXPECT_EQ(le("ZOK", "05", flags), "0|0|0|1|0|0|0|0");
+  EXPECT_EQ(le("ZOK", "09", flags), "0|0|0|0|0|0|0|0");
+  EXPECT_EQ(le("ZOK", "10", flags), "0|0|0|0|0|0|0|0");  // four months: in time
   EXPECT_EQ(le("ZOK", "06", flags), "0|4|0|0|0|0|0|0");
   EXPECT_EQ(le("ZOK", "07", flags), "8|0|0|0|0|0|0|0");
   EXPECT_EQ(le("ZOK", "08", flags), "0|0|0|0|0|0|0|0");
