@@ -357,6 +357,56 @@ TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   EXPECT_EQ(le("ZOK", "02", "PRD_IDADE"), "000");
 }
 
+// The checks that begin at a competence, each at its first month and the month before,
+// under a working competence that keeps both months in the window.
+TEST_F(ConsistenciaTeste, ChecagensQueComecamNumaCompetencia) {
+  semeiaKit();
+  for (const char *cmp : {"201101", "201102"}) procedimento("030101018", cmp, {{"PA_DOC", "0"}});
+  for (const char *cmp : {"201203", "201204", "201305", "201306"}) procedimento("030101007", cmp);
+  for (const char *cmp : {"201207", "201208"}) {
+    procedimento("030101014", cmp);
+    exec("INSERT INTO S_PAREGR (REG_CMP, REG_PA, REG_REGRA) VALUES (:c, '030101014', '0001')", {{"c", cmp}});
+  }
+  for (const char *cmp : {"201209", "201210"}) procedimento("030101016", cmp, {{"PA_TPCC", "5"}});
+  b.dm.commit();
+  // An individualized line of the competence, attended in it.
+  auto zki = [](const char *cmp, const Linha &mudancas) {
+    return com(com(linhaZKI("01"), {{"PRD_CMP", cmp}, {"PRD_DTATEN", QByteArray(cmp) + "10"}}), mudancas);
+  };
+  const struct {
+    const char *nome, *atual;
+    Linha linha;
+    const char *colunas, *esperado;
+  } casos[] = {
+      // The fifth month back is late from the working competence 201107 on.
+      {"quinto mes antes de 201107", "201106", com(linhaZOK("01"), {{"PRD_CMP", "201101"}}), "PRD_FLPA", "0"},
+      {"quinto mes em 201107", "201107", com(linhaZOK("01"), {{"PRD_CMP", "201102"}}), "PRD_FLPA", "2"},
+      // The character of attendance from 201204 on, the conditioned rule from 201208,
+      // the supplier's tax id from 201210, the patient's address from 201306.
+      {"carater antes de 201204", "201204", zki("201203", {{"PRD_CATEN", "99"}}), "PRD_FLCA", "0"},
+      {"carater em 201204", "201204", zki("201204", {{"PRD_CATEN", "99"}}), "PRD_FLCA", "1"},
+      {"regra antes de 201208", "201208", zki("201207", {{"PRD_PA", pa("030101014")}}), "PRD_FLER", "0"},
+      {"regra em 201208", "201208", zki("201208", {{"PRD_PA", pa("030101014")}}), "PRD_FLER", "B"},
+      {"cnpj antes de 201210", "201210", zki("201209", {{"PRD_PA", pa("030101016")}, {"PRD_CNPJ", "12345678000100"}}),
+       "PRD_FLER", "0"},
+      {"cnpj em 201210", "201210", zki("201210", {{"PRD_PA", pa("030101016")}, {"PRD_CNPJ", "12345678000100"}}),
+       "PRD_FLER", "J"},
+      {"cep antes de 201306", "201306", zki("201305", {{"PRD_CEP_PCNTE", "99999999"}}), "PRD_FLER", "0"},
+      {"cep em 201306", "201306", zki("201306", {{"PRD_CEP_PCNTE", "99999999"}}), "PRD_FLER", "M"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    exec("DELETE FROM S_PRD");
+    insere(c.linha);
+    b.dm.commit();
+    AndamentoSilencioso a;
+    Consistencia consistencia(b.dm, c.atual, kKit);
+    ASSERT_EQ(consistencia.ExecutaTela(a), Consistencia::Resultado::Concluida);
+    const QByteArray org = c.linha.at("PRD_ORG").asText();
+    EXPECT_EQ(le(org.constData(), "01", c.colunas), c.esperado);
+  }
+}
+
 TEST_F(ConsistenciaTeste, UmaChaveEmDuasLinhasConsolidadasFicaComOsCodigosDaUltima) {
   // Two lines of one key (establishment, competence, sheet, sequence): a line's write
   // changes every row of its key, so both end with the codes of the walk's last line
