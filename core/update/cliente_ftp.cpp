@@ -18,14 +18,9 @@ constexpr long kEsperaRespostaS = 20;
 constexpr int kFatiaMs = 100;
 // A transfer that stops is given up after as long as any other wait for the server.
 constexpr long kTempoSemDadosS = kEsperaRespostaS;
+long tempoSemDadosS = kTempoSemDadosS;  // ClienteFtp::DefineTempoSemDados
 
-// Tests whose server holds a transfer set that wait here (seconds, above 0); unset, it
-// stays.
-long TempoSemDadosS() {
-  bool definida = false;
-  const int s = qEnvironmentVariableIntValue("ZOK_FTP_SEM_DADOS_S", &definida);
-  return definida && s > 0 ? s : kTempoSemDadosS;
-}
+long TempoSemDadosS() { return tempoSemDadosS; }
 
 // Far above any listing of the update server's folders (some thousand names).
 constexpr qsizetype kListagemMaxima = 4 * 1024 * 1024;
@@ -63,6 +58,10 @@ size_t EscreveArquivo(char *dados, size_t, size_t n, void *destino) {
 }
 
 }  // namespace
+
+void ClienteFtp::DefineTempoSemDados(std::chrono::seconds tempo) {
+  tempoSemDadosS = tempo.count() > 0 ? static_cast<long>(tempo.count()) : kTempoSemDadosS;
+}
 
 ClienteFtp::ClienteFtp() { IniciaCurl(); }
 

@@ -12,6 +12,7 @@
 // or the command.
 
 #include <QByteArray>
+#include <chrono>
 #include <QDeadlineTimer>
 #include <QList>
 #include <functional>
@@ -26,6 +27,12 @@ class ErroFtp : public std::runtime_error {
 
 class ClienteFtp {
  public:
+  // How long a transfer that stopped after its first bytes is awaited before the call
+  // fails with "O servidor de atualização parou de enviar dados": 20 s, as long as any
+  // other wait for the server. Tests shorten it for every client of the process (a
+  // screen's own too); a duration of 0 or less restores it.
+  static void DefineTempoSemDados(std::chrono::seconds tempo);
+
   ClienteFtp();
   ~ClienteFtp();
   ClienteFtp(const ClienteFtp &) = delete;

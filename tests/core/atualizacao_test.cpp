@@ -2,10 +2,13 @@
 // list, the published digest, the hand-over file, and TDownload and the check against
 // a real FTP server on 127.0.0.1.
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "core/base/configuracao.h"
@@ -310,6 +313,32 @@ TEST_F(DownloadTest, DownloadsWholeFilesOnly) {
   EXPECT_FALSE(d.BaixaArquivo(pasta.path(), "BDRUX201401C.exe", "RUXYUQ/RUX"));
   EXPECT_FALSE(existe("BDRUX201401C.exe"));
   EXPECT_FALSE(existe("BDRUX201401C.exe.part"));
+}
+
+// A transfer that stops after its first bytes ends on the client's own wait for more
+// data, shortened here for every client: the transfer library's low-speed check, under
+// the same bound, finds a stall that follows a burst only some seconds late, and ends the
+// call with an error of its own.
+TEST_F(DownloadTest, StalledTransferEndsOnTheClientsOwnWait) {
+  const QString caminho = QStringLiteral("RUXYUQ/ZOK/ZOK0291.exe");
+  servidor.poe(caminho, QByteArray(3 * 1024 * 1024, 's'));
+  servidor.segura(caminho, 2 * 1024 * 1024);
+  ClienteFtp::DefineTempoSemDados(std::chrono::seconds(1));
+  struct Restaura {
+    ~Restaura() { ClienteFtp::DefineTempoSemDados({}); }
+  } restaura;
+  TDownload d(ftp);
+  ASSERT_TRUE(ftp.Conectado());
+  QBuffer destino;
+  ASSERT_TRUE(destino.open(QIODevice::WriteOnly));
+  try {
+    ftp.Baixa(caminho.toUtf8(), destino);
+    ADD_FAILURE() << "a stalled transfer returned";
+  } catch (const ErroFtp &e) {
+    EXPECT_EQ(std::string(e.what()), "O servidor de atualização parou de enviar dados");
+  }
+  EXPECT_TRUE(servidor.segurando(caminho));
+  EXPECT_EQ(destino.size(), 2 * 1024 * 1024);
 }
 
 TEST_F(DownloadTest, SetupMustMatchItsPublishedDigest) {

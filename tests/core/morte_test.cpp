@@ -83,24 +83,38 @@ int passaAdiante(const char *chamada, ChamadaDeDoisNomes original, const char *d
   return r;
 }
 
+// What a run of the service reported, as one text without blanks: a line the service
+// handed over in two pieces (it does so now and then on a busy machine) reads as the
+// whole line did.
+QString semBrancos(const QString &texto) {
+  QString t;
+  for (const QChar c : texto)
+    if (!c.isSpace()) t += c;
+  return t;
+}
+
 // The child's side: the program folder and database the parent prepared, and an output
-// handler that prints each service line's number ("linha <n>") and stops the child at
-// its n-th line (0: never).
+// handler that prints each service line ("linha <n> <text>") and stops the child at its
+// n-th line (ZOK_PARA_NA_LINHA, 0: never) or at the line that ends the report with the
+// text of ZOK_PARA_NO_RELATO.
 struct Filho {
   Filho() {
     DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
     dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
     parada = ParametroFilho("ZOK_PARA_NA_LINHA").toInt();
+    fimDoRelato = semBrancos(ParametroFilho("ZOK_PARA_NO_RELATO"));
   }
   SaidaServico saida() {
-    return [this](const QString &) {
-      if (++n == parada) AvisaEAguarda("parado");
-      std::printf("linha %d\n", n);
+    return [this](const QString &linha) {
+      relato += semBrancos(linha);
+      if (++n == parada || (!fimDoRelato.isEmpty() && relato.endsWith(fimDoRelato))) AvisaEAguarda("parado");
+      std::printf("linha %d %s\n", n, linha.toUtf8().constData());
       std::fflush(stdout);
     };
   }
   TRUX_Data_Module dm;
   int parada = 0;
+  QString fimDoRelato, relato;
   int n = 0;
 };
 
@@ -165,29 +179,43 @@ struct Cena {
 };
 
 // A moment to kill a run at, where the child stops and waits: its n-th service line
-// (ZOK_PARA_NA_LINHA), or one of its steps on files (ZOK_PARA_NO_PASSO, see passo).
+// (ZOK_PARA_NA_LINHA), the end of a service line (ZOK_PARA_NO_RELATO), or one of its
+// steps on files (ZOK_PARA_NO_PASSO, see passo).
 struct Ponto {
   const char *variavel;
   QString valor;
 };
 
-// A whole run of `papel`, run to its end: the number of its service lines.
-int linhasDoServico(const char *papel, const std::map<QString, QString> &parametros) {
+// A whole run of `papel`, run to its end: the service lines it reported, each whole (a
+// line handed over in pieces joined again: every line of the service begins "gbak:").
+QStringList linhasDoServico(const char *papel, const std::map<QString, QString> &parametros) {
   ProcessoFilho filho(papel, parametros);
   EXPECT_EQ(filho.terminou(), 0) << filho.saida().constData();
-  int n = 0;
-  for (const QByteArray &l : filho.saida().split('\n'))
-    if (l.startsWith("linha ")) ++n;
-  EXPECT_GT(n, 0) << filho.saida().constData();
-  return n;
+  QStringList linhas;
+  for (const QByteArray &l : filho.saida().split('\n')) {
+    if (!l.startsWith("linha ")) continue;
+    const QString texto = QString::fromUtf8(l.mid(l.indexOf(' ', 6) + 1));
+    if (linhas.isEmpty() || texto.startsWith(QLatin1String("gbak:")))
+      linhas << texto;
+    else
+      linhas.last() += texto;
+  }
+  EXPECT_FALSE(linhas.isEmpty()) << filho.saida().constData();
+  return linhas;
 }
 
-// Moments spread over the service lines of a run of `n` of them, the last line included
-// (the service's work then ends while the child holds).
-std::vector<Ponto> aoLongoDoServico(int n) {
+// Moments spread over the service lines a run reported, its last line included (the
+// service's work then ends while the child holds). Each is a line met once in the run
+// and naming no file (a scratch file's name changes from run to run), so that another
+// run stops where it reports the same, however many pieces its lines come in.
+std::vector<Ponto> aoLongoDoServico(const QStringList &linhas) {
   std::vector<Ponto> pontos;
-  for (const int k : {std::max(1, n / 10), std::max(1, n / 2), std::max(1, n * 9 / 10), n})
-    pontos.push_back({"ZOK_PARA_NA_LINHA", QString::number(k)});
+  const qsizetype n = linhas.size();
+  for (qsizetype k : {n / 10, n / 2, n * 9 / 10, n - 1}) {
+    while (k < n && (linhas.count(linhas[k]) > 1 || linhas[k].contains(QLatin1Char('/')))) ++k;
+    EXPECT_LT(k, n) << "no line met once from line " << k;
+    if (k < n) pontos.push_back({"ZOK_PARA_NO_RELATO", linhas[k]});
+  }
   return pontos;
 }
 
@@ -251,14 +279,14 @@ TEST(Morte, RestoreKilledAtAnyMomentLeavesAWholeDatabase) {
   Cena c;
   // Run to its end, the restore brings back the backup's rows; its service lines space
   // the kills.
-  const int n = linhasDoServico("restore", c.parametros(0, c.backup));
+  const QStringList relato = linhasDoServico("restore", c.parametros(0, c.backup));
   c.confereBanco({"A"}, "run to its end");
   ASSERT_TRUE(c.b.dm.ConectaBanco());
   insereLinha(c.b.dm, "B");
   EXPECT_TRUE(c.b.dm.DesconectaBanco());
   // While the service writes the scratch database, and around the rename that puts it
   // in the database's place: before it the database is the old one, after it the new.
-  std::vector<Ponto> pontos = aoLongoDoServico(n);
+  std::vector<Ponto> pontos = aoLongoDoServico(relato);
   const std::vector<Ponto> troca = emVoltaDe("rename", QFile::decodeName(c.b.dm.databaseName()));
   pontos.insert(pontos.end(), troca.begin(), troca.end());
   mataNosPontos("restore", c.parametros(0, c.backup), pontos, [&c](const Ponto &p, const char *quando) {
@@ -290,14 +318,14 @@ TEST(Morte, MaintenanceKilledLeavesAWholeDatabaseAndCanRunAgain) {
   const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(c.b.dm.databaseName()).caminho, QDate(2026, 12, 15));
   // A whole run spaces the kills by its service lines (the backup's and the restore's);
   // its kept copy goes, so that the day starts over.
-  const int n = linhasDoServico("manutencao", c.parametros(0, {}));
+  const QStringList relato = linhasDoServico("manutencao", c.parametros(0, {}));
   c.confereBanco({"A", "B"}, "run to its end");
   ASSERT_TRUE(QFile::remove(arq.copia));
   // While the services write; around the rename that publishes the backup; around the
   // second name that keeps the old database as today's copy, and the rename that puts
   // the rebuilt one in its place. A kill after the kept copy was made leaves a finished
   // day: each kill starts the day over.
-  std::vector<Ponto> pontos = aoLongoDoServico(n);
+  std::vector<Ponto> pontos = aoLongoDoServico(relato);
   const std::pair<const char *, QString> passos[] = {{"rename", arq.backup}, {"link", arq.copia}, {"rename", banco}};
   for (const auto &[chamada, arquivo] : passos)
     for (const Ponto &p : emVoltaDe(chamada, arquivo)) pontos.push_back(p);

@@ -24,6 +24,11 @@ TEST(ValidaDatasTest, RealDaysAndTheirOrder) {
       {"201402", "800101", "", 3},
       {"201402", "1980O101", "", 3},
       {"201402", "19801301", "", 3},
+      {"201402", "19800001", "", 3},
+      {"201402", "19801231", "", 0},
+      {"201402", "19800430", "", 0},
+      {"201402", "19800431", "", 3},
+      {"201402", "00010101", "", 0},
       {"201402", "19800100", "", 3},
       {"201402", "00000101", "", 3},
       {"201402", " 19800101 ", "", 0},
@@ -52,6 +57,7 @@ TEST(ValidaCNSTest, DefinitiveAndProvisionalCards) {
       {"210000000090008", "F"},   {"800123456780001", "0"},  // provisional: weighted sum divisible by 11
       {"800123456780002", "F"},   {"987654321010001", "0"},
       {"700000000010000", "0"},   {"300000000010005", "F"},  // divisible, but a first digit never used
+      {"600000000000009", "F"},  // divisible and of the definitive form, but a first digit never used
       {"000000000000000", "F"},   {"500000000010005", "F"},
       {" 800123456780001 ", "0"}, {"", "F"},
       {"               ", "F"},   {"79", "F"},
@@ -76,7 +82,7 @@ class RegrasPaciente : public ::testing::Test {
   void SetUp() override {
     exec("INSERT INTO CADMUN (CODUF, CODMUNIC, NOME) VALUES ('35', '5030', 'SAO PAULO')");
     for (const auto &[tb, it] : std::vector<std::pair<const char *, const char *>>{
-             {"58", "0001"}, {"61", "081"}, {"31", "010"}, {"31", "020"}})
+             {"58", "0001"}, {"61", "081"}, {"61", "08100000"}, {"31", "010"}, {"31", "020"}})
       b.dm.exec("INSERT INTO S_CDN (CDN_TB, CDN_IT, CDN_DSCR) VALUES (:tb, :it, 'X')", {{"tb", tb}, {"it", it}});
     exec("INSERT INTO S_CEP (CO_CEP, CO_MUNICIPIO) VALUES ('01001000', '355030')");
     exec("INSERT INTO S_CEP (CO_CEP, CO_MUNICIPIO) VALUES ('01001001', NULL)");
@@ -89,8 +95,9 @@ class RegrasPaciente : public ::testing::Test {
           "'B002', 'S', '0', '201001', '201712'", "'C001', 'S', '0', NULL, NULL", "'C002', 'S', '0', '  ', '200101'",
           "'D001', 'N', '0', '200801', '200912'", "'D001', 'S', '0', '201001', '201712'"})
       exec("INSERT INTO S_CID (CD_COD, SUBCAT, RESTRSEXO, CMP_INI, CMP_FIM) VALUES (" + QByteArray(r) + ")");
-    for (const char *r : {"'030101007', 'A000', '201402'", "'030101007', 'N400', '201402'",
-                          "'030101007', 'A000', '201803'", "'030101007', 'A000', '200809'"})
+    for (const char *r :
+         {"'030101007', 'A000', '201402'", "'030101007', 'N400', '201402'", "'030101007', 'A000', '201803'",
+          "'030101007', 'A000', '200809'", "'030101007', 'A000', '200810'"})
       exec("INSERT INTO S_PACID (PACID_PA, PACID_CID, PACID_CMP) VALUES (" + QByteArray(r) + ")");
   }
   void exec(const QByteArray &sql) { b.dm.exec(sql); }
@@ -120,6 +127,7 @@ TEST_F(RegrasPaciente, AddressAndOriginCodes) {
       {"street type known", ValidaLogradouro(b.dm, "081"), "0"},
       {"street type unknown", ValidaLogradouro(b.dm, "999"), "L"},
       {"street type blank", ValidaLogradouro(b.dm, ""), "L"},
+      {"street type of 8 bytes", ValidaLogradouro(b.dm, "08100000"), "0"},
       {"street type too long", ValidaLogradouro(b.dm, "081000000"), "L"},
 
       {"postal code known", MunicipioDoCep(b.dm, "01001000"), "355030"},
@@ -168,6 +176,7 @@ TEST_F(RegrasPaciente, CidCodeValiditySexAndList) {
       {"category in its window", ValidaCid(b.dm, "D001", P2, "M", "200901"), "5"},
       {"no window: NULL", ValidaCid(b.dm, "C001", P2, "M", K), "0"},
       {"no window: blank start", ValidaCid(b.dm, "C002", P2, "M", K), "0"},
+      {"up to 201802 the code is looked up", ValidaCid(b.dm, "ZZZZ", P2, "M", "201802"), "1"},
       {"from 201803 the code is not looked up", ValidaCid(b.dm, "ZZZZ", P2, "M", "201803"), "0"},
       {"blank CID, no list", ValidaCid(b.dm, "", P2, "M", K), "0"},
       {"blank CID, procedure that needs one", ValidaCid(b.dm, " ", "020302003", "M", K), "6"},
@@ -179,6 +188,7 @@ TEST_F(RegrasPaciente, CidCodeValiditySexAndList) {
       {"out of window, in the list", ValidaCid(b.dm, "A000", P1, "M", "201803"), "0"},
       {"from 201803, not in the list", ValidaCid(b.dm, "ZZZZ", P1, "M", "201803"), "2"},
       {"list of 200809 is not checked", ValidaCid(b.dm, "B002", P1, "M", "200809"), "0"},
+      {"list of 200810 is checked", ValidaCid(b.dm, "B002", P1, "M", "200810"), "2"},
       {"sex refusal ends before the list", ValidaCid(b.dm, "N400", P1, "F", K), "3"},
   });
 }

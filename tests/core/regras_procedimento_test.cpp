@@ -197,7 +197,12 @@ TEST_F(RegrasProcedimento, SexCardAndOccupation) {
       {"CBO listed, trailing blank", ValidaCBO(b.dm, "225125 ", c10(P1), K), "0"},
       {"CBO no cap", ValidaCBO(b.dm, "223505", P1, "201403"), "0"},
   });
+  // Up to 200808 the procedure's list binds no occupation.
+  for (const char *cmp : {"200808", "200809"})
+    exec("INSERT INTO S_PACBO (PACBO_PA, PACBO_CBO, PACBO_CMP) VALUES ('030101007', '225125', '" + QByteArray(cmp) +
+         "')");
   EXPECT_TRUE(CboPermitido(b.dm, "223505", P1, "200808"));
+  EXPECT_FALSE(CboPermitido(b.dm, "223505", P1, "200809"));
   EXPECT_TRUE(CboPermitido(b.dm, "223505", P1, " "));
   EXPECT_FALSE(CboPermitido(b.dm, "223505", P1, K));
   EXPECT_TRUE(CboPermitido(b.dm, "225125", P1, K));
@@ -251,6 +256,8 @@ TEST_F(RegrasProcedimento, ProcedureReadsKeptPerCompetenceAnswerAsTheTablesDo) {
 }
 
 TEST_F(RegrasProcedimento, AgesAndQuantities) {
+  const QByteArray ateUm = "030101012";  // ages 0..1
+  pa(ateUm, K, "C", "A", 0, 1, 0, "S", "N", "S", "N");
   confere({
       {"age low limit", ValidaIdadeProcedimento(b.dm, 10, P2, K), "0"},
       {"age high limit", ValidaIdadeProcedimento(b.dm, 60, c10(P2), K), "0"},
@@ -258,6 +265,7 @@ TEST_F(RegrasProcedimento, AgesAndQuantities) {
       {"age above", ValidaIdadeProcedimento(b.dm, 61, P2, K), "6"},
       {"age negative", ValidaIdadeProcedimento(b.dm, -1, P2, K), "6"},
       {"age negative blank procedure", ValidaIdadeProcedimento(b.dm, -1, "", K), "6"},
+      {"age zero blank procedure", ValidaIdadeProcedimento(b.dm, 0, "", K), "0"},
       {"age blank procedure", ValidaIdadeProcedimento(b.dm, 5, "", K), "0"},
       {"age no limits", ValidaIdadeProcedimento(b.dm, 5, P4, K), "0"},
       {"age no row", ValidaIdadeProcedimento(b.dm, 5, DESCONHECIDO, K), "1"},
@@ -267,6 +275,11 @@ TEST_F(RegrasProcedimento, AgesAndQuantities) {
       {"typed age inside", ValidaIdade(b.dm, P1, 130, "ZOK", K, KIT), "0"},
       {"typed age not typed on consolidated", ValidaIdade(b.dm, P2, 61, "ZOK", K, KIT), "0"},
       {"typed age other origin", ValidaIdade(b.dm, c10(P2), 9, "ZKI", K, KIT), "2"},
+      {"typed age at minimum", ValidaIdade(b.dm, P2, 10, "ZKI", K, KIT), "0"},
+      {"typed age at maximum", ValidaIdade(b.dm, P2, 60, "ZKI", K, KIT), "0"},
+      {"typed age past maximum", ValidaIdade(b.dm, P2, 61, "ZKI", K, KIT), "2"},
+      {"typed age at a maximum of 1", ValidaIdade(b.dm, ateUm, 1, "ZKI", K, KIT), "0"},
+      {"typed age past a maximum of 1", ValidaIdade(b.dm, ateUm, 2, "ZKI", K, KIT), "2"},
       {"typed age minimum 999", ValidaIdade(b.dm, P4, 5, "ZKI", K, KIT), "0"},
       {"typed age NULL maximum", ValidaIdade(b.dm, P3, 500, "ZKI", K, KIT), "0"},
       {"typed age zero procedure", ValidaIdade(b.dm, "000000000", 500, "ZKI", K, KIT), "0"},
@@ -276,6 +289,7 @@ TEST_F(RegrasProcedimento, AgesAndQuantities) {
 
       {"quantity zero", ValidaQuantidade(b.dm, DESCONHECIDO, 0, K), "1"},
       {"quantity negative", ValidaQuantidade(b.dm, P1, -5, K), "1"},
+      {"quantity one", ValidaQuantidade(b.dm, P1, 1, K), "0"},
       {"quantity at maximum", ValidaQuantidade(b.dm, P1, 10, K), "0"},
       {"quantity above", ValidaQuantidade(b.dm, c10(P1), 11, K), "2"},
       {"quantity no maximum", ValidaQuantidade(b.dm, P2, 100000, K), "0"},
@@ -285,7 +299,10 @@ TEST_F(RegrasProcedimento, AgesAndQuantities) {
 }
 
 TEST_F(RegrasProcedimento, OccupationRequiredAndLateWindow) {
+  // Before 201008 an occupation is required whatever the procedure's row says.
+  for (const char *cmp : {"201007", "201008"}) pa(P2, cmp, "1", "F", 10, 60, 0, "N", "N", "N", "N");
   EXPECT_TRUE(ExigeCBO(b.dm, P2, "201007", KIT));
+  EXPECT_FALSE(ExigeCBO(b.dm, P2, "201008", KIT));
   EXPECT_FALSE(ExigeCBO(b.dm, P2, K, KIT));
   EXPECT_FALSE(ExigeCBO(b.dm, c10(P2), K, KIT));
   EXPECT_FALSE(ExigeCBO(b.dm, P2, "201403", KIT));  // one month after the kit: the kit's row
@@ -303,8 +320,12 @@ TEST_F(RegrasProcedimento, OccupationRequiredAndLateWindow) {
 }
 
 TEST_F(RegrasProcedimento, ServiceAndClassification) {
+  for (const char *cmp : {"201207", "201208"})
+    exec("INSERT INTO S_PASRV (PASRV_PA, PASRV_SRV, PASRV_CSF, PASRV_CMP) VALUES ('030101007', '135', '001', '" +
+         QByteArray(cmp) + "')");
   confere({
       {"before 201208", ValidaServico(b.dm, P1, "201207", "", KIT), "0"},
+      {"from 201208", ValidaServico(b.dm, P1, "201208", "", KIT), "H"},
       {"blank, services listed", ValidaServico(b.dm, c10(P1), K, " ", KIT), "H"},
       {"blank, none listed", ValidaServico(b.dm, P4, K, "", KIT), "0"},
       {"blank, only unknown services", ValidaServico(b.dm, P2, K, "", KIT), "H"},

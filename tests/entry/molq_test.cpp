@@ -234,7 +234,9 @@ TEST_F(MolqBanco, ProcedureOfTheLatestCompetenceGivesTheReportType) {
 
 TEST_F(MolqBanco, AFailedSaveLeavesNothingPending) {
   Autorizacao a = Exemplo();
+  a.linhas.assign(kLinhasMaximas, a.linhas.front());
   GravaAutorizacao(b.dm, "33", a, "201402", true);
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*), MAX(PAP_SEQ) FROM S_PAP"), QStringList{"99|99"});
   // One line too many for the two-digit sequence: the update and the deletion of the
   // stored lines are undone with it.
   a.campos["NOMEPAC_Edit"] = "NAO GRAVADO";
@@ -242,7 +244,7 @@ TEST_F(MolqBanco, AFailedSaveLeavesNothingPending) {
   EXPECT_ANY_THROW(GravaAutorizacao(b.dm, "33", a, "201402", false));
   b.dm.commit();
   EXPECT_EQ(b.consultaFora("SELECT MOL_NMPCN FROM S_MOL"), QStringList{texto::paraQString(texto::cp("JOSÉ DA SILVA"))});
-  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PAP"), QStringList{"2"});
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PAP"), QStringList{"99"});
 }
 
 TEST_F(MolqBanco, AnotherWorkstationsAuthorizationIsRefused) {

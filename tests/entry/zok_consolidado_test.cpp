@@ -93,6 +93,8 @@ TEST_F(ZokBanco, SaveWritesTheTwentyLinesAndLoadReadsThemBack) {
   guarda(b, "001", "03", "201401");  // another working month: loaded and overwritten
   guarda(b, "001", "05", "201401");  // blank on the screen: deleted
   guarda(b, "001", "1", "201401");   // no field of the screen names it: untouched
+  guarda(b, "001", "00", "201401");  // before the first line and ...
+  guarda(b, "001", "21", "201401");  // ... past the last: untouched
   guarda(b, "002", "01", "201401");  // another sheet: untouched
 
   const std::vector<LinhaGravada> antes = CarregaFolha(b.dm, CHAVE);
@@ -111,10 +113,12 @@ TEST_F(ZokBanco, SaveWritesTheTwentyLinesAndLoadReadsThemBack) {
   f[19] = linha("0301010072", "", "130", "12");
   GravaFolha(b.dm, CHAVE, f, MVM);
 
-  EXPECT_EQ(linhasDe(b), (QStringList{"01|0301010072|225125|000|3|201402|0|0|0|0|0|0|0|0|[]",
+  EXPECT_EQ(linhasDe(b), (QStringList{"00|0301010072|225125|030|4|201401|2|0|0|1|||||",
+                                      "01|0301010072|225125|000|3|201402|0|0|0|0|0|0|0|0|[]",
                                       "03|0301010072|223505|007|0|201402|0|5|0|1|0|0|0|0|[]",
                                       "1|0301010072|225125|030|4|201401|2|0|0|1|||||",
-                                      "20|0301010072||130|12|201402|0|0|0|0|0|0|0|0|[]"}));
+                                      "20|0301010072||130|12|201402|0|0|0|0|0|0|0|0|[]",
+                                      "21|0301010072|225125|030|4|201401|2|0|0|1|||||"}));
   EXPECT_EQ(linhasDe(b, "1234567", "002").size(), 1);
   const std::vector<LinhaGravada> depois = CarregaFolha(b.dm, CHAVE);
   ASSERT_EQ(depois.size(), 3u);

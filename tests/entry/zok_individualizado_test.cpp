@@ -188,6 +188,26 @@ TEST_F(ZkiBanco, SaveWritesTheGridAndLoadReadsItBack) {
   EXPECT_EQ(linhasDe(b, "PRD_CNSMED = '700000000000005'").size(), 1);
 }
 
+// A sheet holds 99 lines: one more stored under it (its number is no key) is reported,
+// not read; a line numbered 00 is none of the sheet's.
+TEST_F(ZkiBanco, ASheetReadsNinetyNineLinesAtMost) {
+  guarda(b, "898001160660761", "001", "00", "201402");
+  for (int i = 1; i <= kLinhasFolha; ++i)
+    guarda(b, "898001160660761", "001", ZerosEsquerda(i, 2).constData(), "201402");
+  FolhaCarregada f = CarregaFolha(b.dm, CHAVE);
+  EXPECT_EQ(f.lidas, kLinhasFolha);
+  EXPECT_FALSE(f.excedeu);
+  ASSERT_EQ(f.linhas.size(), static_cast<size_t>(kLinhasFolha));
+  EXPECT_EQ(f.linhas.front().first, 1);
+  EXPECT_EQ(f.linhas.back().first, kLinhasFolha);
+  b.dm.commit();
+  guarda(b, "898001160660761", "001", "50", "201402");
+  f = CarregaFolha(b.dm, CHAVE);
+  EXPECT_EQ(f.lidas, kLinhasFolha);
+  EXPECT_TRUE(f.excedeu);
+  b.dm.commit();
+}
+
 TEST_F(ZkiBanco, AFailedSaveLeavesNothingPending) {
   guarda(b, "898001160660761", "001", "02", "201402");
   Grade g;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "core/base/funcoes_padrao.h"
 #include "core/base/texto.h"
@@ -18,6 +19,7 @@ const QByteArray kAtual = "201405";
 const QByteArray kKit = "201405-01";
 const QByteArray kCns = "700000000000005";   // a valid provisional card
 const QByteArray kCns2 = "800000000000001";  // another one
+const QByteArray kCns3 = "700000000010000";  // and a third
 
 QByteArray pa(const char *p9) { return DigitoProcedimento(p9); }
 QByteArray digitoErrado(const char *p9) {
@@ -187,9 +189,25 @@ struct CasoZKI {
 
 TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
   semeiaKit();
+  // The months at the window's ends (four months back is in it, the month after the
+  // working one is not), a procedure of ages 18..60, and the shared procedure in the
+  // first month of its "Q" check and the month before.
+  procedimento("030101007", "201401");
+  procedimento("030101007", "201406");
+  procedimento("030101021", "201405", {{"PA_IDADEMN", 18}, {"PA_IDADEMX", 60}});
+  for (const char *cmp : {"201401", "201312"}) procedimento("030101012", cmp, {{"PA_DOC", "C"}});
+  b.dm.commit();
   const std::vector<CasoZKI> casos = {
       {"limpa", {}, "0|0|0|0|0|0|0|034"},
+      {"quatro meses antes", {{"PRD_CMP", "201401"}, {"PRD_DTATEN", "20140120"}}, "0|0|0|0|0|0|0|034"},
       {"cinco meses antes", {{"PRD_CMP", "201312"}, {"PRD_DTATEN", "20131210"}}, "2|0|0|0|0|0|0|034"},
+      // An attendance after the working month, or before October 2007, is an error of its own.
+      {"um mes depois", {{"PRD_CMP", "201406"}, {"PRD_DTATEN", "20140601"}}, "2|0|9|0|0|0|0|034"},
+      {"um mes depois, atendida no mes atual",
+       {{"PRD_CMP", "201406"}, {"PRD_DTATEN", "20140531"}},
+       "2|0|0|0|0|0|0|034"},
+      {"atendida no primeiro dia aceito", {{"PRD_DTATEN", "20071001"}}, "0|0|0|0|0|0|0|034"},
+      {"atendida na vespera", {{"PRD_DTATEN", "20070930"}}, "0|0|9|0|0|0|0|027"},
       {"sem procedimento na competencia", {{"PRD_CMP", "201404"}, {"PRD_DTATEN", "20140410"}}, "4|0|0|0|0|0|0|034"},
       {"digito errado", {{"PRD_PA", digitoErrado("030101007")}}, "4|0|0|0|0|0|0|034"},
       {"instrumento consolidado", {{"PRD_PA", pa("030101008")}}, "7|0|0|0|0|0|0|034"},
@@ -198,6 +216,10 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
       {"cbo fora da tabela", {{"PRD_CBO", "111111"}}, "5|4|0|0|0|0|0|034"},
       {"cbo nao permitido", {{"PRD_PA", pa("030101013")}}, "5|0|0|0|0|0|0|034"},
       {"idade minima", {{"PRD_PA", pa("030101011")}, {"PRD_DTNASC", "20100101"}}, "6|0|0|0|0|0|0|034"},
+      {"idade abaixo da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19961201"}}, "6|0|0|0|0|0|0|034"},
+      {"idade no inicio da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19951201"}}, "0|0|0|0|0|0|0|034"},
+      {"idade no fim da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19531201"}}, "0|0|0|0|0|0|0|034"},
+      {"idade acima da faixa", {{"PRD_PA", pa("030101021")}, {"PRD_DTNASC", "19521201"}}, "6|0|0|0|0|0|0|034"},
       {"cartao invalido", {{"PRD_CNSPAC", "700000000000006"}}, "0|0|F|0|0|0|0|034"},
       // Another error at step 19: municipality, CID, character and quantity stay "0",
       // and the age stored is the one of the dates.
@@ -215,6 +237,12 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
        {{"PRD_PA", pa("030101014")}, {"PRD_SERVICO", "114"}, {"PRD_CLASSIFICACAO", "007"}},
        "0|0|0|0|0|0|0|034"},
       {"dupla gestao", {{"PRD_PA", pa("030101012")}}, "0|0|Q|0|0|0|0|034"},
+      {"dupla gestao no primeiro mes",
+       {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201401"}, {"PRD_DTATEN", "20140120"}},
+       "0|0|Q|0|0|0|0|034"},
+      {"dupla gestao antes dele",
+       {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201312"}, {"PRD_DTATEN", "20131210"}},
+       "2|0|0|0|0|0|0|034"},
       {"servico",
        {{"PRD_PA", pa("030101015")}, {"PRD_SERVICO", "121"}, {"PRD_CLASSIFICACAO", "001"}},
        "0|0|H|0|0|0|0|034"},
@@ -236,19 +264,25 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
       {"carater", {{"PRD_CATEN", "99"}}, "0|0|0|0|0|1|0|034"},
       {"cartao do profissional", {{"PRD_CNSMED", "ABC"}}, "0|0|2|0|0|0|0|034"},
       {"quantidade zero", {{"PRD_QT_P", 0}}, "0|0|0|0|0|0|1|034"},
+      {"quantidade no maximo", {{"PRD_QT_P", 100}, {"PRD_CNSPAC", kCns3}}, "0|0|0|0|0|0|0|034"},
       {"quantidade acima", {{"PRD_QT_P", 101}, {"PRD_CNSPAC", kCns2}}, "0|0|0|0|0|0|2|034"},
       {"codigo E", {{"PRD_FLPA", "E"}}, "0|0|0|0|0|0|0|034"},
       {"idade 7", {{"PRD_IDADE", "7"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|007"},
+      {"idade 1", {{"PRD_IDADE", "1"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|001"},
       {"idade 0", {{"PRD_IDADE", "0"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|0"},
       {"idade ilegivel", {{"PRD_IDADE", "X1"}, {"PRD_FLCA", "9"}}, "0|0|0|0|0|0|0|0"},
       // An absurd birth year on a line skipped at step 19 still fits the column.
       {"nascimento absurdo", {{"PRD_DTNASC", "00010101"}, {"PRD_DTATEN", ""}}, "0|0|9|0|0|0|0|999"},
+      {"nascimento no futuro", {{"PRD_DTNASC", "21500101"}, {"PRD_DTATEN", ""}}, "6|0|9|0|0|0|0|-99"},
   };
   for (size_t i = 0; i < casos.size(); ++i) {
     const QByteArray seq = ZerosEsquerda(static_cast<qint64>(i + 1), 2);
     insere(com(linhaZKI(seq.constData()), casos[i].mudancas));
   }
-  insere(com(linhaZOK("01"), {{"PRD_PA", pa("030101012")}}));  // the consolidated side of "dupla gestao"
+  // The consolidated side of "dupla gestao", in each month.
+  insere(com(linhaZOK("01"), {{"PRD_PA", pa("030101012")}}));
+  insere(com(linhaZOK("02"), {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201401"}}));
+  insere(com(linhaZOK("03"), {{"PRD_PA", pa("030101012")}, {"PRD_CMP", "201312"}}));
   ASSERT_EQ(rodaTela(), Consistencia::Resultado::Concluida);
   ASSERT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8("Consistência Concluida!")})
       << b.mensagens.textos().first().toStdString();
@@ -259,8 +293,10 @@ TEST_F(ConsistenciaTeste, CadaRegraDaLinhaIndividualizada) {
   // The unchanged line was not written (its age flag keeps the stored "X"); a written one gets "0".
   EXPECT_EQ(le("ZKI", "01", "PRD_FLIDA"), "X");
   EXPECT_EQ(le("ZKI", "41", "PRD_FLIDA"), "0");
-  // The consolidated line of the shared procedure gets its own "Q".
+  // The consolidated line of the shared procedure gets its own "Q", from its first month.
   EXPECT_EQ(le("ZOK", "01", "PRD_FLER"), "Q");
+  EXPECT_EQ(le("ZOK", "02", "PRD_FLER"), "Q");
+  EXPECT_EQ(le("ZOK", "03", "PRD_FLER"), "0");
 }
 
 TEST_F(ConsistenciaTeste, NacionalidadeEmBrancoEAvisoDeQuantidade) {
@@ -289,11 +325,14 @@ TEST_F(ConsistenciaTeste, LinhaRepetidaPorDuasRegrasEhConferidaUmaVez) {
 
 TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   semeiaKit();
+  procedimento("030101018", "201401", {{"PA_DOC", "0"}});
   insere(linhaZOK("01"));
   insere(com(linhaZOK("02"), {{"PRD_CMP", "201312"}}));
   insere(com(linhaZOK("03"), {{"PRD_CMP", "201312"}, {"PRD_PA", pa("030101019")}}));
   insere(com(linhaZOK("04"), {{"PRD_CMP", "201311"}}));
   insere(com(linhaZOK("05"), {{"PRD_QT_P", 0}}));
+  insere(com(linhaZOK("09"), {{"PRD_QT_P", 1}}));
+  insere(com(linhaZOK("10"), {{"PRD_CMP", "201401"}}));
   insere(com(linhaZOK("06"), {{"PRD_CBO", "111111"}}));
   insere(com(linhaZOK("07"), {{"PRD_PA", pa("030101007")}}));  // instrument of the other bulletin
   // The consolidated line is written even when none of its codes changes.
@@ -310,10 +349,62 @@ TEST_F(ConsistenciaTeste, LinhasConsolidadas) {
   EXPECT_EQ(le("ZOK", "03", flags), "0|0|0|0|0|0|0|0");  // may be six months late
   EXPECT_EQ(le("ZOK", "04", flags), "<nenhuma>");        // six months: deleted
   EXPECT_EQ(le("ZOK", "05", flags), "0|0|0|1|0|0|0|0");
+  EXPECT_EQ(le("ZOK", "09", flags), "0|0|0|0|0|0|0|0");
+  EXPECT_EQ(le("ZOK", "10", flags), "0|0|0|0|0|0|0|0");  // four months: in time
   EXPECT_EQ(le("ZOK", "06", flags), "0|4|0|0|0|0|0|0");
   EXPECT_EQ(le("ZOK", "07", flags), "8|0|0|0|0|0|0|0");
   EXPECT_EQ(le("ZOK", "08", flags), "0|0|0|0|0|0|0|0");
   EXPECT_EQ(le("ZOK", "02", "PRD_IDADE"), "000");
+}
+
+// The checks that begin at a competence, each at its first month and the month before,
+// under a working competence that keeps both months in the window.
+TEST_F(ConsistenciaTeste, ChecagensQueComecamNumaCompetencia) {
+  semeiaKit();
+  for (const char *cmp : {"201101", "201102"}) procedimento("030101018", cmp, {{"PA_DOC", "0"}});
+  for (const char *cmp : {"201203", "201204", "201305", "201306"}) procedimento("030101007", cmp);
+  for (const char *cmp : {"201207", "201208"}) {
+    procedimento("030101014", cmp);
+    exec("INSERT INTO S_PAREGR (REG_CMP, REG_PA, REG_REGRA) VALUES (:c, '030101014', '0001')", {{"c", cmp}});
+  }
+  for (const char *cmp : {"201209", "201210"}) procedimento("030101016", cmp, {{"PA_TPCC", "5"}});
+  b.dm.commit();
+  // An individualized line of the competence, attended in it.
+  auto zki = [](const char *cmp, const Linha &mudancas) {
+    return com(com(linhaZKI("01"), {{"PRD_CMP", cmp}, {"PRD_DTATEN", QByteArray(cmp) + "10"}}), mudancas);
+  };
+  const struct {
+    const char *nome, *atual;
+    Linha linha;
+    const char *colunas, *esperado;
+  } casos[] = {
+      // The fifth month back is late from the working competence 201107 on.
+      {"quinto mes antes de 201107", "201106", com(linhaZOK("01"), {{"PRD_CMP", "201101"}}), "PRD_FLPA", "0"},
+      {"quinto mes em 201107", "201107", com(linhaZOK("01"), {{"PRD_CMP", "201102"}}), "PRD_FLPA", "2"},
+      // The character of attendance from 201204 on, the conditioned rule from 201208,
+      // the supplier's tax id from 201210, the patient's address from 201306.
+      {"carater antes de 201204", "201204", zki("201203", {{"PRD_CATEN", "99"}}), "PRD_FLCA", "0"},
+      {"carater em 201204", "201204", zki("201204", {{"PRD_CATEN", "99"}}), "PRD_FLCA", "1"},
+      {"regra antes de 201208", "201208", zki("201207", {{"PRD_PA", pa("030101014")}}), "PRD_FLER", "0"},
+      {"regra em 201208", "201208", zki("201208", {{"PRD_PA", pa("030101014")}}), "PRD_FLER", "B"},
+      {"cnpj antes de 201210", "201210", zki("201209", {{"PRD_PA", pa("030101016")}, {"PRD_CNPJ", "12345678000100"}}),
+       "PRD_FLER", "0"},
+      {"cnpj em 201210", "201210", zki("201210", {{"PRD_PA", pa("030101016")}, {"PRD_CNPJ", "12345678000100"}}),
+       "PRD_FLER", "J"},
+      {"cep antes de 201306", "201306", zki("201305", {{"PRD_CEP_PCNTE", "99999999"}}), "PRD_FLER", "0"},
+      {"cep em 201306", "201306", zki("201306", {{"PRD_CEP_PCNTE", "99999999"}}), "PRD_FLER", "M"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    exec("DELETE FROM S_PRD");
+    insere(c.linha);
+    b.dm.commit();
+    AndamentoSilencioso a;
+    Consistencia consistencia(b.dm, c.atual, kKit);
+    ASSERT_EQ(consistencia.ExecutaTela(a), Consistencia::Resultado::Concluida);
+    const QByteArray org = c.linha.at("PRD_ORG").asText();
+    EXPECT_EQ(le(org.constData(), "01", c.colunas), c.esperado);
+  }
 }
 
 TEST_F(ConsistenciaTeste, UmaChaveEmDuasLinhasConsolidadasFicaComOsCodigosDaUltima) {
@@ -444,51 +535,88 @@ TEST_F(ConsistenciaTeste, SegundaRodadaNaoMudaNada) {
   EXPECT_EQ(tudo(), primeira);
 }
 
+// A stop undoes the run's writes not yet committed: seen after the commit that comes
+// next (the one made when the connection closes), on a connection of its own. The walk
+// writes its lines many per round trip, so the stop comes at the last individualized
+// line, when whole blocks of them have reached the database.
 TEST_F(ConsistenciaTeste, PararDesfazOQueNaoFoiGravado) {
   semeiaKit();
-  insere(com(linhaZKI("01"), {{"PRD_CATEN", "99"}}));
-  insere(com(linhaZKI("02"), {{"PRD_CATEN", "99"}}));
+  constexpr int kLinhas = 250;
+  for (int i = 0; i < kLinhas; ++i) {
+    const QByteArray seq = QByteArray::number(i % 100).rightJustified(2, '0');
+    insere(com(linhaZKI(seq.constData()),
+               {{"PRD_FLH", QByteArray::number(i / 100 + 1).rightJustified(3, '0')}, {"PRD_CATEN", "99"}}));
+  }
   insere(com(linhaZOK("01"), {{"PRD_CMP", "201311"}}));  // deleted, committed with the first normalisation
-  // Stopped at the walk's second line: the long statements before the walk ask the stop
-  // test too, as often as they last, and are not counted.
-  struct ParaNaSegunda : AndamentoConsistencia {
+  // One patient's lines of one procedure, under its maximum: the run marks no excess
+  // (a marking commits what is pending).
+  exec("UPDATE S_PA SET PA_QTDMAX = :q WHERE PA_ID = '030101007'", {{"q", kLinhas}});
+  b.dm.commit();
+  // The long statements before the walk ask the stop test too, as often as they last,
+  // and are not counted.
+  struct ParaNaUltima : AndamentoConsistencia {
     int posicao = -1;
     void defineMaximo(int) override {}
     void definePosicao(int p) override { posicao = p; }
-    bool processaEventos() override { return posicao >= 2; }
-  } a;
-  EXPECT_EQ(rodaTela(a), Consistencia::Resultado::Cancelada);
-  EXPECT_TRUE(b.mensagens.textos().isEmpty());
-  EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
-            (QStringList{"0", "0"}));
-  EXPECT_EQ(le("ZOK", "01", "PRD_FLPA"), "<nenhuma>");
-
+    bool processaEventos() override { return posicao >= kLinhas; }
+  };
+  // The individualized lines the run flagged, as committed.
+  auto sinalizadas = [this] {
+    return b.consultaFora("SELECT COUNT(*) FROM S_PRD WHERE PRD_ORG = 'ZKI' AND PRD_FLCA = '1'")
+        .join(QLatin1Char('|'))
+        .toStdString();
+  };
+  {
+    ParaNaUltima a;
+    EXPECT_EQ(rodaTela(a), Consistencia::Resultado::Cancelada);
+    EXPECT_EQ(a.posicao, kLinhas);
+    EXPECT_TRUE(b.mensagens.textos().isEmpty());
+    b.dm.commit();
+    EXPECT_EQ(sinalizadas(), "0");
+    EXPECT_EQ(le("ZOK", "01", "PRD_FLPA"), "<nenhuma>");
+  }
+  {
+    // Work another screen left for the next commit survives the stop of the export's
+    // pass; the pass's own writes do not.
+    ParaNaUltima a;
+    Consistencia c(b.dm, kAtual, kKit);
+    exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
+    EXPECT_THROW(c.ExecutaExportacao(a), Cancelado);
+    EXPECT_EQ(a.posicao, kLinhas);
+    EXPECT_TRUE(b.dm.inTransaction());
+    b.dm.commit();
+    EXPECT_EQ(b.consultaFora("SELECT CTR_NOME FROM S_CTR"), QStringList{"pendente"});
+    EXPECT_EQ(sinalizadas(), "0");
+  }
+  b.mensagens.limpa();
   AndamentoSilencioso silencioso;
-  struct Sempre : AndamentoSilencioso {
-    bool processaEventos() override { return true; }
-  } sempre;
-  Consistencia c(b.dm, kAtual, kKit);
-  // Work another screen left for the next commit survives the stop of the export's pass.
-  exec("UPDATE S_CTR SET CTR_NOME = 'pendente'");
-  EXPECT_THROW(c.ExecutaExportacao(sempre), Cancelado);
-  EXPECT_TRUE(b.dm.inTransaction());
-  EXPECT_EQ(b.consulta("SELECT CTR_NOME FROM S_CTR").asText(), QByteArray("pendente"));
-  b.dm.rollback();
   EXPECT_EQ(rodaTela(silencioso), Consistencia::Resultado::Concluida);
-  EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
-            (QStringList{"1", "1"}));
+  EXPECT_EQ(sinalizadas(), std::to_string(kLinhas));
 }
 
 TEST_F(ConsistenciaTeste, FalhasDeGravacao) {
   semeiaKit();
   insere(com(linhaZKI("01"), {{"PRD_CATEN", "99"}}));
   insere(com(linhaZKI("02"), {{"PRD_CATEN", "99"}}));
+  // The consolidated lines are written in the walk's order: "00" (its procedure code
+  // wrong) before "01", whose write fails.
+  insere(com(linhaZOK("00"), {{"PRD_PA", digitoErrado("030101018")}}));
   insere(linhaZOK("01"));
   b.executaFora("CREATE EXCEPTION E_TESTE 'recusada pelo teste'");
   b.executaFora(
       "CREATE TRIGGER T_TESTE FOR S_PRD BEFORE UPDATE AS BEGIN"
       " IF (NEW.PRD_SEQ = '01' AND NEW.PRD_FLCA = '1') THEN EXCEPTION E_TESTE;"
       " IF (NEW.PRD_ORG = 'ZOK' AND NEW.PRD_FLPA = '0') THEN EXCEPTION E_TESTE; END");
+  // What the shared transaction holds of line "00" while each box is shown.
+  QStringList vistos;
+  const Mensageiro gravador = DefineMensageiro([&](const PedidoMensagem &p) {
+    vistos << b.consulta("SELECT PRD_FLPA FROM S_PRD WHERE PRD_ORG = 'ZOK' AND PRD_SEQ = '00'").asText();
+    return gravador(p);
+  });
+  struct Restaura {
+    const Mensageiro &m;
+    ~Restaura() { DefineMensageiro(m); }
+  } restaura{gravador};
   Consistencia c(b.dm, kAtual, kKit);
   AndamentoSilencioso a;
   EXPECT_EQ(c.ExecutaTela(a), Consistencia::Resultado::Erro);
@@ -500,12 +628,15 @@ TEST_F(ConsistenciaTeste, FalhasDeGravacao) {
                                         "ZKI: UID:1234567\rCMP:201405\rFLH:001\rSEQ:01\r")))
       << t[0].toStdString();
   EXPECT_TRUE(t[0].contains("recusada pelo teste"));
-  // ... a consolidated line's failure ends the run.
+  // ... a consolidated line's failure ends the run: its walk's writes are undone before
+  // the box shows, and nothing of them is left for a later commit.
   EXPECT_TRUE(t[1].startsWith(QString::fromUtf8("Erro na Consistência: "))) << t[1].toStdString();
   EXPECT_EQ(b.mensagens.pedidos()[1].tipo, TipoMensagem::Personalizada);
+  EXPECT_EQ(vistos.join(QLatin1Char('|')).toStdString(), "9|9");
   b.dm.commit();
   EXPECT_EQ(b.consultaFora("SELECT PRD_FLCA FROM S_PRD WHERE PRD_ORG = 'ZKI' ORDER BY PRD_SEQ"),
             (QStringList{"0", "1"}));
+  EXPECT_EQ(le("ZOK", "00", "PRD_FLPA"), "9");
 }
 
 }  // namespace

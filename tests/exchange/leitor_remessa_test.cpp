@@ -125,6 +125,11 @@ TEST(LeitorRemessa, JanelaDeCompetencias) {
   EXPECT_EQ(lida.situacao, Situacao::ForaDaJanela);
   antigo.le(remessa::RegistroLinha(Individualizada("201102"), remessa::Layout::Antigo, false), lida);
   EXPECT_EQ(lida.situacao, Situacao::Aceita);
+  // From a file of 201107 on, it does.
+  const LeitorRemessa de201107(Aceito("201107", false), "201107",
+                               [](const QByteArray &, const QByteArray &) { return true; });
+  de201107.le(remessa::RegistroLinha(Individualizada("201102"), remessa::Layout::Antigo, false), lida);
+  EXPECT_EQ(lida.situacao, Situacao::Aceita);
 }
 
 // Every layout the export writes is read back field for field: trimmed, except the

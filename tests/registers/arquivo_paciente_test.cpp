@@ -216,7 +216,7 @@ TEST_F(ArquivoPaciente, AFailedExportLeavesTheEarlierFileAndAFailedImportKeepsTh
                                          LinhaPaciente(Completo("700000000000002", "X")) + "\r\n" +
                                          LinhaPaciente(Completo("700000000000003", "C")) + "\r\n");
   EXPECT_THROW(ImportaPacientes(c.dm, c.pasta.arquivo("ExpPaciente.txt")), fb::Error);
-  c.dm.rollback();
+  c.dm.commit();  // as the connection's close does
   EXPECT_EQ(c.consultaFora("SELECT TRIM(NOME) FROM CADCNS"), QStringList{"A"});
 }
 

@@ -144,17 +144,29 @@ TEST_F(ConvCbo, ConvertsEveryLineOfALargeMonth) {
   EXPECT_EQ(rel.count("ALTERACAO CONCLUIDA"), 250);
 }
 
+// The stop comes in the walk of the individualized sheets, after the consolidated lines'
+// updates reached the database: undone, nothing of them is left for the next commit.
 TEST_F(ConvCbo, AStopRequestUndoesTheRunAndLeavesNoReport) {
-  for (int i = 0; i < 40; ++i) linha("ZOK", "201108", "001", ZerosEsquerda(1 + i, 2).constData(), "223101");
+  linha("ZOK", "201108", "001", "01", "223101");
+  linha("ZOK", "201108", "001", "02", "223101");
+  linha("ZKI", "201108", "001", "01", "223101", kCns);
   b.dm.commit();
-  // The run looks at its stop request once its first interval has passed.
+  const QStringList antes = linhas(true);
+  // The run asks for a stop once an interval has passed since it last asked: the test
+  // lets one pass before the run and after each answer.
   QThread::msleep(kIntervaloEventosMs + 20);
   int perguntas = 0;
-  EXPECT_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"), QDateTime::currentDateTime(),
-                                               [&] { return ++perguntas > 0; }),
+  const auto parar = [&] {
+    ++perguntas;
+    if (b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_FLCBO = '7'").asInteger() > 0) return true;
+    QThread::msleep(kIntervaloEventosMs + 20);
+    return false;
+  };
+  EXPECT_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"), QDateTime::currentDateTime(), parar),
                Cancelado);
-  EXPECT_EQ(perguntas, 1);
-  EXPECT_EQ(b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_CBO = '223101' AND PRD_FLCBO = '0'").asInteger(), 40);
+  EXPECT_EQ(perguntas, 3);  // the two consolidated lines, then the sheet
+  b.dm.commit();
+  EXPECT_EQ(linhas(true).join(QLatin1Char('/')).toStdString(), antes.join(QLatin1Char('/')).toStdString());
   EXPECT_FALSE(QFile::exists(b.pasta.arquivo("conv.txt")));
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
+#include <string>
 
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
@@ -169,6 +170,20 @@ TEST_F(Profissional, AStopRequestEndsTheImportAtTheNextLineKeepingTheLinesBefore
                Cancelado);
   EXPECT_EQ(perguntas, 2);
   EXPECT_EQ(cadmed(), QStringList{QString(kCns1) + "|JOSE"});
+}
+
+// A line the database refuses ends the import: the lines before it stay, and of its own
+// writes (its pair went in before its name was refused) nothing is left for the next
+// commit.
+TEST_F(Profissional, AFailedLineEndsTheImportKeepingTheLinesBefore) {
+  b.executaFora("ALTER TABLE CADMED ADD CONSTRAINT SEM_X CHECK (CADMED_NOME <> 'X')");
+  b.pasta.escreve("imp.txt", profissional::RegistroProfissional(kCns1, "JOSE", "225125", "1234560") + "\r\n" +
+                                 profissional::RegistroProfissional(kCns2, "X", "225125", "1234560") + "\r\n" +
+                                 profissional::RegistroProfissional(kCns3, "ANA", "225125", "1234560") + "\r\n");
+  EXPECT_THROW(profissional::ImportaProfissionais(b.dm, b.pasta.arquivo("imp.txt")), fb::Error);
+  b.dm.commit();
+  EXPECT_EQ(cadmed().join(QLatin1Char('/')).toStdString(), std::string(kCns1) + "|JOSE");
+  EXPECT_EQ(pares().join(QLatin1Char('/')).toStdString(), std::string(kCns1) + "|225125|1234560");
 }
 
 TEST_F(Profissional, ExportThenImportRebuildsTheRegister) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "core/ui/frm_atualizar_software.h"
 #include "core/ui/frm_configurar_donwload.h"
 #include "core/ui/verifica_nova_versao.h"
+#include "core/update/cliente_ftp.h"
 #include "core/update/download.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/servidor_ftp.h"
@@ -303,8 +305,8 @@ TEST_F(AtualizacaoUiTest, StalledTransferIsGivenUpOrEndedBySair) {
   servidor.poeSetup("ZOK0291.exe", QByteArray(3 * 1024 * 1024, 's'));
   servidor.segura(setup, 2 * 1024 * 1024);
   struct Espera {
-    explicit Espera(int s) { qputenv("ZOK_FTP_SEM_DADOS_S", QByteArray::number(s)); }
-    ~Espera() { qunsetenv("ZOK_FTP_SEM_DADOS_S"); }
+    explicit Espera(int s) { ClienteFtp::DefineTempoSemDados(std::chrono::seconds(s)); }
+    ~Espera() { ClienteFtp::DefineTempoSemDados({}); }
   };
   {
     SCOPED_TRACE("Sair");
