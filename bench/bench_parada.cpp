@@ -53,10 +53,12 @@ class Relogios {
  public:
   explicit Relogios(QByteArray alvo) : alvo_(std::move(alvo)) {
     ObservadorDeChamadasLongas().inicio = [this](const QByteArray &d) {
+      ultima_ = QString::fromUtf8("before " + d);
       if (d == alvo_) inicioAlvo_.start();
       if (d.startsWith("ROLLBACK")) inicioDesfaz_.start();
     };
     ObservadorDeChamadasLongas().fim = [this](const QByteArray &d, bool) {
+      ultima_ = QString::fromUtf8("after " + d);
       if (d == alvo_ && inicioAlvo_.isValid()) duracaoAlvoMs_ = inicioAlvo_.elapsed();
       if (d.startsWith("ROLLBACK") && inicioDesfaz_.isValid()) desfazMs_ = inicioDesfaz_.elapsed();
     };
@@ -66,8 +68,11 @@ class Relogios {
   bool noAlvoHa(qint64 ms) const { return inicioAlvo_.isValid() && inicioAlvo_.elapsed() >= ms; }
   qint64 duracaoAlvoMs() const { return duracaoAlvoMs_; }
   qint64 desfazMs() const { return desfazMs_; }
+  // Where the run is, by the long calls: "before <call>" or "after <call>".
+  const QString &ultima() const { return ultima_; }
 
  private:
+  QString ultima_;
   QByteArray alvo_;
   QElapsedTimer inicioAlvo_, inicioDesfaz_;
   qint64 duracaoAlvoMs_ = -1, desfazMs_ = 0;
@@ -77,13 +82,14 @@ class Relogios {
 // stop once `parar` says so (never when it is empty).
 struct Parada {
   std::function<bool()> parar;
+  std::function<QString()> onde;       // where the run is, for the longest gap
   MaiorIntervaloSemEventos intervalo;  // from the stop request on
   MaiorIntervaloSemEventos corrida;    // over the whole run, started with it
   QElapsedTimer pedido;                // since the stop request
   bool pede() {
     if (HoraDeVerEventos()) {
       QCoreApplication::processEvents();
-      corrida.passa();
+      corrida.passa(onde ? onde() : QString());
       if (pedido.isValid()) intervalo.passa();
     }
     if (!pedido.isValid() && parar && parar()) {
@@ -100,6 +106,7 @@ struct Medida {
   qint64 fechaMs = 0;
   qint64 maiorIntervaloMs = 0;
   qint64 maiorIntervaloCorridaMs = 0;  // alone: over the whole run and its closing
+  QString ondeIntervalo;               // where the run was when that gap ended
   qint64 alvoMs = 0;                   // alone: the target call's own length
   bool parou = false;
 };
@@ -119,6 +126,7 @@ Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Exec
   if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
   Relogios relogios(alvo);
   Parada parada;
+  parada.onde = [&relogios] { return relogios.ultima(); };
   if (aoMeioMs >= 0) parada.parar = [&] { return relogios.noAlvoHa(aoMeioMs); };
   Medida m;
   QElapsedTimer t;
@@ -142,6 +150,7 @@ Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Exec
   m.fechaMs = f.elapsed();
   if (parada.pedido.isValid()) m.maiorIntervaloMs = parada.intervalo.maiorMs();
   m.maiorIntervaloCorridaMs = parada.corrida.maiorMs();
+  m.ondeIntervalo = parada.corrida.onde();
   return m;
 }
 
@@ -156,9 +165,10 @@ void compara(const char *nome, const QString &modelo, const QByteArray &alvo, in
     so = r ? melhor(so, a) : a;
     parada = r ? pior(parada, p) : p;
   }
-  std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms; longest gap without events %lld ms\n",
+  std::printf("  run alone: %lld ms (%s %lld ms), closing %lld ms; longest gap without events %lld ms (%s)\n",
               static_cast<long long>(so.execucaoMs), alvo.constData(), static_cast<long long>(so.alvoMs),
-              static_cast<long long>(so.fechaMs), static_cast<long long>(so.maiorIntervaloCorridaMs));
+              static_cast<long long>(so.fechaMs), static_cast<long long>(so.maiorIntervaloCorridaMs),
+              so.ondeIntervalo.toUtf8().constData());
   std::printf(
       "  stopped halfway through it: request to the run's end %lld ms (of which the undo %lld ms), "
       "closing %lld ms\n",

@@ -302,29 +302,32 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
   q.close();
   q.setSql(sql);
   q.setParam("ORG", individualizada ? "ZKI" : "ZOK");
-  q.open();
   std::unordered_set<std::string> chaves;
-  L l;
-  for (; !q.eof(); q.next()) {
-    AtendeParada(tela);
-    bool nula = false;
-    QByteArray *campos[6];
-    size_t n = 0;
-    campos[n++] = &l.uid;
-    campos[n++] = &l.cmp;
-    if (individualizada) {
-      campos[n++] = &l.cnsmed;
-      campos[n++] = &l.cbo;
+  // The whole reading is one long call: finding the rows can take the engine long (the
+  // versions a large deletion left behind are cleared as it reads).
+  ChamadaLonga(dm.attachment(), TestaParadaDa(tela), "chaves de S_PRD", [&] {
+    q.open();
+    L l;
+    for (; !q.eof(); q.next()) {
+      bool nula = false;
+      QByteArray *campos[6];
+      size_t n = 0;
+      campos[n++] = &l.uid;
+      campos[n++] = &l.cmp;
+      if (individualizada) {
+        campos[n++] = &l.cnsmed;
+        campos[n++] = &l.cbo;
+      }
+      campos[n++] = &l.flh;
+      campos[n++] = &l.seq;
+      for (size_t i = 0; i < n; ++i) {
+        const fb::Value v = q.field(static_cast<int>(i));
+        nula = nula || v.isNull();
+        *campos[i] = texto::TrimRight(v.asText());
+      }
+      if (!nula) chaves.insert(Chave(l, individualizada));
     }
-    campos[n++] = &l.flh;
-    campos[n++] = &l.seq;
-    for (size_t i = 0; i < n; ++i) {
-      const fb::Value v = q.field(static_cast<int>(i));
-      nula = nula || v.isNull();
-      *campos[i] = texto::TrimRight(v.asText());
-    }
-    if (!nula) chaves.insert(Chave(l, individualizada));
-  }
+  });
   q.close();
   return chaves;
 }
