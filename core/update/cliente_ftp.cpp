@@ -19,13 +19,10 @@ constexpr int kFatiaMs = 100;
 // A transfer that stops is given up after as long as any other wait for the server.
 constexpr long kTempoSemDadosS = kEsperaRespostaS;
 
-// Tests whose server holds a transfer set that wait here (seconds, above 0); unset, it
-// stays.
-long TempoSemDadosS() {
-  bool definida = false;
-  const int s = qEnvironmentVariableIntValue("ZOK_FTP_SEM_DADOS_S", &definida);
-  return definida && s > 0 ? s : kTempoSemDadosS;
-}
+// DefineTempoSemDadosFtp's wait; 0: kTempoSemDadosS.
+long tempoSemDadosDefinido = 0;
+
+long TempoSemDadosS() { return tempoSemDadosDefinido > 0 ? tempoSemDadosDefinido : kTempoSemDadosS; }
 
 // Far above any listing of the update server's folders (some thousand names).
 constexpr qsizetype kListagemMaxima = 4 * 1024 * 1024;
@@ -63,6 +60,8 @@ size_t EscreveArquivo(char *dados, size_t, size_t n, void *destino) {
 }
 
 }  // namespace
+
+void DefineTempoSemDadosFtp(int segundos) { tempoSemDadosDefinido = std::max(segundos, 0); }
 
 ClienteFtp::ClienteFtp() { IniciaCurl(); }
 

@@ -24,6 +24,11 @@ class ErroFtp : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How long a transfer that has stopped sending data is awaited (seconds): 20, as every
+// other wait for the server, unless the tests whose server holds a transfer set their
+// own; 0 restores the 20 s. Read when each call starts.
+void DefineTempoSemDadosFtp(int segundos);
+
 class ClienteFtp {
  public:
   ClienteFtp();
