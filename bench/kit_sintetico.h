@@ -19,6 +19,8 @@ inline constexpr const char *kVersaoKitSintetico = "202401A";
 
 // Writes the ten kit files into `pasta`; `escala` multiplies every row count (1.0 =
 // full size), save those of the files named in `escalaDoArquivo` ("S_PACBO"), which take
-// their own. Returns the number of records written.
+// their own. The procedures' rows are rounded up to whole procedures (one row in each of
+// the kit's eleven competences), and the code tables hold at least what the other files
+// refer to. Returns the number of records written.
 qint64 GeraKitSintetico(const QString &pasta, double escala = 1.0,
                         const std::map<QByteArray, double> &escalaDoArquivo = {});
