@@ -12,9 +12,10 @@
 
 namespace {
 
-// With ZOK_AVISA_JANELAS set, the program writes a line on its standard error each time
-// a modal window opens ("janela modal <class>"): a test of the whole program acts on a
-// window once it is open instead of guessing when it will be.
+#ifdef ZOK_TESTE_AVISA_JANELAS
+// The tests' build of the program writes a line on its standard error each time a modal
+// window opens ("janela modal <class>"): a test of the whole program acts on a window
+// once it is open instead of guessing when it will be.
 class AvisoDeJanelas : public QObject {
  protected:
   bool eventFilter(QObject *alvo, QEvent *evento) override {
@@ -25,6 +26,7 @@ class AvisoDeJanelas : public QObject {
     return false;
   }
 };
+#endif
 
 // True when Qt has somewhere to show the windows: a display of X11 or Wayland, or a
 // platform named (QT_QPA_PLATFORM or "-platform"). Without one Qt would abort with
@@ -52,8 +54,10 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("ZOK Eletrônico"));
   InstalaTraducaoQt(app);
   InstalaMensagensUi();
+#ifdef ZOK_TESTE_AVISA_JANELAS
   AvisoDeJanelas aviso;
-  if (qEnvironmentVariableIsSet("ZOK_AVISA_JANELAS")) QApplication::instance()->installEventFilter(&aviso);
+  QApplication::instance()->installEventFilter(&aviso);
+#endif
   TRUX_Data_Module RUX_Data_Module;
   TF_GAMENU F_GAMENU(RUX_Data_Module);
   EncerraComSinais(&F_GAMENU);

@@ -98,11 +98,8 @@ Referencias importaKit(TRUX_Data_Module &dm) {
   r.zki = coluna(dm, "SELECT DISTINCT PA_ID || PA_DV FROM S_PA WHERE PA_DOC IN ('1', '2', '7') ORDER BY 1");
   r.zok = coluna(dm, "SELECT DISTINCT PA_ID || PA_DV FROM S_PA WHERE PA_DOC IN ('0', '4', '6') ORDER BY 1");
   r.cbos = coluna(dm, "SELECT CDN_IT FROM S_CDN WHERE CDN_TB = '50' ORDER BY 1");
-  // Items of the width of the line's columns (the synthetic kit's are longer, and such
-  // lines get their race or street-type flag).
-  r.racas = coluna(dm, "SELECT DISTINCT SUBSTRING(CDN_IT FROM 5 FOR 2) FROM S_CDN WHERE CDN_TB = '54' ORDER BY 1");
-  r.logradouros =
-      coluna(dm, "SELECT DISTINCT SUBSTRING(CDN_IT FROM 4 FOR 3) FROM S_CDN WHERE CDN_TB = '61' ORDER BY 1");
+  r.racas = coluna(dm, "SELECT CDN_IT FROM S_CDN WHERE CDN_TB = '54' ORDER BY 1");
+  r.logradouros = coluna(dm, "SELECT CDN_IT FROM S_CDN WHERE CDN_TB = '61' ORDER BY 1");
   r.cids = coluna(dm, "SELECT DISTINCT CD_COD FROM S_CID ORDER BY 1");
   r.ceps = coluna(dm, "SELECT FIRST 30000 CO_CEP FROM S_CEP ORDER BY 1");
   r.municipios = coluna(dm, "SELECT CODUF || CODMUNIC FROM CADMUN ORDER BY 1");

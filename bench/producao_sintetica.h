@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "bench/kit_sintetico.h"
+
 class TRUX_Data_Module;
 
 namespace bench {
 
-inline constexpr const char *kCompetenciaAtual = "202401";
-inline constexpr const char *kVersaoKit = "202401A";
+inline constexpr const char *kCompetenciaAtual = kCompetenciaKitSintetico;
+inline constexpr const char *kVersaoKit = kVersaoKitSintetico;
 
 struct TamanhoProducao {
   int individualizadas = 100000;

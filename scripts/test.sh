@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 preset=${1:-debug}
 ./scripts/install-deps.sh
 ./scripts/check-includes.sh
+./scripts/check-environment.sh
 ./scripts/check-format.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j"$(nproc)"

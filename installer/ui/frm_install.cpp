@@ -16,11 +16,11 @@ TFrmInstall::TFrmInstall(QWidget *parent) : QWidget(parent), ui(std::make_unique
     raise();
   };
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { atualizador.PedeFim(); });
-  // Tests that run the real program with no main program to wait for set the fixed
-  // waits for its end (milliseconds, each) here; unset, they stay.
-  bool definida = false;
-  const int espera = qEnvironmentVariableIntValue("ZOK_INSTALL_ESPERA_MS", &definida);
-  if (definida && espera >= 0) atualizador.esperas = {espera, espera, espera};
+#ifdef ZOK_TESTE_ESPERA_MS
+  // The tests' build of the program, run with no main program to wait for: each fixed
+  // wait for its end lasts this long (milliseconds).
+  atualizador.esperas = {ZOK_TESTE_ESPERA_MS, ZOK_TESTE_ESPERA_MS, ZOK_TESTE_ESPERA_MS};
+#endif
 }
 
 TFrmInstall::~TFrmInstall() = default;

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QString kPrograma = QStringLiteral(ZOK_PROGRAM_DIR);
+// The tests' build of the program, which names each modal window it opens.
+const QString kPrograma = QStringLiteral(ZOK_TEST_PROGRAM_DIR "/ZOKMAG_teste");
 
 }  // namespace
 
@@ -33,12 +34,11 @@ TEST(SinaisDeEncerramento, TermAndIntEndTheProgram) {
     ASSERT_TRUE(b.dm.DesconectaBanco());
     const PastaTeste &pasta = b.pasta;
     if (!caso.esquema) pasta.copiaModelo();
-    ASSERT_TRUE(QFile::copy(kPrograma + "/ZOKMAG", pasta.arquivo("ZOKMAG")));
+    ASSERT_TRUE(QFile::copy(kPrograma, pasta.arquivo("ZOKMAG")));
     QFile::setPermissions(pasta.arquivo("ZOKMAG"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ZOK_AVISA_JANELAS", "1");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(pasta.path());

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -405,11 +404,13 @@ TEST_F(AtualizacaoUiTest, CheckedSetupIsHandedOverAndInstallStarted) {
 }
 
 // The whole road: the check finds a newer setup, the screen downloads and checks it and
-// hands it over, the real Install (copied into the program folder) waits for the main
-// program, runs the setup, which installs a new main program, and starts that one.
+// hands it over, the updater program (copied into the program folder as Install) runs
+// the setup, which installs a new main program, and starts that one. It is the tests'
+// build of the updater, whose fixed waits for the end of the main program are none: no
+// main program runs here.
 TEST_F(AtualizacaoUiTest, NewerSetupIsFoundInstalledAndTheProgramStartedAgain) {
   const QString install = pasta.arquivo("Install");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(ZOK_PROGRAM_DIR "/Install"), install));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ZOK_TEST_PROGRAM_DIR "/Install_teste"), install));
   QFile::setPermissions(install, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   pasta.escreve("ZOKMAG", "#!/bin/sh\necho antigo >> \"$(dirname \"$0\")/zokmag.log\"\n");
   QFile::setPermissions(pasta.arquivo("ZOKMAG"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -424,13 +425,9 @@ TEST_F(AtualizacaoUiTest, NewerSetupIsFoundInstalledAndTheProgramStartedAgain) {
   qint64 pid = 0;
   verificacao.PreparaDownload = [&](TFrmAtualizarSoftware &f) {
     f.IniciaInstalador = [&](const QString &c) {
-      // No main program runs here: Install's fixed waits for its end are set to nothing.
       QProcess processo;
       processo.setProgram(c);
       processo.setWorkingDirectory(pasta.path());
-      QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-      ambiente.insert(QStringLiteral("ZOK_INSTALL_ESPERA_MS"), QStringLiteral("0"));
-      processo.setProcessEnvironment(ambiente);
       return processo.startDetached(&pid);
     };
     QTimer::singleShot(20, &f, [&f] { f.btnGravarClick(); });
