@@ -380,8 +380,9 @@ class Carga {
   }
 
   // Both passes share the gauge: each line read moves it half a step.
+  // Between those steps the events go through at least every kIntervaloEventosMs.
   void andamento(int lidas) {
-    if ((lidas & 255) != 0) return;
+    if ((lidas & 255) != 0) return AtendeParada(tela_);
     tela_.defineAndamento(lidas / 2);
     ParaSePedido(tela_);
   }
