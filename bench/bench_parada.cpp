@@ -47,14 +47,14 @@
 
 namespace {
 
-// Tells when a long call of a given description began, and when the run's undo began and
-// ended.
+// Tells when the long calls of a given description began (a statement cut into pieces makes
+// one call of that description per piece), and when the run's undo began and ended.
 class Relogios {
  public:
   explicit Relogios(QByteArray alvo) : alvo_(std::move(alvo)) {
     ObservadorDeChamadasLongas().inicio = [this](const QByteArray &d) {
       ultima_ = QString::fromUtf8("before " + d);
-      if (d == alvo_) inicioAlvo_.start();
+      if (d == alvo_ && !inicioAlvo_.isValid()) inicioAlvo_.start();
       if (d.startsWith("ROLLBACK")) inicioDesfaz_.start();
     };
     ObservadorDeChamadasLongas().fim = [this](const QByteArray &d, bool) {
@@ -64,7 +64,7 @@ class Relogios {
     };
   }
   ~Relogios() { ObservadorDeChamadasLongas() = {}; }
-  // Inside the target call for at least `ms`.
+  // At least `ms` since the first target call began.
   bool noAlvoHa(qint64 ms) const { return inicioAlvo_.isValid() && inicioAlvo_.elapsed() >= ms; }
   qint64 duracaoAlvoMs() const { return duracaoAlvoMs_; }
   qint64 desfazMs() const { return desfazMs_; }
@@ -107,7 +107,7 @@ struct Medida {
   qint64 maiorIntervaloMs = 0;
   qint64 maiorIntervaloCorridaMs = 0;  // alone: over the whole run and its closing
   QString ondeIntervalo;               // where the run was when that gap ended
-  qint64 alvoMs = 0;                   // alone: the target call's own length
+  qint64 alvoMs = 0;                   // alone: from the target's first call to the end of its last (one per piece)
   bool parou = false;
 };
 
@@ -115,8 +115,8 @@ struct Medida {
 Medida melhor(const Medida &a, const Medida &b) { return a.execucaoMs + a.fechaMs <= b.execucaoMs + b.fechaMs ? a : b; }
 Medida pior(const Medida &a, const Medida &b) { return a.execucaoMs + a.fechaMs >= b.execucaoMs + b.fechaMs ? a : b; }
 
-// One run on a fresh copy of `modelo`: alone (`aoMeioMs` < 0) or stopped once inside the
-// target call for `aoMeioMs`.
+// One run on a fresh copy of `modelo`: alone (`aoMeioMs` < 0) or stopped once `aoMeioMs`
+// after the target's first call began.
 template <class Executa>
 Medida roda(const QString &modelo, const QByteArray &alvo, qint64 aoMeioMs, Executa executa) {
   QTemporaryDir pasta;

@@ -13,6 +13,7 @@
 #include "core/rules/cbo_201107.h"
 #include "core/db/data_module.h"
 #include "core/db/inicio_execucao.h"
+#include "core/db/pedacos.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/mensagem.h"
 #include "core/rules/regras_paciente.h"
@@ -324,7 +325,9 @@ void Consistencia::commit() {
 void Consistencia::excluiAntigas() {
   limite4_ = SomaMeses(competenciaAtual_, -4);
   limite5_ = SomaMeses(competenciaAtual_, -5);
-  longa(kSqlExcluiAntigas, [this] { dm_.exec(kSqlExcluiAntigas, {{"vCMP_POSSIVEL", limite5_}}); });
+  // In pieces: a stop in it then leaves the run's undo to the whole transaction's rollback.
+  ExcluiEmPedacos(dm_, parar_, kSqlExcluiAntigas, "S_PRD", "PRD_CMP < :vCMP_POSSIVEL",
+                  {{"vCMP_POSSIVEL", "TYPE OF COLUMN S_PRD.PRD_CMP", limite5_}});
 }
 
 void Consistencia::normaliza() {

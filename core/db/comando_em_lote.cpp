@@ -22,30 +22,15 @@ QByteArray nomeNoBloco(int linha, size_t parametro) {
 ComandoEmLote::ComandoEmLote(TRUX_Data_Module &dm, QByteArray comando, std::vector<Parametro> parametros,
                              int maximoLinhas)
     : dm_(dm), comando_(std::move(comando)), parametros_(std::move(parametros)), usado_(parametros_.size(), false) {
-  std::vector<QByteArray> nomes;
-  std::vector<int> posicoes;
-  const QByteArray traduzido = fb::TraduzParametros(comando_, &nomes, &posicoes);
-  std::vector<size_t> indiceDoNome;
-  for (const QByteArray &n : nomes) {
+  fb::TextoCortado cortado = fb::CortaNosParametros(comando_);
+  trechos_ = std::move(cortado.trechos);
+  for (const QByteArray &n : cortado.nomes) {
     const auto it = std::find_if(parametros_.begin(), parametros_.end(),
                                  [&](const Parametro &p) { return texto::Maiuscula(p.nome) == texto::Maiuscula(n); });
     if (it == parametros_.end()) throw std::logic_error("Parâmetro sem tipo no comando em lote: " + n.toStdString());
-    indiceDoNome.push_back(static_cast<size_t>(it - parametros_.begin()));
-    usado_[indiceDoNome.back()] = true;
+    indices_.push_back(static_cast<size_t>(it - parametros_.begin()));
+    usado_[indices_.back()] = true;
   }
-  QByteArray trecho;
-  size_t p = 0;
-  for (const char c : traduzido) {
-    if (c != '?') {
-      trecho += c;
-      continue;
-    }
-    if (p >= posicoes.size()) throw std::logic_error("Comando em lote com \"?\" próprio");
-    trechos_.push_back(trecho);
-    trecho.clear();
-    indices_.push_back(indiceDoNome[static_cast<size_t>(posicoes[p++])]);
-  }
-  trechos_.push_back(trecho);
 
   // As many rows as the text limit allows.
   QByteArray cabecalho;

@@ -5,6 +5,7 @@
 #include <iberror.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -301,6 +302,25 @@ QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *name
     }
   }
   return out;
+}
+
+TextoCortado CortaNosParametros(const QByteArray &sql) {
+  std::vector<QByteArray> nomes;
+  std::vector<int> posicoes;
+  const QByteArray traduzido = TraduzParametros(sql, &nomes, &posicoes);
+  TextoCortado t;
+  QByteArray trecho;
+  for (const char c : traduzido) {
+    if (c != '?') {
+      trecho += c;
+      continue;
+    }
+    if (t.nomes.size() >= posicoes.size()) throw std::logic_error("Comando com \"?\" próprio: " + sql.toStdString());
+    t.trechos.push_back(std::exchange(trecho, {}));
+    t.nomes.push_back(nomes[static_cast<size_t>(posicoes[t.nomes.size()])]);
+  }
+  t.trechos.push_back(trecho);
+  return t;
 }
 
 // ---------------------------------------------------------------------------- Statement

@@ -255,4 +255,14 @@ class Service {
 // Translates ":name" parameters to "?"; exposed for tests.
 QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *names, std::vector<int> *positions);
 
+// `sql` cut at its ":name" parameters, for a text that writes them anew (an EXECUTE BLOCK
+// of its own): `trechos` holds the text before each parameter and, last, the text after
+// the last one; `nomes`, each parameter's name as written, in order. A "?" of the text's
+// own, even inside a literal, is a std::logic_error.
+struct TextoCortado {
+  std::vector<QByteArray> trechos;
+  std::vector<QByteArray> nomes;
+};
+TextoCortado CortaNosParametros(const QByteArray &sql);
+
 }  // namespace fb

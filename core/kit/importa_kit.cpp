@@ -10,6 +10,7 @@
 #include "core/db/comando_em_lote.h"
 #include "core/db/data_module.h"
 #include "core/db/inicio_execucao.h"
+#include "core/db/pedacos.h"
 #include "core/kit/dbf_arquivo.h"
 #include "core/base/funcoes_padrao.h"
 #include "core/base/hora_de_eventos.h"
@@ -221,7 +222,8 @@ void ImportaKit::executaPasso(const QString &pasta, const Passo &p) {
 
   // No statement of this connection may stay prepared on the table through its DDL.
   dm_.LiberaComandos();
-  executaLongo(QByteArray("Delete from ") + p.tabela);
+  // In pieces: a stop in it then leaves the group's undo to the whole transaction's rollback.
+  ExcluiEmPedacos(dm_, testaParada(), QByteArray("Delete from ") + p.tabela, p.tabela);
   const IndiceDaCarga *indice = IndiceDaCargaDe(p.tabela);
   if (indice && existeIndice(dm_, indice->indice)) executaLongo(QByteArray("DROP INDEX ") + indice->indice);
 

@@ -1,14 +1,16 @@
 // A stop request (SIGTERM, SIGINT: they close the open windows as the window's own
 // close does) ends a long run within the step it arrived in, not at the run's next
-// point of its own, also while one long engine statement runs, and undoes what the run
-// had not committed: the program runs in a child process, reports its progress and the
-// long engine calls it enters on its output, and is signalled at a point it reports and
-// holds until the signal has come: amid a table's records, or inside a statement that a
-// trigger of the test holds in the engine until the engine's cancel ends it.
+// point of its own, also while a table-wide deletion runs in the engine (within the
+// piece it came in), and undoes what the run had not committed: the program runs in a
+// child process, reports its progress and the long engine calls it enters on its output,
+// and is signalled at a point it reports and holds until the signal has come: amid a
+// table's records, or inside a statement that a trigger of the test holds in the engine
+// until the window's close lets it go.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,12 +29,14 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 #include "app/sinais_encerramento.h"
 #include "bench/kit_sintetico.h"
 #include "core/base/pasta_programa.h"
 #include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
+#include "core/db/pedacos.h"
 #include "core/ui/imp_rux.h"
 #include "core/session/sessao.h"
 #include "exchange/ui/f_consiste.h"
@@ -97,6 +101,26 @@ class Relator : public QObject {
   std::set<QString> avisadas_;
 };
 
+// Lets the statement held as `nome` go on once a window gets its close (the stop request a
+// signal makes), and prints "solto <nome>".
+class SoltaAoFechar : public QObject {
+ public:
+  SoltaAoFechar(ObservaRetencao &observa, QByteArray nome) : observa_(observa), nome_(std::move(nome)) {}
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Close && o->isWidgetType() && !solto_) {
+      solto_ = true;
+      observa_.solta(nome_);
+      linha("solto " + nome_);
+    }
+    return false;
+  }
+
+ private:
+  ObservaRetencao &observa_;
+  QByteArray nome_;
+  bool solto_ = false;
+};
+
 // Prints "chamada <description>" as a long engine call begins and "cancelada
 // <description>" or "concluida <description>" once it has ended.
 void RelataChamadasLongas() {
@@ -134,8 +158,10 @@ int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &, Mensagen
     QWidget janela;
     janela.show();
     EncerraComSinais(&janela);
-    // "retido <name>" once the statement held as ZOK_RETIDO has reached its hold.
+    // "retido <name>" once the statement held as ZOK_RETIDO has reached its hold, which the
+    // first close of a window then releases.
     std::optional<ObservaRetencao> observa;
+    std::optional<SoltaAoFechar> solta;
     QTimer retencao;
     const QByteArray retido = ParametroFilho("ZOK_RETIDO").toUtf8();
     if (!retido.isEmpty()) {
@@ -144,6 +170,8 @@ int TelaNoFilho(const std::function<void(TRUX_Data_Module &, QWidget &, Mensagen
         if (!observa->retido(retido)) return;
         retencao.stop();
         linha("retido " + retido);
+        solta.emplace(*observa, retido);
+        qApp->installEventFilter(&*solta);
       });
       retencao.start(20);
     }
@@ -231,19 +259,20 @@ QStringList Retrato(BancoTeste &banco, const QByteArray &tabela) {
   return linhas;
 }
 
-// Signals the child once it prints `marca`, then waits for its end, and for `cancelada`
-// on the way when it is given; prints the times from the signal. The child's output after
+// Signals the child once it prints `marca`, then waits for its end, and for `aCaminho` on
+// the way when it is given; prints the times from the signal. The child's output after
 // the signal.
-QByteArray SinalizaEm(ProcessoFilho &filho, const QByteArray &marca, int sinal, const QByteArray &cancelada = {}) {
+QByteArray SinalizaEm(ProcessoFilho &filho, const QByteArray &marca, int sinal, const QByteArray &aCaminho = {}) {
   EXPECT_TRUE(filho.espera(marca.constData(), kAteOPontoMs)) << "never reached: " << marca.constData() << "\n"
                                                              << filho.saida().constData();
   filho.sinaliza(sinal);
   QElapsedTimer relogio;
   relogio.start();
   const qsizetype sinalizado = filho.saida().size();
-  if (!cancelada.isEmpty()) {
-    EXPECT_TRUE(filho.espera(cancelada.constData(), kAteOFimMs)) << "not cancelled\n" << filho.saida().constData();
-    std::printf("[ medida ] %s: do sinal ao cancelamento %lld ms\n", marca.constData(),
+  if (!aCaminho.isEmpty()) {
+    EXPECT_TRUE(filho.espera(aCaminho.constData(), kAteOFimMs)) << "never came: " << aCaminho.constData() << "\n"
+                                                                << filho.saida().constData();
+    std::printf("[ medida ] %s: do sinal a \"%s\" %lld ms\n", marca.constData(), aCaminho.constData(),
                 static_cast<long long>(relogio.elapsed()));
   }
   EXPECT_TRUE(filho.espera("fim", kAteOFimMs)) << "no end after the signal\n" << filho.saida().constData();
@@ -251,6 +280,17 @@ QByteArray SinalizaEm(ProcessoFilho &filho, const QByteArray &marca, int sinal, 
   std::printf("[ medida ] %s: do sinal ao fim do programa %lld ms\n", marca.constData(),
               static_cast<long long>(relogio.elapsed()));
   return filho.saida().mid(sinalizado);
+}
+
+// A stop that came while the engine held the first piece of `descricao` (core/db/pedacos.h)
+// was taken once that piece had ended by itself, let go by the window's close: the
+// engine's cancel played no part, and no second piece began. `saida`: all the child
+// printed; `depois`: what it printed after the signal.
+void ParouAoFimDoPrimeiroPedaco(const QByteArray &saida, const QByteArray &depois, const QByteArray &descricao) {
+  EXPECT_TRUE(depois.contains("solto " + descricao + "\n")) << depois.constData();
+  EXPECT_TRUE(depois.contains("concluida " + descricao + "\n")) << depois.constData();
+  EXPECT_FALSE(saida.contains("cancelada " + descricao + "\n")) << saida.constData();
+  EXPECT_EQ(saida.count("chamada " + descricao + "\n"), 1) << saida.constData();
 }
 
 // The value of the last "lidos" line after `depois` in the child's output.
@@ -281,7 +321,8 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
   const Caso casos[] = {
       // Amid the table's records: a step that names no point of its own for messages.
       {SIGINT, "em Procedimento x CBO"},
-      // Inside the emptying of the table: one long engine statement.
+      // Inside the emptying of the table, which goes in pieces: held in the engine at
+      // its first row until the signal's close lets it go.
       {SIGTERM, "retido Delete from S_PACBO"},
   };
   for (const Caso &c : casos) {
@@ -290,6 +331,8 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
     banco.executaFora("UPDATE S_CTR SET CTR_MVM = '" + QByteArray(kCompetenciaKitSintetico) + "'");
     banco.executaFora("INSERT INTO S_PA (PA_CMP, PA_ID) VALUES ('199901', 'ANTIGO')");
     banco.executaFora("INSERT INTO S_PACBO (PACBO_PA, PACBO_CBO) VALUES ('ANTIGO', 'X')");
+    // More than a piece's rows: the stop must come before the second piece.
+    banco.insereLinhasFora("S_PACBO", "PACBO_PA, PACBO_CBO", "LPAD(I, 9, '0'), 'X'", kLinhasPorPedaco + 1000);
     const bool retida = QByteArray(c.marca).startsWith("retido ");
     if (retida) RetemComando(banco, kDelete, "S_PACBO", "DELETE");
     std::map<QByteArray, QStringList> antes;
@@ -301,7 +344,7 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
                                         {"ZOK_KIT", kit.path()},
                                         {"ZOK_SEGURA", retida ? "" : c.marca},
                                         {"ZOK_RETIDO", retida ? kDelete : ""}});
-    const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, retida ? "cancelada " + kDelete : "");
+    const QByteArray depois = SinalizaEm(filho, c.marca, c.sinal, retida ? "concluida " + kDelete : "");
     if (HasFailure()) return;
 
     // Nothing of the next step, no message, and no other long call than the table's
@@ -313,9 +356,7 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
           << depois.constData();
     }
     if (retida) {
-      // The statement itself was cancelled, not left to end.
-      EXPECT_TRUE(depois.contains("cancelada " + kDelete + "\n")) << depois.constData();
-      EXPECT_FALSE(depois.contains("concluida " + kDelete + "\n")) << depois.constData();
+      ParouAoFimDoPrimeiroPedaco(filho.saida(), depois, kDelete);
     } else {
       const int lidos = UltimoLido(filho.saida(), filho.saida().size() - depois.size());
       EXPECT_LT(lidos, kRegistrosPacbo) << "the table was read to its end";
@@ -325,7 +366,7 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
     // the groups after it never began.
     ASSERT_TRUE(banco.dm.ConectaBanco());
     if (retida) {
-      EXPECT_FALSE(RetencaoEsgotada(banco, kDelete)) << "the engine's cancel never came";
+      EXPECT_FALSE(RetencaoEsgotada(banco, kDelete)) << "the close never let the statement go";
     }
     EXPECT_EQ(banco.consulta("SELECT COUNT(*) FROM S_PA WHERE PA_ID = 'ANTIGO'").asInteger(), 0);
     EXPECT_GT(banco.consulta("SELECT COUNT(*) FROM S_PA").asInteger(), 100);
@@ -334,13 +375,18 @@ TEST(ParadaDuranteExecucao, KitImportStopsWithinTheTableTheSignalCameIn) {
 }
 
 // Before its walk the consistency run only sends table-wide statements and reads: the
-// first of them, the deletion of the old lines, is the one signalled.
+// first of them, the deletion of the old lines, is the one signalled, inside its first
+// piece.
 TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
   BancoAtualizado banco;
   const QByteArray exclui = "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL";
-  for (const char *linha : {"'201001', '001', '01'", "'201001', '001', '02'", "'202401', '001', '01'"})
-    banco.executaFora("INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA) VALUES ('1234567', " +
-                      QByteArray(linha) + ", 'ZOK', '0301010072')");
+  // Old lines for more than one piece, and one of the working competence.
+  banco.insereLinhasFora("S_PRD", "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
+                         "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'",
+                         kLinhasPorPedaco + 1000);
+  banco.executaFora(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA) VALUES ('1234567', '202401', '001', "
+      "'01', 'ZOK', '0301010072')");
   RetemComando(banco, exclui, "S_PRD", "DELETE");
   const QStringList antes = Retrato(banco, "S_PRD");
   ASSERT_TRUE(banco.dm.DesconectaBanco());
@@ -348,17 +394,16 @@ TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
   ProcessoFilho filho("consistencia", {{"ZOK_PASTA", banco.pasta.path()},
                                        {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
                                        {"ZOK_RETIDO", exclui}});
-  const QByteArray depois = SinalizaEm(filho, "retido " + exclui, SIGTERM, "cancelada " + exclui);
+  const QByteArray depois = SinalizaEm(filho, "retido " + exclui, SIGTERM, "concluida " + exclui);
   if (HasFailure()) return;
-  EXPECT_TRUE(depois.contains("cancelada " + exclui + "\n")) << depois.constData();
-  EXPECT_FALSE(depois.contains("concluida " + exclui + "\n")) << depois.constData();
+  ParouAoFimDoPrimeiroPedaco(filho.saida(), depois, exclui);
   for (const QByteArray &l : depois.split('\n'))
     EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK") << depois.constData();
   EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
 
   // Every line as it was: the deletion and all the run did before it were undone.
   ASSERT_TRUE(banco.dm.ConectaBanco());
-  EXPECT_FALSE(RetencaoEsgotada(banco, exclui)) << "the engine's cancel never came";
+  EXPECT_FALSE(RetencaoEsgotada(banco, exclui)) << "the close never let the statement go";
   EXPECT_EQ(Retrato(banco, "S_PRD"), antes);
 }
 

@@ -23,15 +23,18 @@ void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &t
                                     "WITH 'ZOK_TESTE_RETEM_'")
                                 .value(0)
                                 .toLatin1();
+  // The loop reads the release at every turn: the trigger runs in the statement's own
+  // transaction, read committed, which sees what another transaction has committed.
   banco.executaFora(
       "CREATE TRIGGER ZOK_TESTE_RETEM_" + numero + " FOR " + tabela + " ACTIVE BEFORE " + evento +
-      " POSITION 0 AS DECLARE INICIO TIMESTAMP; BEGIN IF (" + (condicao.isEmpty() ? QByteArray("1 = 1") : condicao) +
-      ") THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" + Literal(nome) +
-      "); INICIO = CAST('NOW' AS TIMESTAMP); WHILE (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS "
-      "TIMESTAMP)) < " +
+      " POSITION 0 AS DECLARE INICIO TIMESTAMP; BEGIN IF ((" + (condicao.isEmpty() ? QByteArray("1 = 1") : condicao) +
+      ") AND NOT EXISTS (SELECT 1 FROM ZOK_TESTE_RETIDO WHERE NOME = " + Literal(nome) +
+      ")) THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" + Literal(nome) +
+      "); INICIO = CAST('NOW' AS TIMESTAMP); WHILE (NOT EXISTS (SELECT 1 FROM ZOK_TESTE_RETIDO WHERE NOME = " +
+      Literal("solto " + nome) + ")) DO BEGIN IF (DATEDIFF(SECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= " +
       QByteArray::number(kRetencaoMaximaS) +
-      ") DO INICIO = INICIO; IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" +
-      Literal("esgotado " + nome) + "); EXCEPTION ZOK_TESTE_NUNCA_CANCELADO; END END");
+      ") THEN BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (" +
+      Literal("esgotado " + nome) + "); EXCEPTION ZOK_TESTE_NUNCA_CANCELADO; END END END END");
 }
 
 bool RetencaoEsgotada(BancoTeste &banco, const QByteArray &nome) {
@@ -64,6 +67,15 @@ void SoltaFechamento(BancoTeste &banco) {
 }
 
 ObservaRetencao::ObservaRetencao(const QByteArray &banco) : att_(fb::Attachment::attach(banco, "SYSDBA", "")) {}
+
+void ObservaRetencao::solta(const QByteArray &nome) {
+  fb::Transaction tra = fb::Transaction::start(att_);
+  fb::Statement st = fb::Statement::prepare(att_, tra, "INSERT INTO ZOK_TESTE_RETIDO (NOME) VALUES (:NOME)");
+  st.setParameter("NOME", fb::Value("solto " + nome));
+  st.execute(tra);
+  st.free();
+  tra.commit();
+}
 
 bool ObservaRetencao::retido(const QByteArray &nome) {
   fb::TransactionOptions leitura;

@@ -1,11 +1,12 @@
 #pragma once
 // A table-wide statement of a run held inside the engine until the run's stop cancels it,
-// whatever the machine's speed. A trigger of the test database, at the first row the
-// statement reaches, notes the statement's name in ZOK_TESTE_RETIDO through a transaction
-// of its own (any connection sees it at once) and then loops. Only the engine's cancel
-// ends the loop, or, after kRetencaoMaximaS seconds, an error ("comando retido nunca
-// cancelado") noted as "esgotado <name>": a stop that never reaches the engine fails the
-// test well inside its limit.
+// or until the test lets it go, whatever the machine's speed. A trigger of the test
+// database, at the first row the statement reaches, notes the statement's name in
+// ZOK_TESTE_RETIDO through a transaction of its own (any connection sees it at once) and
+// then loops. The engine's cancel ends the loop, or a release (ObservaRetencao::solta),
+// after which the statement goes on with its rows; after kRetencaoMaximaS seconds, an
+// error ("comando retido nunca cancelado") noted as "esgotado <name>": a stop that never
+// reaches the engine, or a release that never comes, fails the test well inside its limit.
 
 #include <QByteArray>
 
@@ -16,7 +17,8 @@ class BancoTeste;
 inline constexpr int kRetencaoMaximaS = 20;
 
 // Holds the first `evento` ("INSERT", "UPDATE" or "DELETE") on `tabela` whose row meets
-// `condicao` (SQL over NEW or OLD; empty: every row), as `nome`.
+// `condicao` (SQL over NEW or OLD; empty: every row), as `nome`, once: the rows after a
+// release are not held.
 void RetemComando(BancoTeste &banco, const QByteArray &nome, const QByteArray &tabela, const QByteArray &evento,
                   const QByteArray &condicao = {});
 // Whether the hold of `nome` ran to its limit: the engine's cancel never reached it.
@@ -37,6 +39,8 @@ class ObservaRetencao {
  public:
   explicit ObservaRetencao(const QByteArray &banco);
   bool retido(const QByteArray &nome);
+  // Lets the held statement `nome` go on.
+  void solta(const QByteArray &nome);
 
  private:
   fb::Attachment att_;

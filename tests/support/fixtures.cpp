@@ -142,6 +142,15 @@ void BancoTeste::executaFora(const QByteArray &sql) {
   att.detach();
 }
 
+void BancoTeste::insereLinhasFora(const QByteArray &tabela, const QByteArray &colunas, const QByteArray &valores,
+                                  int n) {
+  executaFora("INSERT INTO " + tabela + " (" + colunas +
+              ") WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 999) "
+              "SELECT " +
+              valores + " FROM (SELECT A.I * 1000 + B.I AS I FROM N A CROSS JOIN N B) WHERE I < " +
+              QByteArray::number(n));
+}
+
 void BancoTeste::insere(const QByteArray &tabela, const std::map<QByteArray, fb::Value> &linha) {
   QByteArray colunas, valores;
   std::vector<std::pair<QByteArray, fb::Value>> p;

@@ -62,6 +62,9 @@ class BancoTeste {
   TRUX_Data_Module dm;
   // Runs one statement on a connection of its own, committed at once.
   void executaFora(const QByteArray &sql);
+  // `n` rows (up to 1,000,000) in `tabela` in one statement through a connection of its
+  // own, committed: `valores` gives each row's values from I, its number from 0.
+  void insereLinhasFora(const QByteArray &tabela, const QByteArray &colunas, const QByteArray &valores, int n);
   // Inserts one row through the shared transaction: column name -> value.
   void insere(const QByteArray &tabela, const std::map<QByteArray, fb::Value> &linha);
   // The first column of the first row of `sql` read through the shared transaction.
