@@ -135,12 +135,17 @@ void TF_GAMENU::closeEvent(QCloseEvent *event) {
   }
   fechando_ = true;
   // The closing commit writes what was left pending: a failure must not vanish. The
-  // window keeps painting while the engine writes its cache back; no command starts
-  // meanwhile (the end is marked).
+  // window keeps painting while the engine writes its cache back, and says so (after a
+  // large run that takes seconds); no command starts meanwhile (the end is marked).
+  statusBar()->showMessage(QStringLiteral("Gravando o banco de dados…"));
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  repaint();
   const bool fechou = dm_.DesconectaBanco([] {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return false;
   });
+  QApplication::restoreOverrideCursor();
+  statusBar()->clearMessage();
   fechando_ = false;
   if (!fechou) MostraErro(dm_.ultimoErro());
   QMainWindow::closeEvent(event);

@@ -3,7 +3,9 @@
 // ends it), waits for the import's screen to close and only then closes the connection,
 // letting the window's events through meanwhile (the closing held inside the engine
 // too), without a second closing for a second request and without opening a screen for
-// a menu command fired then. In a new session "Gravar" brings every line in once.
+// a menu command fired then, and saying that it writes. The session's end (Qt's Quit
+// event) is the same stop, and ends the event loop. In a new session "Gravar" brings
+// every line in once.
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +15,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/gamenu.h"
+#include "app/sinais_encerramento.h"
 #include "core/db/chamada_longa.h"
 #include "core/ui/usplash.h"
 #include "exchange/importa_producao.h"
@@ -76,7 +80,8 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
   RetemFechamento(b);  // before the window's connection opens
 
   int fechamentos = 0;
-  bool noFechamento = false, eventosNoFechamento = false, segundoAceito = true;
+  bool noFechamento = false, eventosNoFechamento = false, segundoAceito = true, cursorNoFechamento = false;
+  QString avisoNoFechamento;
   VigiaModais modais;
   {
     TF_GAMENU w(b.dm);
@@ -93,6 +98,8 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
       if (d != "DESCONECTA") return;
       ++fechamentos;
       noFechamento = true;
+      avisoNoFechamento = w.statusBar()->currentMessage();
+      cursorNoFechamento = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
       modais.armado = true;
       ArmaFechamento(b, conexao);
       QTimer::singleShot(0, &w, [&] {
@@ -137,6 +144,9 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
   EXPECT_EQ(fechamentos, 1);
   EXPECT_FALSE(segundoAceito) << "a second close request closed the window during the closing";
   EXPECT_TRUE(eventosNoFechamento) << "the closing let no events through";
+  EXPECT_EQ(avisoNoFechamento, QString::fromUtf8("Gravando o banco de dados…"));
+  EXPECT_TRUE(cursorNoFechamento) << "no busy cursor while the closing wrote";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
   EXPECT_EQ(b.mensagens.textos(),
             QStringList{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")});
@@ -151,4 +161,77 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
   importacao::GravaLinhasLimpas(b.dm);
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+}
+
+// The session's end reaches the program as the application's Quit event (the session
+// manager's die request): idle, and while the import's copy is held in the engine, it
+// stops the run (the copy undone, no box), closes the window by itself and ends the
+// event loop; "Gravar" then brings every staged line in once.
+TEST(FechamentoDaJanela, TheSessionsQuitStopsTheRunClosesTheWindowAndEndsTheLoop) {
+  for (const bool naCopia : {false, true}) {
+    SCOPED_TRACE(naCopia ? "during the copy" : "idle");
+    BancoAtualizado b;
+    const QByteArray cmp = "201512";
+    b.dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", cmp}});
+    b.dm.commit();
+    std::vector<QByteArray> registros;
+    for (int i = 1; i <= 30; ++i) registros.push_back(RegistroIndividualizadoTeste(i, cmp));
+    const QString arquivo = EscreveRemessaTeste(b.pasta.path(), cmp, registros);
+    const QByteArray copia = "copia das linhas ZKI";
+    if (naCopia) RetemComando(b, copia, "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'");
+    ASSERT_TRUE(b.dm.DesconectaBanco());
+
+    VigiaModais modais;
+    bool pedido = false;
+    int fim = -1;
+    {
+      TF_GAMENU w(b.dm);
+      EncerraComSinais(&w);
+      EntraComoMestre();
+      w.show();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.Usuario() == "MESTRE"; }, 60000));
+      b.mensagens.limpa();
+
+      ObservaRetencao observa(b.dm.databaseName());
+      QTimer vigia;
+      QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (pedido || (naCopia && !observa.retido(copia))) return;
+        pedido = true;
+        modais.armado = true;
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+      });
+      if (naCopia) {
+        quandoAberto<TFrmImportacao>([&](TFrmImportacao *t) {
+          filho<QLineEdit>(t, "edtArquivo")->setText(arquivo);
+          filho<QLineEdit>(t, "Edit1")->setText(QStringLiteral("PAteste-.DEZ"));
+          filho<QCheckBox>(t, "CkbImportarProfissional")->setChecked(true);
+          vigia.start(20);
+          t->OK_ButtonClick();
+        });
+        QTimer::singleShot(0, &w, [&w] { w.itemMenu("IMPREM")->trigger(); });
+      } else {
+        vigia.start(20);
+      }
+      // Last resort only: the loop ends by itself long before.
+      QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+      fim = QApplication::exec();
+      vigia.stop();
+      EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_TRUE(pedido) << "the copy never reached its hold";
+    EXPECT_EQ(fim, 0) << "the event loop did not end by itself";
+    EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
+    const QStringList pergunta{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")};
+    EXPECT_EQ(b.mensagens.textos(), naCopia ? pergunta : QStringList{});
+    if (!naCopia) continue;
+    EXPECT_FALSE(RetencaoEsgotada(b, copia)) << "the engine's cancel never came";
+
+    SoltaRetencoes(b);
+    ASSERT_TRUE(b.dm.ConectaBanco());
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+    EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
+              QStringList{"ZKI|N|30"});
+    importacao::GravaLinhasLimpas(b.dm);
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
+  }
 }

@@ -1,4 +1,4 @@
-// A stop request (SIGTERM, SIGINT: they close the open windows as the window's own
+// A stop request (SIGTERM, SIGINT, SIGHUP: they close the open windows as the window's own
 // close does) ends a long run within the step it arrived in, not at the run's next
 // point of its own, also while a table-wide deletion runs in the engine (within the
 // piece it came in), and undoes what the run had not committed: the program runs in a
@@ -40,6 +40,7 @@
 #include "core/ui/imp_rux.h"
 #include "core/session/sessao.h"
 #include "exchange/ui/f_consiste.h"
+#include "exchange/importa_producao.h"
 #include "exchange/ui/frm_importacao.h"
 #include "registers/importa_equipe.h"
 #include "registers/ui/frm_importa_equipe.h"
@@ -62,7 +63,8 @@ void AguardaSinal() {
   for (;;) {
     sigset_t pendentes;
     sigpending(&pendentes);
-    if (sigismember(&pendentes, SIGINT) || sigismember(&pendentes, SIGTERM)) return;
+    for (const int sinal : {SIGINT, SIGTERM, SIGHUP})
+      if (sigismember(&pendentes, sinal)) return;
     usleep(1000);
   }
 }
@@ -408,57 +410,68 @@ TEST(ParadaDuranteExecucao, ConsistencyStopsWithinAStatementBeforeItsWalk) {
 }
 
 // The production import, its register box checked, signalled while its professionals are
-// inserted (the statement held inside the engine) and while the duplicates screen it
-// opened for a repeated consolidated line is open: the import ends there and starts
-// nothing new (no further statement, no patient, no copy), what it loaded waits staged,
-// and the program ends.
-TEST(ParadaDuranteExecucao, ProductionImportStopsAtItsRegistersAndAtTheDuplicatesScreen) {
+// inserted or while it copies its staged lines (each statement held inside the engine; a
+// SIGHUP, the closed terminal, for the copy) and while the duplicates screen it opened for
+// a repeated consolidated line is open: the import ends there and starts nothing new (no
+// further statement, no patient, no copy), what it loaded waits staged, and the program
+// ends. "Gravar" then brings each individualized line in once.
+TEST(ParadaDuranteExecucao, ProductionImportStopsAtItsRegistersItsCopyAndAtTheDuplicatesScreen) {
   const QByteArray cmp = "201512";
-  const QByteArray kCadmed = "INSERT INTO CADMED";
   std::vector<QByteArray> individualizadas;
   for (int i = 1; i <= 30; ++i) individualizadas.push_back(RegistroIndividualizadoTeste(i, cmp));
   std::vector<QByteArray> comRepetida = {RegistroConsolidadoTeste("01", cmp), RegistroConsolidadoTeste("02", cmp),
                                          RegistroConsolidadoTeste("01", cmp)};
   comRepetida.insert(comRepetida.end(), individualizadas.begin(), individualizadas.end());
   const struct {
-    const char *marca;
+    int sinal;
+    QByteArray retido;  // the statement held, on `tabela` where `condicao`; empty: none
+    QByteArray tabela, condicao;
+    const char *janela;  // without a held statement: the window signalled at
     std::vector<QByteArray> registros;
+    bool cadastros;    // the professionals and patients stored (their commit came first)
     QStringList temp;  // S_PRD_TEMP afterwards, by origin
   } casos[] = {
-      {"retido INSERT INTO CADMED", individualizadas, {"ZKI|30"}},
-      {"janela modal TFrmIportacaoDuplicada", comRepetida, {"ZKI|30", "ZOK|3"}},
+      {SIGTERM, "INSERT INTO CADMED", "CADMED", {}, nullptr, individualizadas, false, {"ZKI|30"}},
+      {SIGHUP, "copia das linhas ZKI", "S_PRD", "NEW.PRD_ORG = 'ZKI'", nullptr, individualizadas, true, {"ZKI|30"}},
+      {SIGTERM, {}, {}, {}, "TFrmIportacaoDuplicada", comRepetida, false, {"ZKI|30", "ZOK|3"}},
   };
   for (const auto &c : casos) {
-    SCOPED_TRACE(c.marca);
+    const QByteArray marca = c.retido.isEmpty() ? QByteArray("janela modal ") + c.janela : "retido " + c.retido;
+    SCOPED_TRACE(marca.constData());
     BancoAtualizado banco;
     banco.executaFora("UPDATE S_CTR SET CTR_MVM = '" + cmp + "'");
-    const bool retida = QByteArray(c.marca).startsWith("retido ");
-    if (retida) RetemComando(banco, kCadmed, "CADMED", "INSERT");
+    if (!c.retido.isEmpty()) RetemComando(banco, c.retido, c.tabela, "INSERT", c.condicao);
     const QString arquivo = EscreveRemessaTeste(banco.pasta.path(), cmp, c.registros);
     ASSERT_TRUE(banco.dm.DesconectaBanco());
 
     ProcessoFilho filho("importa-remessa", {{"ZOK_PASTA", banco.pasta.path()},
                                             {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
                                             {"ZOK_ARQUIVO", arquivo},
-                                            {"ZOK_RETIDO", retida ? kCadmed : ""}});
-    const QByteArray depois = SinalizaEm(filho, c.marca, SIGTERM, retida ? "cancelada " + kCadmed : "");
+                                            {"ZOK_RETIDO", QString::fromUtf8(c.retido)}});
+    const QByteArray depois = SinalizaEm(filho, marca, c.sinal, c.retido.isEmpty() ? "" : "cancelada " + c.retido);
     if (HasFailure()) return;
     for (const QByteArray &l : depois.split('\n')) {
       EXPECT_TRUE(!l.startsWith("chamada ") || l.startsWith("chamada ROLLBACK")) << depois.constData();
       EXPECT_TRUE(!l.startsWith("mensagem ") || l.contains("deseja realmente fazer")) << depois.constData();
     }
-    if (retida) {
-      EXPECT_FALSE(depois.contains("concluida " + kCadmed + "\n")) << depois.constData();
+    if (!c.retido.isEmpty()) {
+      EXPECT_FALSE(depois.contains("concluida " + c.retido + "\n")) << depois.constData();
     }
 
     ASSERT_TRUE(banco.dm.ConectaBanco());
-    if (retida) {
-      EXPECT_FALSE(RetencaoEsgotada(banco, kCadmed)) << "the engine's cancel never came";
+    if (!c.retido.isEmpty()) {
+      EXPECT_FALSE(RetencaoEsgotada(banco, c.retido)) << "the engine's cancel never came";
     }
     EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
-    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"0"});
-    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+    if (!c.cadastros) {
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"0"});
+      EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
+    }
     EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*) FROM S_PRD_TEMP GROUP BY 1 ORDER BY 1"), c.temp);
+    SoltaRetencoes(banco);
+    importacao::GravaLinhasLimpas(banco.dm);
+    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD WHERE PRD_ORG = 'ZKI'"),
+              QStringList{"30|30"});
   }
 }
 

@@ -1,5 +1,6 @@
-// The program ends on SIGTERM and SIGINT as when its window is closed, whatever modal
-// window is open, instead of living on with a database engine that shut itself down.
+// The program ends on SIGTERM, SIGINT and SIGHUP as when its window is closed, whatever
+// modal window is open, instead of living on with a database engine that shut itself down
+// or dying past its closing commit.
 
 #include <signal.h>
 
@@ -19,7 +20,7 @@ const QString kPrograma = QStringLiteral(ZOK_TEST_PROGRAM_DIR "/ZOKMAG_teste");
 
 }  // namespace
 
-TEST(SinaisDeEncerramento, TermAndIntEndTheProgram) {
+TEST(SinaisDeEncerramento, TermIntAndHupEndTheProgram) {
   // The login window, a child of the main window; and the error box of a database
   // without the schema (the template itself), a window of its own.
   struct Caso {
@@ -27,8 +28,8 @@ TEST(SinaisDeEncerramento, TermAndIntEndTheProgram) {
     bool esquema;
     const char *janela;
   };
-  for (const Caso caso :
-       {Caso{SIGTERM, true, "TFrmSplash"}, Caso{SIGINT, true, "TFrmSplash"}, Caso{SIGTERM, false, "QMessageBox"}}) {
+  for (const Caso caso : {Caso{SIGTERM, true, "TFrmSplash"}, Caso{SIGINT, true, "TFrmSplash"},
+                          Caso{SIGHUP, true, "TFrmSplash"}, Caso{SIGTERM, false, "QMessageBox"}}) {
     SCOPED_TRACE(std::to_string(caso.sinal) + " " + caso.janela);
     BancoTeste b;
     ASSERT_TRUE(b.dm.DesconectaBanco());
