@@ -34,6 +34,7 @@ TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
   sigemptyset(&s);
   sigaddset(&s, SIGTERM);
   sigaddset(&s, SIGINT);
+  sigaddset(&s, SIGHUP);
   pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
 
   ASSERT_FALSE(prazo.hasExpired()) << "grep did not write its line nor end within " << kEsperaUltimoRecursoMs / 1000
@@ -43,4 +44,5 @@ TEST(SinaisDeEncerramento, AStartedProcessHasThemUnblocked) {
   ASSERT_TRUE(ok) << linha.constData();
   EXPECT_EQ(mascara & (1ULL << (SIGTERM - 1)), 0u);
   EXPECT_EQ(mascara & (1ULL << (SIGINT - 1)), 0u);
+  EXPECT_EQ(mascara & (1ULL << (SIGHUP - 1)), 0u);
 }
