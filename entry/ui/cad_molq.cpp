@@ -61,6 +61,10 @@ TFCad_MOLQ::TFCad_MOLQ(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidg
   g->verticalHeader()->setVisible(false);
   linhas_.assign(1, molq::Linha{});
   MostraGrade();
+  // The complementary panels show only as the report type asks, when their tab is
+  // entered: until then the page asks no room for all eight at once.
+  for (QFrame *p : ui->TabSheet4->findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    if (p->objectName().endsWith(QLatin1String("_Panel"))) p->hide();
 
   teclado_ = new TecladoEntrada(this);
   teclado_->defineEnterNoBotao(EnterNoBotao::Avanca);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/base/funcoes_padrao.h"
@@ -56,6 +57,12 @@ TFCad_ZKI::TFCad_ZKI(TRUX_Data_Module &dm, const EstadoTrabalho &estado, QWidget
   g->setColumnCount(zki::kColunas);
   g->setRowCount(zki::kLinhasFolha);
   g->verticalHeader()->hide();
+  // Rows as tall as a line edit's text, and the grid takes the height the panels leave,
+  // never less than four lines of the sheet.
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 8);
+  g->setMinimumHeight(g->horizontalHeader()->sizeHint().height() + 4 * g->verticalHeader()->defaultSectionSize() +
+                      g->horizontalScrollBar()->sizeHint().height() + 2 * g->frameWidth());
+  ui->layoutPrincipal->setStretchFactor(g, 1);
   static const int kLarguras[zki::kColunas] = {32, 103, 229, 81, 49, 91, 86, 93, 49, 49, 57, 84, 97, 64,
                                                74, 64,  64,  95, 64, 64, 64, 64, 64, 64, 64, 64, 64};
   for (int c = 0; c < zki::kColunas; ++c) {

@@ -6,8 +6,13 @@
 #include "tests/support/filho.h"
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
+  if (plataforma.isEmpty()) plataforma = "offscreen";
+#ifdef ZOK_TESTE_AREA_TELA
+  // The screens of this program open on a desktop of the size this file gives.
+  if (plataforma == "offscreen") plataforma += ":configfile=" ZOK_TESTE_AREA_TELA;
+#endif
+  qputenv("QT_QPA_PLATFORM", plataforma);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8("ZOK Eletrônico"));
   // A child of a kill or stop test runs its role and no test.
