@@ -233,7 +233,10 @@ int main(int argc, char **argv) {
       // As the screen: the events every 1000 lines or once their interval has passed.
       equipe::ImportaEquipes(dm, leitor, [&](int feitas) {
         andamento = feitas;
-        if (feitas % 1000 == 0 || HoraDeVerEventos()) eventos();
+        if (feitas % 1000 == 0 || HoraDeVerEventos()) {
+          QCoreApplication::processEvents();
+          intervalo.passa(QStringLiteral("line %1").arg(feitas));
+        }
       });
     });
     const qint64 intervaloImportacao = intervalo.maiorMs();
@@ -244,9 +247,10 @@ int main(int argc, char **argv) {
     dm.commit();
     std::printf(
         "  import:      %8.2f s  peak %7.1f MB  (%lld rows, %.0f lines/s, gauge at %d; longest gap without events "
-        "%lld ms)\n",
+        "%lld ms, ended at %s)\n",
         importacao.segundos, importacao.picoMB, static_cast<long long>(equipes),
-        static_cast<double>(contadas) / importacao.segundos, andamento, static_cast<long long>(intervaloImportacao));
+        static_cast<double>(contadas) / importacao.segundos, andamento, static_cast<long long>(intervaloImportacao),
+        intervalo.onde().toUtf8().constData());
     std::printf("peak of the whole import: %.1f MB\n",
                 std::max({extracao.picoMB, contagem.picoMB, esvaziamento.picoMB, importacao.picoMB}));
 

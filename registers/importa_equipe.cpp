@@ -201,6 +201,14 @@ void EsvaziaEquipes(TRUX_Data_Module &dm, const TestaParada &parar) {
   // In pieces: a stop in it then leaves the undo to the whole transaction's rollback.
   ExcluiEmPedacos(dm, parar, kEsvaziaEquipes, "S_EQESF");
   ChamadaAteOFim(dm.attachment(), parar, "COMMIT do esvaziamento", [&dm] { dm.commit(); });
+  // The first reader of the table clears the versions the deletion left: this one, as a
+  // long call, rather than the loading's first inserts on the window's thread.
+  ChamadaLonga(dm.attachment(), parar, "SELECT COUNT(*) FROM S_EQESF", [&dm] {
+    Query &q = dm.QryAux;
+    q.setSql("SELECT COUNT(*) FROM S_EQESF");
+    q.open();
+    q.close();
+  });
   // Nothing of the file is stored after a stop that came during the commit.
   if (parar && parar()) throw Cancelado();
 }

@@ -62,11 +62,12 @@ qsizetype ContaLinhasEquipes(const QString &arquivo, const TestaParada &parar = 
 // The name of the emptying's pieces, as ObservadorDeChamadasLongas is told them.
 inline constexpr const char *kEsvaziaEquipes = "DELETE FROM S_EQESF";
 
-// Empties S_EQESF in pieces (core/db/pedacos.h) and commits, the window's events let
-// through by `parar` meanwhile. A stop during the deletion raises Cancelado after the
-// piece it came in, with the deletion undone: the table as it was. A stop during the
-// commit is seen once it has ended: Cancelado, the table empty. On error the shared
-// transaction is rolled back and the error raised. Empty `parar`: at once, never stopped.
+// Empties S_EQESF in pieces (core/db/pedacos.h), commits, and reads the table once to
+// clear the deleted rows' versions, the window's events let through by `parar` meanwhile.
+// A stop during the deletion raises Cancelado after the piece it came in, with the
+// deletion undone: the table as it was. A stop during the commit or the reading raises
+// Cancelado once the commit has ended: the table empty. On error the shared transaction
+// is rolled back and the error raised. Empty `parar`: at once, never stopped.
 void EsvaziaEquipes(TRUX_Data_Module &dm, const TestaParada &parar = {});
 
 // Reads `linhas` (a team file opened with at least kTamanhoLinhaEquipe bytes kept) to
