@@ -3,7 +3,11 @@
 // the peak memory of each step, beside a prepared insert loop of the same rows with a
 // commit per row, as the import commits:
 //
-//   bench_importa_equipe [--linhas N] [--vazias] [--escrita-assincrona]
+//   bench_importa_equipe [--linhas N] [--antigas A] [--vazias] [--escrita-assincrona]
+//
+// A old teams (default none) fill the table before the import, for its emptying. The
+// emptying and the import run with the screen's stop test (the window's events let
+// through, never a stop), and print the longest time without events.
 //
 // N lines (default 2,000,000) are a header and one team a line (113 bytes and CR LF:
 // about 230 MB for the default), or with --vazias a header and empty lines. The archive
@@ -25,9 +29,11 @@
 #include <string>
 #include <zip.h>
 
+#include "bench/intervalo_eventos.h"
 #include "bench/memoria.h"
 #include "bench/producao_sintetica.h"
 #include "core/base/divisor_linhas.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/db/data_module.h"
 #include "core/db/fb.h"
 #include "registers/importa_equipe.h"
@@ -161,11 +167,13 @@ double InsercaoBruta(TRUX_Data_Module &dm, qint64 equipes) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  qint64 linhas = 2000000;
+  qint64 linhas = 2000000, antigas = 0;
   bool vazias = false, assincrona = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--linhas") && i + 1 < argc)
       linhas = std::max<qint64>(1, std::atoll(argv[++i]));
+    else if (!std::strcmp(argv[i], "--antigas") && i + 1 < argc)
+      antigas = std::clamp<qint64>(std::atoll(argv[++i]), 0, 1000000);
     else if (!std::strcmp(argv[i], "--vazias"))
       vazias = true;
     else if (!std::strcmp(argv[i], "--escrita-assincrona"))
@@ -195,21 +203,56 @@ int main(int argc, char **argv) {
     const Passo contagem = Mede([&] { contadas = LeitorLinhas::Conta(arquivo); });
     std::printf("  line count:  %8.2f s  peak %7.1f MB  (%lld lines)\n", contagem.segundos, contagem.picoMB,
                 static_cast<long long>(contadas));
+    if (antigas > 0) {
+      QElapsedTimer p;
+      p.start();
+      dm.exec(
+          "INSERT INTO S_EQESF (ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME) "
+          "WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 999) "
+          "SELECT '201401', '110000', LPAD(MOD(A.I * 1000 + B.I, 90000), 7, '0'), LPAD(A.I * 1000 + B.I, 8, '0'), "
+          "'0001', 'EQUIPE ANTIGA' FROM N A CROSS JOIN N B WHERE A.I * 1000 + B.I < " +
+          QByteArray::number(antigas));
+      dm.commit();
+      std::printf("  old teams:   %lld rows written in %.2f s\n", static_cast<long long>(antigas), segundos(p));
+    }
+    MaiorIntervaloSemEventos intervalo;
+    const TestaParada eventos = [&intervalo] {
+      QCoreApplication::processEvents();
+      intervalo.passa();
+      return false;
+    };
+    intervalo.inicia();
+    const Passo esvaziamento = Mede([&] { equipe::EsvaziaEquipes(dm, eventos); });
+    std::printf("  emptying:    %8.2f s  peak %7.1f MB  (%lld old teams; longest gap without events %lld ms)\n",
+                esvaziamento.segundos, esvaziamento.picoMB, static_cast<long long>(antigas),
+                static_cast<long long>(intervalo.maiorMs()));
     int andamento = 0;
+    intervalo.inicia();
     const Passo importacao = Mede([&] {
-      equipe::EsvaziaEquipes(dm);
       LeitorLinhas leitor(arquivo, equipe::kTamanhoLinhaEquipe);
-      equipe::ImportaEquipes(dm, leitor, [&](int feitas) { andamento = feitas; });
+      // As the screen: the events every 1000 lines or once their interval has passed.
+      equipe::ImportaEquipes(dm, leitor, [&](int feitas) {
+        andamento = feitas;
+        if (feitas % 1000 == 0 || HoraDeVerEventos()) {
+          QCoreApplication::processEvents();
+          intervalo.passa(QStringLiteral("line %1").arg(feitas));
+        }
+      });
     });
+    const qint64 intervaloImportacao = intervalo.maiorMs();
     dm.QryAux.setSql("SELECT COUNT(*) FROM S_EQESF");
     dm.QryAux.open();
     const qint64 equipes = dm.QryAux.field(0).asInteger();
     dm.QryAux.close();
     dm.commit();
-    std::printf("  import:      %8.2f s  peak %7.1f MB  (%lld rows, %.0f lines/s, gauge at %d)\n", importacao.segundos,
-                importacao.picoMB, static_cast<long long>(equipes), static_cast<double>(contadas) / importacao.segundos,
-                andamento);
-    std::printf("peak of the whole import: %.1f MB\n", std::max({extracao.picoMB, contagem.picoMB, importacao.picoMB}));
+    std::printf(
+        "  import:      %8.2f s  peak %7.1f MB  (%lld rows, %.0f lines/s, gauge at %d; longest gap without events "
+        "%lld ms, ended at %s)\n",
+        importacao.segundos, importacao.picoMB, static_cast<long long>(equipes),
+        static_cast<double>(contadas) / importacao.segundos, andamento, static_cast<long long>(intervaloImportacao),
+        intervalo.onde().toUtf8().constData());
+    std::printf("peak of the whole import: %.1f MB\n",
+                std::max({extracao.picoMB, contagem.picoMB, esvaziamento.picoMB, importacao.picoMB}));
 
     if (equipes > 0) {
       dm.exec("DELETE FROM S_EQESF");

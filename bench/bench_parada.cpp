@@ -1,6 +1,6 @@
 // What a stop costs each long run, measured side by side with the same run left to its
 // end on the same rows (a fresh copy of one database each time, forced writes on):
-//   bench_parada [--linhas N] [--remessa M] [--rodadas R]
+//   bench_parada [--linhas N] [--remessa M] [--rodadas R] [--so-gravar]
 // - consistency: N old lines (default 200,000) that its first statement deletes; the
 //   stop comes halfway through that deletion, as measured in the run left alone.
 // - kit import: a small kit over an S_PACBO of N rows, which the step of the procedures x
@@ -9,13 +9,14 @@
 //   consolidated with one line repeated), the register box checked; the stop comes
 //   halfway through each of its steps' engine calls in turn: the loading's commit, the
 //   professionals, the patients' reading and commit, the copy of the staged lines; and
-//   halfway through the duplicates screen's "Gravar" of the consolidated lines left staged.
+//   halfway through the duplicates screen's "Gravar" of the consolidated lines left staged,
+//   which is followed by the screen's opening read.
 // For a stopped run it prints the time from the stop request to the end of the run (the
 // engine's cancel, its undo of the statement, the run's own undo), the undo alone, the
 // closing of the connection, the whole stop (request to closed connection) beside the run
 // left alone to its end (run and closing), and the longest gap without the window's
 // events from the stop request to the closed connection. Of R rounds (3), the fastest run
-// left alone and the slowest stop.
+// left alone and the slowest stop. --so-gravar measures only the duplicates screen.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,6 +228,9 @@ struct ImportacaoSemTela : importacao::TelaImportacao {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   int linhas = 200000, rodadas = 3, remessa = 100000;
+  bool soGravar = false;
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--so-gravar")) soGravar = true;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--linhas")) linhas = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--remessa")) remessa = std::atoi(argv[i + 1]);
@@ -240,40 +244,42 @@ int main(int argc, char **argv) {
   QTemporaryDir base;
   std::printf("%d rows, %d rounds, forced writes on\n", linhas, rodadas);
 
-  // Consistency: old lines, deleted by its first statement.
-  {
-    TRUX_Data_Module dm;
-    bench::CriaBancoDoModelo(base.filePath("consistencia"), dm);
-    dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
-    preenche(dm, "S_PRD", linhas, "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
-             "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
-    dm.DesconectaBanco();
-  }
-  compara("consistency", base.filePath("consistencia/ZOKMAG.GDB"), "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL",
-          rodadas, [](TRUX_Data_Module &dm, Parada &p) {
-            SemTela tela(p);
-            Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
-            if (c.ExecutaTela(tela) == Consistencia::Resultado::Cancelada) throw Cancelado();
-          });
+  if (!soGravar) {
+    // Consistency: old lines, deleted by its first statement.
+    {
+      TRUX_Data_Module dm;
+      bench::CriaBancoDoModelo(base.filePath("consistencia"), dm);
+      dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
+      preenche(dm, "S_PRD", linhas, "PRD_UID, PRD_CMP, PRD_FLH, PRD_SEQ, PRD_ORG, PRD_PA",
+               "'1234567', '201001', LPAD(I / 99, 3, '0'), LPAD(MOD(I, 99), 2, '0'), 'ZOK', '0301010072'");
+      dm.DesconectaBanco();
+    }
+    compara("consistency", base.filePath("consistencia/ZOKMAG.GDB"), "DELETE FROM S_PRD WHERE PRD_CMP < :vCMP_POSSIVEL",
+            rodadas, [](TRUX_Data_Module &dm, Parada &p) {
+              SemTela tela(p);
+              Consistencia c(dm, bench::kCompetenciaAtual, bench::kVersaoKit);
+              if (c.ExecutaTela(tela) == Consistencia::Resultado::Cancelada) throw Cancelado();
+            });
 
-  // Kit import: a small kit over a full table of procedures x occupations.
-  const QString kit = base.filePath("kit");
-  QDir().mkpath(kit);
-  GeraKitSintetico(kit, 0.002);
-  {
-    TRUX_Data_Module dm;
-    bench::CriaBancoDoModelo(base.filePath("kit-banco"), dm);
-    dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
-    preenche(dm, "S_PACBO", linhas, "PACBO_PA, PACBO_CBO, PACBO_CMP", "LPAD(I, 9, '0'), '223505', '202312'");
-    dm.DesconectaBanco();
+    // Kit import: a small kit over a full table of procedures x occupations.
+    const QString kit = base.filePath("kit");
+    QDir().mkpath(kit);
+    GeraKitSintetico(kit, 0.002);
+    {
+      TRUX_Data_Module dm;
+      bench::CriaBancoDoModelo(base.filePath("kit-banco"), dm);
+      dm.exec(QByteArray("UPDATE S_CTR SET CTR_MVM = '") + bench::kCompetenciaAtual + "'");
+      preenche(dm, "S_PACBO", linhas, "PACBO_PA, PACBO_CBO, PACBO_CMP", "LPAD(I, 9, '0'), '223505', '202312'");
+      dm.DesconectaBanco();
+    }
+    compara("kit import", base.filePath("kit-banco/ZOKMAG.GDB"), "Delete from S_PACBO", rodadas,
+            [&kit](TRUX_Data_Module &dm, Parada &p) {
+              KitSemTela ac(p);
+              ImportaKit imp(dm, ac);
+              imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
+              imp.ExecutaImportacao(kit);
+            });
   }
-  compara("kit import", base.filePath("kit-banco/ZOKMAG.GDB"), "Delete from S_PACBO", rodadas,
-          [&kit](TRUX_Data_Module &dm, Parada &p) {
-            KitSemTela ac(p);
-            ImportaKit imp(dm, ac);
-            imp.defineCompetencia(ImportaKit::LeCompetenciaTrabalho(dm));
-            imp.ExecutaImportacao(kit);
-          });
 
   // Production import: a remittance file of `remessa` lines, 60% individualized of one
   // patient and 40% consolidated with one line repeated, written by the export from a
@@ -336,12 +342,14 @@ int main(int argc, char **argv) {
     ImportacaoSemTela tela(p);
     importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
   };
-  // Each step of the import, stopped halfway through its engine call (or at the first
-  // look after it, when it ends sooner).
-  for (const char *passo : {"COMMIT da carga", "INSERT INTO CADMED", "SELECT DISTINCT dos pacientes",
-                            "COMMIT dos pacientes", "copia das linhas ZKI"})
-    compara((std::string("production import: ") + passo).c_str(), base.filePath("importa/ZOKMAG.GDB"), passo, rodadas,
-            importa);
+  if (!soGravar) {
+    // Each step of the import, stopped halfway through its engine call (or at the first
+    // look after it, when it ends sooner).
+    for (const char *passo : {"COMMIT da carga", "INSERT INTO CADMED", "SELECT DISTINCT dos pacientes",
+                              "COMMIT dos pacientes", "copia das linhas ZKI"})
+      compara((std::string("production import: ") + passo).c_str(), base.filePath("importa/ZOKMAG.GDB"), passo, rodadas,
+              importa);
+  }
 
   // The duplicates screen's "Gravar", on what a whole import left staged.
   QDir().mkpath(base.filePath("gravar"));
@@ -354,7 +362,13 @@ int main(int argc, char **argv) {
     importa(dm, semParar);
     dm.DesconectaBanco();
   }
-  compara("duplicates screen: Gravar", base.filePath("gravar/ZOKMAG.GDB"), "copia das linhas", rodadas,
-          [](TRUX_Data_Module &dm, Parada &p) { importacao::GravaLinhasLimpas(dm, [&p] { return p.pede(); }); });
+  // Then the screen opened again at once, as its first read (of the staged lines the
+  // deletion just left as old versions) does it.
+  compara("duplicates screen: Gravar, then its opening read", base.filePath("gravar/ZOKMAG.GDB"), "copia das linhas",
+          rodadas, [](TRUX_Data_Module &dm, Parada &p) {
+            const TestaParada parar = [&p] { return p.pede(); };
+            importacao::GravaLinhasLimpas(dm, parar);
+            if (importacao::HaLinhasPendentes(dm, parar)) throw std::runtime_error("lines left staged after Gravar");
+          });
   return 0;
 }

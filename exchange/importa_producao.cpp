@@ -24,6 +24,8 @@
 #include "core/db/data_module.h"
 #include "core/db/inicio_execucao.h"
 #include "core/db/paciente_id.h"
+#include "core/db/query.h"
+#include "core/db/rowset.h"
 #include "core/rules/regras_procedimento.h"
 #include "exchange/leitor_remessa.h"
 
@@ -737,12 +739,35 @@ bool HaLinhaTemp(TRUX_Data_Module &dm, const QByteArray &condicao, const char *o
 
 }  // namespace
 
-bool HaLinhasPendentes(TRUX_Data_Module &dm) { return HaLinhaTemp(dm, "1 = 1"); }
+bool HaLinhasPendentes(TRUX_Data_Module &dm, const TestaParada &parar) {
+  return HaLinhaTemp(dm, "1 = 1", nullptr, parar);
+}
 
-bool HaLinhasLimpas(TRUX_Data_Module &dm) { return HaLinhaTemp(dm, "LINHA_DUP = 'N'"); }
+bool HaLinhasLimpas(TRUX_Data_Module &dm, const TestaParada &parar) {
+  return HaLinhaTemp(dm, "LINHA_DUP = 'N'", nullptr, parar);
+}
 
 bool HaDuplicados(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar) {
   return HaLinhaTemp(dm, "LINHA_DUP = 'S'", origem, parar);
+}
+
+RowSet LeDuplicados(TRUX_Data_Module &dm, Query &q, const char *origem, const TestaParada &parar) {
+  q.close();
+  q.setSql(SqlDuplicados(origem));
+  q.setParam("ORG", origem);
+  try {
+    // Finding the rows can take the engine long: the versions a large deletion left
+    // behind are cleared as it reads.
+    RowSet linhas = ChamadaLongaComValor(dm.attachment(), parar, "duplicados " + QByteArray(origem), [&q] {
+      q.open();
+      return q.fetchAll();
+    });
+    q.close();
+    return linhas;
+  } catch (...) {
+    q.close();
+    throw;
+  }
 }
 
 void GravaLinhasLimpas(TRUX_Data_Module &dm, const TestaParada &parar) {

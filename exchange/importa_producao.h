@@ -14,6 +14,8 @@
 #include "core/base/hora_de_eventos.h"
 #include "core/session/sessao.h"
 
+class Query;
+class RowSet;
 class TRUX_Data_Module;
 
 namespace importacao {
@@ -78,9 +80,13 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela);
 QByteArray SqlDuplicados(const char *origem);
 // Whether S_PRD_TEMP holds a line, a clean line (one "Gravar" copies), and a line of
 // `origem` marked duplicate (`parar`: as a long call).
-bool HaLinhasPendentes(TRUX_Data_Module &dm);
-bool HaLinhasLimpas(TRUX_Data_Module &dm);
+bool HaLinhasPendentes(TRUX_Data_Module &dm, const TestaParada &parar = {});
+bool HaLinhasLimpas(TRUX_Data_Module &dm, const TestaParada &parar = {});
 bool HaDuplicados(TRUX_Data_Module &dm, const char *origem, const TestaParada &parar = {});
+// The duplicates of `origem`, SqlDuplicados opened on `q` and read to its end as one long
+// call named "duplicados <origem>" with `parar` as its stop test; `q` is closed after it,
+// a stop included (Cancelado).
+RowSet LeDuplicados(TRUX_Data_Module &dm, Query &q, const char *origem, const TestaParada &parar = {});
 
 // "Gravar" of the duplicates screen: copies every clean line of both origins into S_PRD,
 // empties S_PRD_TEMP and commits, as one long call with `parar` as its stop test; a stop

@@ -13,9 +13,12 @@
 #include "core/base/arquivo_saida.h"
 #include "core/base/divisor_linhas.h"
 #include "core/base/funcoes_padrao.h"
+#include "core/base/mensagem.h"
 #include "core/base/texto.h"
+#include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/db/inicio_execucao.h"
+#include "core/db/pedacos.h"
 #include "core/db/query.h"
 
 namespace equipe {
@@ -192,21 +195,31 @@ qsizetype ContaLinhasEquipes(const QString &arquivo, const TestaParada &parar) {
   return total;
 }
 
-void EsvaziaEquipes(TRUX_Data_Module &dm) {
-  const InicioDaExecucao inicio(dm);
-  Query &q = dm.QryAux;
-  q.close();
-  q.setSql("DELETE FROM S_EQESF");
-  q.execSql();
-  q.close();
-  dm.commit();
+void EsvaziaEquipes(TRUX_Data_Module &dm, const TestaParada &parar) {
+  const InicioDaExecucao inicio(dm, parar);
+  dm.QryAux.close();
+  // In pieces: a stop in it then leaves the undo to the whole transaction's rollback.
+  ExcluiEmPedacos(dm, parar, kEsvaziaEquipes, "S_EQESF");
+  ChamadaAteOFim(dm.attachment(), parar, "COMMIT do esvaziamento", [&dm] { dm.commit(); });
+  // The first reader of the table clears the versions the deletion left: this one, as a
+  // long call, rather than the loading's first inserts on the window's thread.
+  ChamadaLonga(dm.attachment(), parar, "SELECT COUNT(*) FROM S_EQESF", [&dm] {
+    Query &q = dm.QryAux;
+    q.setSql("SELECT COUNT(*) FROM S_EQESF");
+    q.open();
+    q.close();
+  });
+  // Nothing of the file is stored after a stop that came during the commit.
+  if (parar && parar()) throw Cancelado();
 }
 
 void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento) {
   const InicioDaExecucao inicio(dm);
   try {
     QByteArray linha;
-    const QByteArray competencia = linhas.proxima(linha) ? CompetenciaDoCabecalho(linha) : QByteArray();
+    if (!linhas.proxima(linha)) return;
+    const QByteArray competencia = CompetenciaDoCabecalho(linha);
+    andamento(1);
     Query &q = dm.QryAux;
     q.close();
     q.setSql(

@@ -59,16 +59,24 @@ Equipe LeLinhaEquipe(const QByteArray &linha);
 // line) raises Cancelado.
 qsizetype ContaLinhasEquipes(const QString &arquivo, const TestaParada &parar = {});
 
-// "DELETE FROM S_EQESF", committed; on error the shared transaction is rolled back and
-// the error raised.
-void EsvaziaEquipes(TRUX_Data_Module &dm);
+// The name of the emptying's pieces, as ObservadorDeChamadasLongas is told them.
+inline constexpr const char *kEsvaziaEquipes = "DELETE FROM S_EQESF";
+
+// Empties S_EQESF in pieces (core/db/pedacos.h), commits, and reads the table once to
+// clear the deleted rows' versions, the window's events let through by `parar` meanwhile.
+// A stop during the deletion raises Cancelado after the piece it came in, with the
+// deletion undone: the table as it was. A stop during the commit or the reading raises
+// Cancelado once the commit has ended: the table empty. On error the shared transaction
+// is rolled back and the error raised. Empty `parar`: at once, never stopped.
+void EsvaziaEquipes(TRUX_Data_Module &dm, const TestaParada &parar = {});
 
 // Reads `linhas` (a team file opened with at least kTamanhoLinhaEquipe bytes kept) to
 // its end and inserts one row per line after the header that is not blank, each
 // committed, with the header's competence. `andamento` is called after every line
-// (blank or not) with the number of lines done, header included; it may raise (a
-// cancel) to stop the run. On any error the shared transaction is rolled back and the
-// error raised; the rows committed before stay.
+// (blank or not) with the number of lines done, header included: its call after the
+// header comes before the first row is stored. It may raise (a cancel) to stop the run.
+// On any error the shared transaction is rolled back and the error raised; the rows
+// committed before stay.
 void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento);
 
 }  // namespace equipe

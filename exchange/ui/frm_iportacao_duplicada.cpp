@@ -1,6 +1,6 @@
 #include "exchange/ui/frm_iportacao_duplicada.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "core/base/encerramento.h"
@@ -12,14 +12,6 @@
 namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
-RowSet Abre(Query &q, const char *origem) {
-  q.close();
-  q.setSql(importacao::SqlDuplicados(origem));
-  q.setParam("ORG", origem);
-  q.open();
-  return q.fetchAll();
-}
 
 }  // namespace
 
@@ -46,22 +38,56 @@ void TFrmIportacaoDuplicada::fechaListas() {
   zki_ = {};
 }
 
+TestaParada TFrmIportacaoDuplicada::paradaDasLeituras() {
+  return [this] {
+    // Until the screen shows, the windows under it take input, and what they would start
+    // must not reach the connection a read holds: their painting and the program's end
+    // go through, their input waits.
+    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    return pedidoParar() || EncerramentoPedido();
+  };
+}
+
 void TFrmIportacaoDuplicada::ListaDuplicados() {
-  QApplication::processEvents();
-  if (!importacao::HaLinhasPendentes(dm_)) {
-    ui->BtnGravar->setEnabled(false);
-    return;
-  }
   fechaListas();
-  zok_ = Abre(QryS_Prd_Temp, "ZOK");
-  zki_ = Abre(QryS_Prd_Temp_ZKI, "ZKI");
-  modeloZok_->setRowSet(&zok_, {},
-                        {u("Tipo de Formulario"), u("CNES"), u("CMP - Comp do proc"), u("Núm da folha"),
-                         u("Núm. sequencial"), u("Total ")});
-  modeloZki_->setRowSet(&zki_, {},
-                        {u("Tipo de Formulario"), u("CNES"), u("CMP - Comp do proc"), u("N.folha"), u("N.Seq."),
-                         u("CNS Profiss."), u("CBO"), u("TOTAL")});
-  ui->BtnGravar->setEnabled(zok_.rowCount() > 0 || zki_.rowCount() > 0 || importacao::HaLinhasLimpas(dm_));
+  bool habilita = false;
+  try {
+    executa({ui->BtnGravar}, [&] {
+      const TestaParada parar = paradaDasLeituras();
+      const auto antes = [&parar] {
+        if (parar()) throw Cancelado();
+      };
+      antes();
+      if (!importacao::HaLinhasPendentes(dm_, parar)) return;
+      antes();
+      zok_ = importacao::LeDuplicados(dm_, QryS_Prd_Temp, "ZOK", parar);
+      antes();
+      zki_ = importacao::LeDuplicados(dm_, QryS_Prd_Temp_ZKI, "ZKI", parar);
+      if (zok_.rowCount() == 0 && zki_.rowCount() == 0) {
+        antes();
+        habilita = importacao::HaLinhasLimpas(dm_, parar);
+      } else {
+        habilita = true;
+      }
+      modeloZok_->setRowSet(&zok_, {},
+                            {u("Tipo de Formulario"), u("CNES"), u("CMP - Comp do proc"), u("Núm da folha"),
+                             u("Núm. sequencial"), u("Total ")});
+      modeloZki_->setRowSet(&zki_, {},
+                            {u("Tipo de Formulario"), u("CNES"), u("CMP - Comp do proc"), u("N.folha"), u("N.Seq."),
+                             u("CNS Profiss."), u("CBO"), u("TOTAL")});
+    });
+  } catch (const Cancelado &) {
+    fechaListas();
+    ui->BtnGravar->setEnabled(false);
+    // Stopped by the program's end before the screen showed: it closes as soon as it does.
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    throw;
+  } catch (...) {
+    fechaListas();
+    ui->BtnGravar->setEnabled(false);
+    throw;
+  }
+  ui->BtnGravar->setEnabled(habilita);
 }
 
 void TFrmIportacaoDuplicada::BtnGravarClick() {
@@ -75,5 +101,6 @@ void TFrmIportacaoDuplicada::BtnGravarClick() {
   });
   if (!gravou) return;
   MostraInformacao(u(importacao::kSucesso));
-  ListaDuplicados();
+  // The save emptied S_PRD_TEMP and committed: nothing is left to list or save, and a
+  // read now would only meet the versions its deletion left behind.
 }

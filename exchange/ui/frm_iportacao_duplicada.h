@@ -2,11 +2,13 @@
 // TFrmIportacaoDuplicada, "Lista de Items Duplicados na Iportação": the keys of the staged
 // lines marked duplicate, consolidated and individualized, each with the number of its
 // marked lines; "Gravar" copies the clean staged lines of both origins into S_PRD and
-// empties the staging table. It is enabled while a list has a row or a clean line waits
-// (an import stopped before its copy leaves its lines staged). Opened by the import when
-// it finds duplicates and from the main window's menu. While "Gravar" runs the window
-// keeps painting; a close then (Sair, Esc, the window's close, the program's end) stops
-// it, undoes the copy and closes the screen.
+// empties the staging table; it stays disabled after it, with nothing read again. It is
+// enabled while a list has a row or a clean line waits (an import stopped before its
+// copy leaves its lines staged). Opened by the import when it finds duplicates and from
+// the main window's menu. Its reads and "Gravar" are long engine calls: the windows keep
+// painting, and the program's end stops them (a read stopped as the screen opens closes
+// it once it shows). A close during "Gravar" (Sair, Esc, the window's close) stops it,
+// undoes the copy and closes the screen.
 
 #include <memory>
 
@@ -31,6 +33,7 @@ class TFrmIportacaoDuplicada : public DialogoDeExecucao {
 
  private:
   void fechaListas();
+  TestaParada paradaDasLeituras();
 
   TRUX_Data_Module &dm_;
   std::unique_ptr<Ui::TFrmIportacaoDuplicada> ui;

@@ -101,9 +101,13 @@ void TFrmImportaEquipe::btnGravarClick() {
         resultado = Resultado::Cancelado;
         return;
       }
-      equipe::EsvaziaEquipes(dm_);
+      equipe::EsvaziaEquipes(dm_, testaParada());
       ui->Label3->hide();
       QApplication::processEvents();
+    } catch (const Cancelado &) {
+      ui->Label3->hide();
+      resultado = Resultado::Cancelado;
+      return;
     } catch (const std::exception &) {
       ui->Label3->hide();
       resultado = Resultado::ErroEsvaziamento;

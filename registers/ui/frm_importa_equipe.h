@@ -3,8 +3,9 @@
 // is extracted beside itself, the team table emptied and filled again from the extracted
 // file, one committed row per team, with the progress in the gauge. Closing the screen
 // during the run stops it: during the extraction or the count (before the emptying) the
-// table stays as it was; after the emptying, at the next line, the rows committed until
-// then stay.
+// table stays as it was; during the emptying, nothing of the file is stored (the
+// emptying undone, or the table empty where its commit came first); after it, at the
+// next line, the rows committed until then stay.
 
 #include <QDialog>
 #include <memory>

@@ -226,8 +226,9 @@ const RegistroFilho kImportaRemessa("importa-remessa", [] {
 
 // The team import screen: the archive ZOK_ZIP typed, "Gravar" clicked and its question
 // answered "Sim". The extraction prints "extraidos <bytes>" before each block; after its
-// first block it prints "extraindo" and holds until the parent's signal is pending, and
-// then until the extraction's next look at its events is due.
+// first block (an entry of more than one) it prints "extraindo" and holds until the
+// parent's signal is pending, and then until the extraction's next look at its events is
+// due.
 const RegistroFilho kImportaEquipe("importa-equipe", [] {
   return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &mensagens) {
     mensagens.responde(Botao::Sim);
@@ -503,5 +504,38 @@ TEST(ParadaDuranteExecucao, TeamImportStoppedDuringTheExtractionKeepsTheOldTeams
   EXPECT_FALSE(QFile::exists(banco.pasta.arquivo("EQUIPESESFBRASIL.txt")));
 
   ASSERT_TRUE(banco.dm.ConectaBanco());
+  EXPECT_EQ(Retrato(banco, "S_EQESF"), antes);
+}
+
+// A SIGTERM while the emptying of the team table is held in the engine inside its first
+// piece (more old teams than a piece) is taken once that piece ends: the emptying is
+// undone, no team of the file is stored, no box follows the question, and the program
+// ends.
+TEST(ParadaDuranteExecucao, TeamImportStoppedDuringTheEmptyingStoresNoTeamOfTheFile) {
+  BancoAtualizado banco;
+  const QByteArray esvazia = equipe::kEsvaziaEquipes;
+  banco.insereLinhasFora("S_EQESF", "ESF_CMP, ESF_IBGE, ESF_CNES, ESF_NOME, ESF_SEQ",
+                         "'201401', '355030', '1234560', 'ANTIGA', LPAD(I, 8, '0')", kLinhasPorPedaco + 1000);
+  RetemComando(banco, esvazia, "S_EQESF", "DELETE");
+  const QStringList antes = Retrato(banco, "S_EQESF");
+  const QString zip = banco.pasta.arquivo("EQUIPESESFBRASIL201402.zip");
+  ASSERT_TRUE(GravaZip(zip, {{"EQUIPESESFBRASIL.txt", ArquivoDeEquipes(10)}}));  // one block: no hold in it
+  ASSERT_TRUE(banco.dm.DesconectaBanco());
+
+  ProcessoFilho filho("importa-equipe", {{"ZOK_PASTA", banco.pasta.path()},
+                                         {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
+                                         {"ZOK_ZIP", zip},
+                                         {"ZOK_RETIDO", esvazia}});
+  const QByteArray depois = SinalizaEm(filho, "retido " + esvazia, SIGTERM, "concluida " + esvazia);
+  if (HasFailure()) return;
+  ParouAoFimDoPrimeiroPedaco(filho.saida(), depois, esvazia);
+  for (const QByteArray &l : depois.split('\n')) {
+    EXPECT_TRUE(!l.startsWith("chamada ") || l == "chamada ROLLBACK") << depois.constData();
+    EXPECT_TRUE(!l.startsWith("mensagem ") || l == "mensagem PROCESSO DEMORADO, DESEJA IMPORTAR?")
+        << depois.constData();
+  }
+
+  ASSERT_TRUE(banco.dm.ConectaBanco());
+  EXPECT_FALSE(RetencaoEsgotada(banco, esvazia)) << "the close never let the statement go";
   EXPECT_EQ(Retrato(banco, "S_EQESF"), antes);
 }

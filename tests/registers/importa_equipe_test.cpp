@@ -77,7 +77,7 @@ TEST_F(ImportaEquipe, ExtractsTheEntryBesideTheArchiveAndLoadsOneRowPerTeam) {
   std::vector<int> andamento;
   LeitorLinhas linhas(arquivo, equipe::kTamanhoLinhaEquipe);
   equipe::ImportaEquipes(b.dm, linhas, [&](int n) { andamento.push_back(n); });
-  EXPECT_EQ(andamento, (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(andamento, (std::vector<int>{1, 2, 3, 4, 5})) << "the header's first, before any row";
   EXPECT_EQ(b.consultaFora("SELECT ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ, ESF_AREA, ESF_NOME, ESF_TIPO, "
                            "ESF_DT_VIGENCIA_INICIAL, ESF_DT_VIGENCIA_FINAL, ESF_INE FROM S_EQESF ORDER BY ESF_SEQ"),
             (QStringList{"201402|355040|7654324|00000001|0000|||||",
@@ -171,16 +171,26 @@ TEST_F(ImportaEquipe, ADamagedArchiveIsAnErrorOfItsOwn) {
   EXPECT_FALSE(QFile::exists(extraido()));
 }
 
+// A stop at the header's step (one that came before the loading) stores no team.
 TEST_F(ImportaEquipe, AStoppedRunKeepsTheRowsCommittedBeforeIt) {
   b.pasta.escreve("EQUIPESESFBRASIL.txt", kTexto);
-  LeitorLinhas linhas(extraido(), equipe::kTamanhoLinhaEquipe);
-  EXPECT_THROW(equipe::ImportaEquipes(b.dm, linhas,
-                                      [](int n) {
-                                        if (n == 3) throw Cancelado();
-                                      }),
-               Cancelado);
-  EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF ORDER BY ESF_SEQ"), (QStringList{"00000123", "00000124"}));
-  EXPECT_FALSE(b.dm.inTransaction());
+  const struct {
+    int paraEm;
+    QStringList equipes;
+  } casos[] = {{1, {}}, {3, {"00000123", "00000124"}}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.paraEm);
+    b.dm.exec("DELETE FROM S_EQESF");
+    b.dm.commit();
+    LeitorLinhas linhas(extraido(), equipe::kTamanhoLinhaEquipe);
+    EXPECT_THROW(equipe::ImportaEquipes(b.dm, linhas,
+                                        [&](int n) {
+                                          if (n == c.paraEm) throw Cancelado();
+                                        }),
+                 Cancelado);
+    EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF ORDER BY ESF_SEQ"), c.equipes);
+    EXPECT_FALSE(b.dm.inTransaction());
+  }
 }
 
 // The extraction and the count ask their stop test as they go, once its interval has

@@ -16,7 +16,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
+#include "core/base/encerramento.h"
+#include "core/db/chamada_longa.h"
 #include "core/session/sessao.h"
 #include "exchange/exporta.h"
 #include "exchange/importa_producao.h"
@@ -53,6 +57,22 @@ class TelaImportacaoTeste : public ::testing::Test {
     for (const QByteArray &r : registros) t += r + "\r\n";
     b.pasta.escreve("remessas/PAoutra-.DEZ", t);
     return b.pasta.arquivo("remessas/PAoutra-.DEZ");
+  }
+
+  // Clean staged lines of a consolidated sheet, committed, as an import stopped before its
+  // copy leaves them.
+  void EncenaLimpas() {
+    for (const char *seq : {"01", "02"})
+      b.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"},
+                              {"PRD_UID", "1234567"},
+                              {"PRD_CMP", "201512"},
+                              {"PRD_FLH", "001"},
+                              {"PRD_SEQ", seq},
+                              {"LINHA_TXT", 1},
+                              {"LINHA_DUP", "N"},
+                              {"LINHA_DUP_IN", "N"},
+                              {"LINHA_DUP_EX", "N"}});
+    b.dm.commit();
   }
 
   // Clicks the file's row in the file list once the list has loaded the folder.
@@ -129,17 +149,7 @@ TEST_F(TelaImportacaoTeste, MascaraDaListaEDuplicadosSemPendencias) {
 // stop's cancel ends it), the screen stops it, undoes it and closes; a later "Gravar"
 // copies each line once.
 TEST_F(TelaImportacaoTeste, GravarAlcancaLinhasSemDuplicadosEParaAoFechar) {
-  for (const char *seq : {"01", "02"})
-    b.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"},
-                            {"PRD_UID", "1234567"},
-                            {"PRD_CMP", "201512"},
-                            {"PRD_FLH", "001"},
-                            {"PRD_SEQ", seq},
-                            {"LINHA_TXT", 1},
-                            {"LINHA_DUP", "N"},
-                            {"LINHA_DUP_IN", "N"},
-                            {"LINHA_DUP_EX", "N"}});
-  b.dm.commit();
+  EncenaLimpas();
   RetemComando(b, "copia das linhas", "S_PRD", "INSERT");
   {
     TFrmIportacaoDuplicada d(b.dm);
@@ -174,6 +184,57 @@ TEST_F(TelaImportacaoTeste, GravarAlcancaLinhasSemDuplicadosEParaAoFechar) {
   EXPECT_EQ(b.consultaFora("SELECT PRD_SEQ FROM S_PRD ORDER BY 1"), (QStringList{"01", "02"}));
   EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
   EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8(importacao::kSucesso)});
+}
+
+}  // namespace
+
+namespace {
+
+// Every read of the duplicates screen is a long call with a stop test (the only calls the
+// observer is told of), and "Gravar", which empties the staging table, reads nothing
+// after it and leaves itself disabled. The program's end during the opening reads stops
+// them, and the screen closes as soon as it shows.
+TEST_F(TelaImportacaoTeste, AsLeiturasDaTelaDeDuplicadosSaoChamadasLongas) {
+  struct Limpa {
+    ~Limpa() {
+      ObservadorDeChamadasLongas() = {};
+      MarcaEncerramento(false);
+    }
+  } limpa;
+  std::vector<QByteArray> chamadas;
+  QByteArray encerraEm;
+  ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
+    chamadas.push_back(d);
+    if (d == encerraEm) MarcaEncerramento();
+  };
+  const std::vector<QByteArray> leituras = {"SELECT FIRST 1 FROM S_PRD_TEMP", "duplicados ZOK", "duplicados ZKI",
+                                            "SELECT FIRST 1 FROM S_PRD_TEMP"};
+  EncenaLimpas();
+  {
+    TFrmIportacaoDuplicada d(b.dm);
+    EXPECT_EQ(chamadas, leituras);
+    auto *gravar = filho<QPushButton>(&d, "BtnGravar");
+    ASSERT_TRUE(gravar->isEnabled());
+    ASSERT_TRUE(MostraAtiva(&d));
+    chamadas.clear();
+    gravar->click();
+    EXPECT_EQ(b.mensagens.textos(), QStringList{QString::fromUtf8(importacao::kSucesso)});
+    for (const QByteArray &c : chamadas)
+      EXPECT_TRUE(std::find(leituras.begin(), leituras.end(), c) == leituras.end()) << c.constData();
+    EXPECT_FALSE(gravar->isEnabled());
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"2"});
+  }
+
+  EncenaLimpas();
+  chamadas.clear();
+  encerraEm = "duplicados ZOK";
+  TFrmIportacaoDuplicada d(b.dm);
+  EXPECT_EQ(chamadas, (std::vector<QByteArray>{"SELECT FIRST 1 FROM S_PRD_TEMP", "duplicados ZOK"}));
+  EXPECT_FALSE(filho<QPushButton>(&d, "BtnGravar")->isEnabled());
+  EXPECT_EQ(filho<QTableView>(&d, "DBGridZOK")->model()->rowCount(), 0);
+  d.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(d.isVisible());
 }
 
 }  // namespace

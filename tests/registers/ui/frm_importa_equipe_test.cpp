@@ -12,8 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
+#include "core/db/chamada_longa.h"
+#include "core/db/pedacos.h"
 #include "registers/importa_equipe.h"
 #include "tests/registers/importa_equipe_zip.h"
 #include "tests/support/fixtures.h"
@@ -147,6 +150,51 @@ TEST_F(TelaImportaEquipe, ClosingTheScreenBeforeTheEmptyingKeepsTheOldTeams) {
     EXPECT_EQ(QFile::exists(b.pasta.arquivo("EQUIPESESFBRASIL.txt")), noFim) << "only a whole file appears";
     b.dm.commit();  // what the run had left pending would be kept now
     EXPECT_EQ(b.consultaFora("SELECT ESF_SEQ FROM S_EQESF ORDER BY ESF_SEQ"), (QStringList{"1", "2", "3"}));
+  }
+}
+
+// The screen closed during the emptying (as a long call of it begins) stores no team of
+// the file: closed in its first piece, the emptying is undone after that piece; closed
+// during its commit, the table stays empty. No box follows the question.
+TEST_F(TelaImportaEquipe, ClosingTheScreenDuringTheEmptyingStoresNoTeamOfTheFile) {
+  struct Limpa {
+    ~Limpa() { ObservadorDeChamadasLongas() = {}; }
+  } limpa;
+  const QString caminho = zip("EQUIPESESFBRASIL.txt", kTexto);
+  const int antigas = kLinhasPorPedaco + 1000;  // more than a piece
+  const struct {
+    const char *fechaEm;
+    int restam;
+  } casos[] = {{equipe::kEsvaziaEquipes, antigas}, {"COMMIT do esvaziamento", 0}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.fechaEm);
+    b.dm.exec("DELETE FROM S_EQESF");
+    b.dm.commit();
+    b.insereLinhasFora("S_EQESF", "ESF_CMP, ESF_IBGE, ESF_CNES, ESF_SEQ", "'201401', '1', '1', LPAD(I, 8, '0')",
+                       antigas);
+    TFrmImportaEquipe outra{b.dm};
+    ASSERT_TRUE(MostraAtiva(&outra));
+    std::vector<QByteArray> chamadas;
+    ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
+      chamadas.push_back(d);
+      if (d == c.fechaEm) outra.close();
+    };
+    b.mensagens.limpa();
+    b.mensagens.responde(Botao::Sim);
+    filho<QLineEdit>(&outra, "edtArq")->setText(caminho);
+    QTest::mouseClick(filho<QPushButton>(&outra, "btnGravar"), Qt::LeftButton);
+    ObservadorDeChamadasLongas() = {};
+
+    EXPECT_FALSE(outra.isVisible());
+    EXPECT_EQ(b.mensagens.textos(), QStringList{"PROCESSO DEMORADO, DESEJA IMPORTAR?"});
+    if (c.restam) {
+      EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), QByteArray(equipe::kEsvaziaEquipes)), 1)
+          << "a piece began after the stop";
+    }
+    b.dm.commit();  // what the run had left pending would be kept now
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_EQESF WHERE ESF_CMP = '201401'"),
+              QStringList{QString::number(c.restam)});
+    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_EQESF WHERE ESF_CMP <> '201401'"), QStringList{"0"});
   }
 }
 
