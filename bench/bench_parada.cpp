@@ -79,8 +79,11 @@ class Relogios {
   qint64 duracaoAlvoMs_ = -1, desfazMs_ = 0;
 };
 
-// A run's stop test: lets the events through every kIntervaloEventosMs, and asks for the
-// stop once `parar` says so (never when it is empty).
+// A run's stop test, as the run's screen gives it: lets the window's events through
+// and asks for the stop once `parar` says so (never when it is empty). The screens of
+// the imports, "Gravar" and the main window's closing let the events through every time
+// they are asked (pede); the consistency's screen, asked at every line, every
+// kIntervaloEventosMs (pedeNaHora). The gaps measured are then the screen's.
 struct Parada {
   std::function<bool()> parar;
   std::function<QString()> onde;       // where the run is, for the longest gap
@@ -88,11 +91,21 @@ struct Parada {
   MaiorIntervaloSemEventos corrida;    // over the whole run, started with it
   QElapsedTimer pedido;                // since the stop request
   bool pede() {
-    if (HoraDeVerEventos()) {
-      QCoreApplication::processEvents();
-      corrida.passa(onde ? onde() : QString());
-      if (pedido.isValid()) intervalo.passa();
-    }
+    deixaPassar();
+    return testa();
+  }
+  bool pedeNaHora() {
+    if (HoraDeVerEventos()) deixaPassar();
+    return testa();
+  }
+
+ private:
+  void deixaPassar() {
+    QCoreApplication::processEvents();
+    corrida.passa(onde ? onde() : QString());
+    if (pedido.isValid()) intervalo.passa();
+  }
+  bool testa() {
     if (!pedido.isValid() && parar && parar()) {
       pedido.start();
       intervalo.inicia();
@@ -201,7 +214,7 @@ struct SemTela : AndamentoConsistencia {
   explicit SemTela(Parada &parada) : p(parada) {}
   void defineMaximo(int) override {}
   void definePosicao(int) override {}
-  bool processaEventos() override { return p.pede(); }
+  bool processaEventos() override { return p.pedeNaHora(); }
 };
 
 struct KitSemTela : AcompanhaImportacao {

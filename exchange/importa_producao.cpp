@@ -305,6 +305,7 @@ std::unordered_set<std::string> ChavesExistentes(TRUX_Data_Module &dm, bool indi
   q.setSql(sql);
   q.setParam("ORG", individualizada ? "ZKI" : "ZOK");
   std::unordered_set<std::string> chaves;
+  ParaSePedido(tela);
   // The whole reading is one long call: finding the rows can take the engine long (the
   // versions a large deletion left behind are cleared as it reads).
   ChamadaLonga(dm.attachment(), TestaParadaDa(tela), "chaves de S_PRD", [&] {
@@ -355,7 +356,9 @@ class Carga {
     if (!cabecalho()) return false;
     contaLinhas();
     if (!primeiraPassagem()) return false;
+    ParaSePedido(tela_);
     if (!segundaPassagem()) return false;
+    ParaSePedido(tela_);
     Confirma(dm_, parar_, "COMMIT da carga");
     return true;
   }
@@ -527,8 +530,11 @@ class Carga {
       // Both readings went to the end of the file: the lines stored are the ones checked
       // only when the two took the same bytes.
       if (n - 1 != numero_ || segunda.resumo() != primeira_->resumo()) throw ArquivoAlterado();
-      if (temp) temp->descarrega();
-      if (producao) producao->descarrega();
+      for (ComandoEmLote *c : {temp.get(), producao.get()}) {
+        if (!c) continue;
+        ParaSePedido(tela_);
+        c->descarrega();
+      }
       return true;
     });
   }
@@ -572,6 +578,7 @@ bool Importa(TRUX_Data_Module &dm, const EstadoTrabalho &estado, const PedidoImp
   const InicioDaExecucao inicio(dm, parar);
   ChamadaLonga(dm.attachment(), parar, "DELETE FROM S_PRD_TEMP", [&dm] { dm.exec("DELETE FROM S_PRD_TEMP "); });
   Confirma(dm, parar, "COMMIT de S_PRD_TEMP");
+  ParaSePedido(tela);
   PedidoMensagem pergunta;
   pergunta.tipo = TipoMensagem::Confirmacao;
   pergunta.texto = u("Atenção, deseja realmente fazer importações dos dados!");
@@ -675,6 +682,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
     // who comes with different addresses or phones on several lines is registered once,
     // with the first of them in column order.
     for (const char *falta : {"C.CNS = T.PRD_CNSPAC", "C.NOME = T.PRD_NMPAC"}) {
+      ParaSePedido(tela);
       Query &q = dm.RUX_IBQuery;
       q.close();
       q.setSql("SELECT DISTINCT " + lista +
@@ -705,6 +713,7 @@ void ImportaPacientesRemessa(TRUX_Data_Module &dm, TelaImportacao &tela) {
         ins.execSql();
       }
     }
+    ParaSePedido(tela);
     Confirma(dm, parar, "COMMIT dos pacientes");
   } catch (const Cancelado &) {
     throw;

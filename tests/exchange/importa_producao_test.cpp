@@ -503,8 +503,8 @@ TEST_F(ImportaTeste, SoOCabecalhoTerminaComoUmaImportacao) {
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
 }
 
-// Neither Cancel on the question nor a stop request shows a further message.
-
+// Neither Cancel on the question nor a stop request shows a further message; a stop
+// asked before the question comes shows none at all.
 TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
   banco.mensagens.responde(Botao::Cancelar);
   banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"}, {"LINHA_DUP", "N"}});
@@ -516,7 +516,7 @@ TEST_F(ImportaTeste, CanceladoNaPerguntaOuPeloOperador) {
 
   tela.parar = true;
   EXPECT_THROW(Importa(Arquivo(Consolidadas(600))), Cancelado);
-  EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
+  EXPECT_TRUE(banco.mensagens.textos().isEmpty());
   EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
   EXPECT_EQ(Conta("S_PRD"), 0);
 }
@@ -587,37 +587,6 @@ TEST_F(ImportaTeste, PacientesSemCartaoEUmCartaoComDoisNomes) {
   EXPECT_EQ(banco.consultaFora("SELECT COUNT(DISTINCT ID_CADCNS), MIN(ID_CADCNS) FROM CADCNS"), QStringList{"6|1"});
 }
 
-// A stop during the register updates is the import's cancel, not the register's error
-// box: the professionals stay (committed before), and nothing further starts: no
-// patient, no copy. The lines wait staged, and "Gravar" of the duplicates screen copies
-// each once.
-TEST_F(ImportaTeste, ParadaNoCadastroDePacientes) {
-  // The stop is asked as the professionals' last commit ends.
-  ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool) {
-    tela.parar = tela.parar || d == "COMMIT de CADMED_CBO_CNES";
-  };
-  std::vector<QByteArray> iniciadas;  // the long calls begun after the stop request
-  ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
-    if (tela.parar) iniciadas.push_back(d);
-  };
-  struct Solta {
-    ~Solta() { ObservadorDeChamadasLongas() = {}; }
-  } solta;
-  EXPECT_THROW(Importa(Arquivo(TrintaIndividualizadas()), true), Cancelado);
-  EXPECT_TRUE(tela.parar);
-  for (const QByteArray &d : iniciadas) EXPECT_TRUE(d.startsWith("ROLLBACK")) << d.constData();
-  EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
-  EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
-            QStringList{"ZKI|N|30"});
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"0"});
-  ASSERT_TRUE(importacao::HaLinhasLimpas(banco.dm));
-  importacao::GravaLinhasLimpas(banco.dm);
-  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
-  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
-}
-
 // A kill at any moment of the import leaves each line of the file in S_PRD once after
 // "Gravar" of the duplicates screen: killed inside the register updates, the
 // individualized lines are still staged and not yet copied. A repeated consolidated line
@@ -665,61 +634,299 @@ TEST_F(ImportaTeste, MortaDuranteOsCadastrosCadaLinhaUmaVez) {
   }
 }
 
-// A stop aimed at either statement of the copy of the staged lines, held inside the
-// engine until the stop's cancel reaches it, undoes the copy and the deletion alike: the
-// program's closing commit keeps nothing of them, S_PRD is as before the run, the lines
-// wait staged (the registers' own commits stay), and "Gravar" puts each line in once.
-TEST_F(ImportaTeste, ParadaNaCopiaDasLinhasCadaLinhaUmaVez) {
-  const QString arquivo = Arquivo(TrintaIndividualizadas());
-  const struct {
-    const char *nome, *tabela, *evento, *condicao;
-  } casos[] = {
-      {"copia das linhas", "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'"},
-      {"exclusao das linhas copiadas", "S_PRD_TEMP", "DELETE", "OLD.PRD_ORG = 'ZKI'"},
-  };
-  for (const auto &c : casos) {
-    SCOPED_TRACE(c.nome);
-    for (const char *t : {"S_PRD", "S_PRD_TEMP", "CADMED", "CADMED_CBO_CNES", "CADCNS"})
-      banco.dm.exec(QByteArray("DELETE FROM ") + t);
-    banco.insere("S_PRD", Consolidada("09"));
-    banco.dm.commit();
-    const QStringList antes = banco.consultaFora(kColunasComparadas);
-    RetemComando(banco, c.nome, c.tabela, c.evento, c.condicao);
-    {
-      ObservaRetencao observa(banco.dm.databaseName());
-      tela.parar = false;
-      tela.aoProcessar = [&] { tela.parar = tela.parar || observa.retido(c.nome); };
-      EXPECT_THROW(Importa(arquivo, true), Cancelado);
-      tela.aoProcessar = {};
-    }
-    EXPECT_TRUE(tela.parar) << "the statement never reached its hold";
-    EXPECT_EQ(banco.mensagens.textos(), QStringList{kPergunta});
-    // The program closes: its commit, then the next session.
-    ASSERT_TRUE(banco.dm.DesconectaBanco());
-    EXPECT_FALSE(RetencaoEsgotada(banco, c.nome)) << "the engine's cancel never came";
-    SoltaRetencoes(banco);
-    ASSERT_TRUE(banco.dm.ConectaBanco());
-    EXPECT_EQ(banco.consultaFora(kColunasComparadas), antes);
-    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
-              QStringList{"ZKI|N|30"});
-    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADMED"), QStringList{"1"});
-    EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM CADCNS"), QStringList{"30"});
+// How a stop comes at a point of a long run.
+enum class Modo {
+  Apos,       // asked as the long call ends
+  NoComando,  // asked while the statement is held in the engine: the engine's cancel ends it
+  NoCommit,   // asked while the commit is held in the engine, which then lets it go
+};
 
-    importacao::GravaLinhasLimpas(banco.dm);
-    EXPECT_EQ(banco.consultaFora("SELECT PRD_ORG, COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD GROUP BY 1 ORDER BY 1"),
-              (QStringList{"ZKI|30|30", "ZOK|1|1"}));
-    EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+enum class Execucao { Importacao, Gravar };
+
+// What the next session finds of a run stopped at a point: what the run's commits kept
+// by then. The import runs over one staged line of an earlier import and a file of two
+// consolidated lines (no duplicate: they go straight into S_PRD) and thirty
+// individualized ones of one professional, the register box checked; "Gravar" over
+// thirty staged individualized lines.
+enum class Guardado { Nada, Esvaziada, Carga, Profissionais, Ocupacoes, Pacientes, Copia, GravarNada, Gravado };
+
+QStringList Esperado(Guardado g) {
+  switch (g) {
+    case Guardado::Nada: return {"S_PRD_TEMP ZOK 1"};
+    case Guardado::Esvaziada: return {};
+    case Guardado::Carga: return {"S_PRD ZOK 2", "S_PRD_TEMP ZKI 30"};
+    case Guardado::Profissionais: return {"CADMED 1", "S_PRD ZOK 2", "S_PRD_TEMP ZKI 30"};
+    case Guardado::Ocupacoes: return {"CADMED 1", "CADMED_CBO_CNES 1", "S_PRD ZOK 2", "S_PRD_TEMP ZKI 30"};
+    case Guardado::Pacientes: return {"CADCNS 30", "CADMED 1", "CADMED_CBO_CNES 1", "S_PRD ZOK 2", "S_PRD_TEMP ZKI 30"};
+    case Guardado::Copia: return {"CADCNS 30", "CADMED 1", "CADMED_CBO_CNES 1", "S_PRD ZKI 30", "S_PRD ZOK 2"};
+    case Guardado::GravarNada: return {"S_PRD_TEMP ZKI 30"};
+    case Guardado::Gravado: return {"S_PRD ZKI 30"};
   }
+  return {};
+}
+
+// A point of a long run where a stop is tested: the long call (by its description, the
+// `vez`-th of that description in the run), how the stop comes there, the commit of the
+// step that still runs to its end after it (a step is its statement and its commit), and
+// what the run keeps. A held statement: the first `evento` on `tabela` whose row meets
+// `condicao`.
+struct PontoDeParada {
+  const char *nome;
+  Execucao execucao;
+  Modo modo;
+  const char *chamada;
+  int vez;
+  Guardado guardado;
+  const char *confirma = nullptr;
+  const char *tabela = nullptr, *evento = nullptr, *condicao = "";
+};
+
+using E = Execucao;
+using M = Modo;
+using G = Guardado;
+const PontoDeParada kPontosDeParada[] = {
+    // Between the import's steps, in the order of the run: every long call it makes.
+    {"AposEsvaziarAPreparacao", E::Importacao, M::Apos, "DELETE FROM S_PRD_TEMP", 1, G::Esvaziada,
+     "COMMIT de S_PRD_TEMP"},
+    {"AposCommitDoEsvaziamento", E::Importacao, M::Apos, "COMMIT de S_PRD_TEMP", 1, G::Esvaziada},
+    {"AposChavesConsolidadas", E::Importacao, M::Apos, "chaves de S_PRD", 1, G::Esvaziada},
+    {"AposChavesIndividualizadas", E::Importacao, M::Apos, "chaves de S_PRD", 2, G::Esvaziada},
+    {"AposBlocoPreparado", E::Importacao, M::Apos, "INSERT INTO S_PRD_TEMP", 1, G::Esvaziada},
+    {"AposSegundoBlocoPreparado", E::Importacao, M::Apos, "INSERT INTO S_PRD_TEMP", 2, G::Esvaziada},
+    {"AposBlocoDaProducao", E::Importacao, M::Apos, "INSERT INTO S_PRD", 1, G::Esvaziada},
+    {"AposCommitDaCarga", E::Importacao, M::Apos, "COMMIT da carga", 1, G::Carga},
+    {"AposDuplicadosConsolidados", E::Importacao, M::Apos, "SELECT FIRST 1 FROM S_PRD_TEMP", 1, G::Carga},
+    {"AposCopiaConsolidada", E::Importacao, M::Apos, "copia das linhas ZOK", 1, G::Carga, "COMMIT da copia"},
+    {"AposCommitDaCopiaConsolidada", E::Importacao, M::Apos, "COMMIT da copia", 1, G::Carga},
+    {"AposDuplicadosIndividualizados", E::Importacao, M::Apos, "SELECT FIRST 1 FROM S_PRD_TEMP", 2, G::Carga},
+    {"AposProfissionais", E::Importacao, M::Apos, "INSERT INTO CADMED", 1, G::Profissionais, "COMMIT de CADMED"},
+    {"AposCommitDosProfissionais", E::Importacao, M::Apos, "COMMIT de CADMED", 1, G::Profissionais},
+    {"AposOcupacoes", E::Importacao, M::Apos, "INSERT INTO CADMED_CBO_CNES", 1, G::Ocupacoes,
+     "COMMIT de CADMED_CBO_CNES"},
+    {"AposCommitDasOcupacoes", E::Importacao, M::Apos, "COMMIT de CADMED_CBO_CNES", 1, G::Ocupacoes},
+    {"AposPacientesSemCartao", E::Importacao, M::Apos, "SELECT DISTINCT dos pacientes", 1, G::Ocupacoes},
+    {"AposPacientesSemNome", E::Importacao, M::Apos, "SELECT DISTINCT dos pacientes", 2, G::Ocupacoes},
+    {"AposCommitDosPacientes", E::Importacao, M::Apos, "COMMIT dos pacientes", 1, G::Pacientes},
+    {"AposCopiaIndividualizada", E::Importacao, M::Apos, "copia das linhas ZKI", 1, G::Copia, "COMMIT da copia"},
+    {"AposCommitDaCopiaIndividualizada", E::Importacao, M::Apos, "COMMIT da copia", 2, G::Copia},
+    // Inside the import's statements that write.
+    {"NoEsvaziamento", E::Importacao, M::NoComando, "DELETE FROM S_PRD_TEMP", 1, G::Nada, nullptr, "S_PRD_TEMP",
+     "DELETE"},
+    {"NoBlocoPreparado", E::Importacao, M::NoComando, "INSERT INTO S_PRD_TEMP", 1, G::Esvaziada, nullptr, "S_PRD_TEMP",
+     "INSERT"},
+    {"NoBlocoDaProducao", E::Importacao, M::NoComando, "INSERT INTO S_PRD", 1, G::Esvaziada, nullptr, "S_PRD",
+     "INSERT"},
+    {"NosProfissionais", E::Importacao, M::NoComando, "INSERT INTO CADMED", 1, G::Carga, nullptr, "CADMED", "INSERT"},
+    {"NasOcupacoes", E::Importacao, M::NoComando, "INSERT INTO CADMED_CBO_CNES", 1, G::Profissionais, nullptr,
+     "CADMED_CBO_CNES", "INSERT"},
+    {"NaCopiaIndividualizada", E::Importacao, M::NoComando, "copia das linhas ZKI", 1, G::Pacientes, nullptr, "S_PRD",
+     "INSERT", "NEW.PRD_ORG = 'ZKI'"},
+    {"NaExclusaoDasLinhasCopiadas", E::Importacao, M::NoComando, "copia das linhas ZKI", 1, G::Pacientes, nullptr,
+     "S_PRD_TEMP", "DELETE", "OLD.PRD_ORG = 'ZKI'"},
+    // Inside the import's commits.
+    {"NoCommitDoEsvaziamento", E::Importacao, M::NoCommit, "COMMIT de S_PRD_TEMP", 1, G::Esvaziada},
+    {"NoCommitDaCarga", E::Importacao, M::NoCommit, "COMMIT da carga", 1, G::Carga},
+    {"NoCommitDaCopiaConsolidada", E::Importacao, M::NoCommit, "COMMIT da copia", 1, G::Carga},
+    {"NoCommitDosProfissionais", E::Importacao, M::NoCommit, "COMMIT de CADMED", 1, G::Profissionais},
+    {"NoCommitDasOcupacoes", E::Importacao, M::NoCommit, "COMMIT de CADMED_CBO_CNES", 1, G::Ocupacoes},
+    {"NoCommitDosPacientes", E::Importacao, M::NoCommit, "COMMIT dos pacientes", 1, G::Pacientes},
+    {"NoCommitDaCopiaIndividualizada", E::Importacao, M::NoCommit, "COMMIT da copia", 2, G::Copia},
+    // The duplicates screen's "Gravar": its copy, its deletion of the staged lines, its commit.
+    {"GravarNaCopia", E::Gravar, M::NoComando, "copia das linhas", 1, G::GravarNada, nullptr, "S_PRD", "INSERT"},
+    {"GravarNaExclusao", E::Gravar, M::NoComando, "copia das linhas", 1, G::GravarNada, nullptr, "S_PRD_TEMP",
+     "DELETE"},
+    {"GravarNoCommit", E::Gravar, M::NoCommit, "COMMIT da copia", 1, G::Gravado},
+};
+
+void PrintTo(const PontoDeParada &p, std::ostream *os) { *os << p.nome; }
+
+// A long call's description, the statement of a block of rows cut to its table.
+QByteArray NomeDaChamada(const QByteArray &d) {
+  return d.startsWith("INSERT INTO S_PRD") ? d.left(d.indexOf(" (")) : d;
+}
+
+class ParadaNaImportacao : public ImportaTeste, public ::testing::WithParamInterface<PontoDeParada> {
+ protected:
+  void TearDown() override { ObservadorDeChamadasLongas() = {}; }
+
+  // One line staged by an earlier import, and the import's file.
+  QString PreparaImportacao() {
+    banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"},
+                                {"PRD_UID", "1234567"},
+                                {"PRD_CMP", "201512"},
+                                {"PRD_FLH", "009"},
+                                {"PRD_SEQ", "01"},
+                                {"LINHA_TXT", 1},
+                                {"LINHA_DUP", "N"},
+                                {"LINHA_DUP_IN", "N"},
+                                {"LINHA_DUP_EX", "N"}});
+    banco.dm.commit();
+    std::vector<QByteArray> registros = {Registro(Consolidada("01")), Registro(Consolidada("02"))};
+    for (const QByteArray &r : TrintaIndividualizadas()) registros.push_back(r);
+    return Arquivo(registros);
+  }
+
+  // Thirty clean individualized lines staged, for "Gravar".
+  void PreparaGravar() {
+    for (int i = 1; i <= 30; ++i)
+      banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZKI"},
+                                  {"PRD_UID", "7654321"},
+                                  {"PRD_CMP", "201511"},
+                                  {"PRD_CNSMED", "123456789012345"},
+                                  {"PRD_CBO", "225125"},
+                                  {"PRD_FLH", "002"},
+                                  {"PRD_SEQ", QByteArray::number(i).rightJustified(2, '0')},
+                                  {"LINHA_TXT", i},
+                                  {"LINHA_DUP", "N"},
+                                  {"LINHA_DUP_IN", "N"},
+                                  {"LINHA_DUP_EX", "N"}});
+    banco.dm.commit();
+  }
+
+  // The rows of each table the runs write, counted by origin, as another workstation
+  // sees them.
+  QStringList Retrato() {
+    QStringList r = banco.consultaFora(
+        "SELECT 'S_PRD ' || PRD_ORG || ' ' || COUNT(*) FROM S_PRD GROUP BY PRD_ORG UNION ALL "
+        "SELECT 'S_PRD_TEMP ' || PRD_ORG || ' ' || COUNT(*) FROM S_PRD_TEMP GROUP BY PRD_ORG UNION ALL "
+        "SELECT 'CADMED ' || COUNT(*) FROM CADMED HAVING COUNT(*) > 0 UNION ALL "
+        "SELECT 'CADMED_CBO_CNES ' || COUNT(*) FROM CADMED_CBO_CNES HAVING COUNT(*) > 0 UNION ALL "
+        "SELECT 'CADCNS ' || COUNT(*) FROM CADCNS HAVING COUNT(*) > 0");
+    r.sort();
+    return r;
+  }
+};
+
+// A stop at any point of the import or of "Gravar" starts nothing new: after it only the
+// run's undo begins, and the commit of the step it came in, which runs to its end. A stop
+// inside a statement cancels it and the run's undo takes the rest of what the run had not
+// committed; a stop inside a commit lets it end. No box follows the stop, the program's
+// closing commit keeps nothing of what the run left undone, and "Gravar" afterwards puts
+// each line in S_PRD once.
+TEST_P(ParadaNaImportacao, NadaNovoComecaECadaCommitVaiAoFim) {
+  const PontoDeParada &p = GetParam();
+  const bool importacao = p.execucao == Execucao::Importacao;
+  const QString arquivo = importacao ? PreparaImportacao() : QString();
+  if (!importacao) PreparaGravar();
+  if (p.modo == Modo::NoComando) RetemComando(banco, p.nome, p.tabela, p.evento, p.condicao);
+  if (p.modo == Modo::NoCommit) RetemConfirmacao(banco);
+  // The commit's hold reaches only a connection opened after it was made.
+  ASSERT_TRUE(banco.dm.DesconectaBanco());
+  ASSERT_TRUE(banco.dm.ConectaBanco());
+  const qint64 conexao = banco.consulta("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").asInteger();
+  banco.dm.commit();
+  banco.mensagens.limpa();
+
+  ObservaRetencao observa(banco.dm.databaseName());
+  std::map<QByteArray, int> vezes;
+  bool noPonto = false, solto = false;
+  std::optional<bool> cancelada;  // how the point's call ended
+  qsizetype mensagensAntes = -1;  // the boxes shown before the stop
+  QByteArrayList depois;          // the long calls begun after the stop
+  auto pede = [&] {
+    tela.parar = true;
+    mensagensAntes = banco.mensagens.textos().size();
+  };
+  ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) {
+    const QByteArray n = NomeDaChamada(d);
+    if (tela.parar) depois.append(n);
+    if (n != p.chamada || ++vezes[n] != p.vez) return;
+    noPonto = true;
+    if (p.modo == Modo::NoCommit) observa.armaConfirmacao(p.nome, conexao);
+  };
+  ObservadorDeChamadasLongas().fim = [&](const QByteArray &d, bool c) {
+    if (!noPonto || NomeDaChamada(d) != p.chamada) return;
+    noPonto = false;
+    cancelada = c;
+    if (p.modo == Modo::Apos) pede();
+  };
+  tela.aoProcessar = [&] {
+    if (p.modo == Modo::Apos || !noPonto) return;
+    if (!tela.parar) {
+      if (observa.retido(p.nome)) pede();
+    } else if (p.modo == Modo::NoCommit && !solto) {
+      observa.solta(p.nome);  // asked once during the commit: it may go on
+      solto = true;
+    }
+  };
+  auto executa = [&] {
+    if (importacao)
+      importacao::Importa(banco.dm, estado, Pedido(arquivo, true), tela);
+    else
+      importacao::GravaLinhasLimpas(banco.dm, [this] { return tela.processaEventos(); });
+  };
+  // "Gravar" ends by itself once its commit has.
+  if (importacao || p.modo != Modo::NoCommit)
+    EXPECT_THROW(executa(), Cancelado);
+  else
+    EXPECT_NO_THROW(executa());
+  tela.aoProcessar = {};
+  ObservadorDeChamadasLongas() = {};
+
+  ASSERT_TRUE(tela.parar) << "the stop was never asked: the point was not reached";
+  ASSERT_TRUE(cancelada.has_value());
+  EXPECT_EQ(*cancelada, p.modo == Modo::NoComando) << "a statement is cancelled, a commit runs to its end";
+  if (p.modo == Modo::NoCommit) {
+    EXPECT_TRUE(solto) << "the commit never reached its hold";
+  }
+  for (const QByteArray &d : depois) {
+    EXPECT_TRUE(d.startsWith("ROLLBACK") || (p.confirma && d == p.confirma)) << "begun after the stop: " << d.data();
+  }
+  if (p.confirma) {
+    EXPECT_TRUE(depois.contains(p.confirma)) << "the step's commit did not run";
+  }
+  EXPECT_EQ(banco.mensagens.textos().size(), mensagensAntes) << banco.mensagens.textos().join("; ").toStdString();
+
+  // The program closes (its commit), then the next session.
+  ASSERT_TRUE(banco.dm.DesconectaBanco());
+  if (p.modo != Modo::Apos) {
+    EXPECT_FALSE(RetencaoEsgotada(banco, p.nome)) << "the hold ran to its limit";
+  }
+  SoltaRetencoes(banco);
+  ASSERT_TRUE(banco.dm.ConectaBanco());
+  EXPECT_EQ(Retrato().join("; ").toStdString(), Esperado(p.guardado).join("; ").toStdString());
+
+  if (importacao::HaLinhasLimpas(banco.dm)) importacao::GravaLinhasLimpas(banco.dm);
+  EXPECT_EQ(banco.consultaFora("SELECT COUNT(*) FROM (SELECT PRD_ORG, PRD_UID, PRD_CMP, PRD_CNSMED, PRD_FLH, PRD_SEQ "
+                               "FROM S_PRD GROUP BY 1, 2, 3, 4, 5, 6 HAVING COUNT(*) > 1)"),
+            QStringList{"0"})
+      << "a line twice in S_PRD";
+  EXPECT_EQ(Conta("S_PRD_TEMP"), 0);
+  if (p.guardado != Guardado::Nada && p.guardado != Guardado::Esvaziada) {
+    EXPECT_EQ(Conta("S_PRD"), importacao ? 32 : 30);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CadaPonto, ParadaNaImportacao, ::testing::ValuesIn(kPontosDeParada),
+                         [](const ::testing::TestParamInfo<PontoDeParada> &i) { return std::string(i.param.nome); });
+
+// The table above has a point for every long call an import left alone makes, in order.
+TEST_F(ImportaTeste, CadaChamadaDaImportacaoTemSeuPontoDeParada) {
+  banco.insere("S_PRD_TEMP", {{"PRD_ORG", "ZOK"}, {"LINHA_DUP", "N"}});
+  banco.dm.commit();
+  std::vector<QByteArray> registros = {Registro(Consolidada("01")), Registro(Consolidada("02"))};
+  for (const QByteArray &r : TrintaIndividualizadas()) registros.push_back(r);
+  QByteArrayList chamadas;
+  ObservadorDeChamadasLongas().inicio = [&](const QByteArray &d) { chamadas.append(NomeDaChamada(d)); };
+  struct Solta {
+    ~Solta() { ObservadorDeChamadasLongas() = {}; }
+  } solta;
+  ASSERT_TRUE(Importa(Arquivo(registros), true));
+  QByteArrayList pontos;
+  for (const PontoDeParada &p : kPontosDeParada)
+    if (p.execucao == Execucao::Importacao && p.modo == Modo::Apos) pontos.append(p.chamada);
+  EXPECT_EQ(chamadas.join("\n").toStdString(), pontos.join("\n").toStdString());
 }
 
 // A file changed between the reading that checks it and the one that stores it is
 // refused with nothing stored: the marks found are not those of the lines read again.
 // The change comes once the storing reading has begun (each line read moves the gauge
 // half a step, so it is then past its half) and lies at the end of the file, which that
-// reading has not reached: a line added, or the last line given the first one's key in
-// its place, the file's size and time left as they were. Or it comes once the header
-// was checked, before the checking reading began (the gauge is shown between them): the
-// header of another competence, which the check would have refused.
+// reading has not reached: a line added, the last line removed, or the last line given
+// the first one's key in its place, the file's size and time left as they were. Or it
+// comes once the header was checked, before the checking reading began (the gauge is
+// shown between them): the header of another competence, which the check would have
+// refused.
 TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
   const std::vector<QByteArray> registros = Consolidadas(2000);
   ASSERT_EQ(registros.front().size(), registros.back().size());
@@ -745,6 +952,11 @@ TEST_F(ImportaTeste, ArquivoAlteradoDuranteAImportacaoERecusado) {
          f.close();
          ASSERT_EQ(QFileInfo(f.fileName()).size(), tamanho);
          ASSERT_EQ(QFileInfo(f.fileName()).lastModified(), hora);
+       }},
+      {"the last line removed", false,
+       [&](QFile &f) {
+         const qint64 tamanho = QFileInfo(f.fileName()).size();
+         ASSERT_TRUE(f.resize(tamanho - registros.back().size() - 2));
        }},
       {"the header of another competence", true,
        [&](QFile &f) {

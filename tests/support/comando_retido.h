@@ -34,6 +34,14 @@ void RetemFechamento(BancoTeste &banco);
 void ArmaFechamento(BancoTeste &banco, qint64 conexao);
 void SoltaFechamento(BancoTeste &banco);
 
+// A commit held inside the engine: a trigger on the commit of a transaction loops, once,
+// for each name the committing connection is armed with (ObservaRetencao::armaConfirmacao),
+// noting the name as RetemComando does, until the name is let go (ObservaRetencao::solta)
+// or for kRetencaoMaximaS at most ("esgotado <name>"), when it ends the commit with an
+// error. The engine's cancel of the commit ends it with an error too. Made before the
+// connection to hold is opened, as RetemFechamento; SoltaRetencoes drops it.
+void RetemConfirmacao(BancoTeste &banco);
+
 // Tells, through a connection of its own, whether a held statement has reached its hold.
 class ObservaRetencao {
  public:
@@ -41,6 +49,8 @@ class ObservaRetencao {
   bool retido(const QByteArray &nome);
   // Lets the held statement `nome` go on.
   void solta(const QByteArray &nome);
+  // Holds the next commit of the connection `conexao` (its CURRENT_CONNECTION) as `nome`.
+  void armaConfirmacao(const QByteArray &nome, qint64 conexao);
 
  private:
   fb::Attachment att_;
