@@ -61,36 +61,26 @@ struct TelaTeste : importacao::TelaImportacao {
 };
 
 // The import of the parent's file into the parent's database, the register box checked.
-// With ZOK_MATA set, the stop test prints "cadastros" and waits to be killed at its first
-// call once a professional is registered (seen in the import's own transaction): inside
-// the register updates, at the patients' first look at it. Each call before lets the
-// stop test's interval pass, so that the patients' first look comes at their first row
-// however fast the run went.
 const RegistroFilho kImportaProducao("importa-producao", [] {
   DefinePastaPrograma(ParametroFilho("ZOK_PASTA"));
   MensagensGravadas mensagens;
   TRUX_Data_Module dm;
   dm.setDatabaseName(QFile::encodeName(ParametroFilho("ZOK_BANCO")));
   if (!dm.ConectaBanco()) return 3;
+  // ZOK_MATA: held, to be killed, once the professionals are committed and before the
+  // patients' reading begins. The stop test touches no connection: while a long call runs
+  // the worker is the only thread on it.
+  if (!ParametroFilho("ZOK_MATA").isEmpty())
+    ObservadorDeChamadasLongas().inicio = [](const QByteArray &descricao) {
+      if (descricao == "SELECT DISTINCT dos pacientes") AvisaEAguarda("cadastros");
+    };
   struct Tela : importacao::TelaImportacao {
-    TRUX_Data_Module &dm;
-    bool mata;
-    Tela(TRUX_Data_Module &d, bool m) : dm(d), mata(m) {}
     void mostraAndamento(int) override {}
     void defineAndamento(int) override {}
     void escondeAndamento() override {}
-    bool processaEventos() override {
-      if (!mata) return false;
-      fb::Statement st = fb::Statement::prepare(dm.attachment(), dm.transaction(), "SELECT COUNT(*) FROM CADMED");
-      fb::ResultSet rs = st.open(dm.transaction());
-      const bool cadastrando = rs.fetch() && rs.value(0).asInteger() > 0;
-      rs.close();
-      if (cadastrando) AvisaEAguarda("cadastros");
-      QThread::msleep(kIntervaloEventosMs + 20);
-      return false;
-    }
+    bool processaEventos() override { return false; }
     void mostraDuplicados() override {}
-  } tela(dm, !ParametroFilho("ZOK_MATA").isEmpty());
+  } tela;
   const QString arquivo = ParametroFilho("ZOK_ARQUIVO");
   const importacao::PedidoImportacao pedido{arquivo, QFileInfo(arquivo).path(), QFileInfo(arquivo).fileName(), true};
   const bool copiou = importacao::Importa(dm, LeEstadoTrabalho(dm), pedido, tela);
