@@ -1,6 +1,6 @@
 // Every top-level screen of the program fits the smallest desktop it is for: a 1366x768
 // display less a desktop's panel. This program's offscreen screen is that desktop
-// (tests/telas/area_1366x720.json).
+// (tests/app/telas/area_1366x720.json).
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
