@@ -155,12 +155,16 @@ TEST_F(ConvCbo, AStopRequestUndoesTheRunAndLeavesNoReport) {
   // The run asks for a stop once an interval has passed since it last asked: the test
   // lets one pass before the run and after each answer.
   QThread::msleep(kIntervaloEventosMs + 20);
+  // Once stopped, the undo lets the events through as well and asks again, while its
+  // worker holds the connection: those questions are not the run's and read nothing.
   int perguntas = 0;
+  bool parou = false;
   const auto parar = [&] {
+    if (parou) return true;
     ++perguntas;
-    if (b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_FLCBO = '7'").asInteger() > 0) return true;
-    QThread::msleep(kIntervaloEventosMs + 20);
-    return false;
+    parou = b.consulta("SELECT COUNT(*) FROM S_PRD WHERE PRD_FLCBO = '7'").asInteger() > 0;
+    if (!parou) QThread::msleep(kIntervaloEventosMs + 20);
+    return parou;
   };
   EXPECT_THROW(conv_cbo::Converte_CBO_AGO_2011(b.dm, b.pasta.arquivo("conv.txt"), QDateTime::currentDateTime(), parar),
                Cancelado);
