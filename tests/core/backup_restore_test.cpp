@@ -261,7 +261,12 @@ TEST(Manutencao, StageTwoFailureBeforeTheRenameLeavesTheDatabase) {
   const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(b.dm.databaseName()).caminho, hoje);
   // A folder that is not empty stands where the scratch database goes.
   ASSERT_TRUE(QDir().mkpath(b.pasta.arquivo("ZOKMAG.GDB.tmp/x")));
-  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::FalhaEtapa2Intacto);
+  const ResultadoDaManutencao r = ExecutaManutencao(b.dm, hoje, {});
+  EXPECT_EQ(r, ResultadoManutencao::FalhaEtapa2Intacto);
+  // The step that failed, then the engine's words.
+  const QString passo = "Restaurar o backup " + arq.backup + " em " + b.pasta.arquivo("ZOKMAG.GDB.tmp") + ": ";
+  EXPECT_TRUE(r.motivo.startsWith(passo)) << r.motivo.toStdString();
+  EXPECT_GT(r.motivo.size(), passo.size() + 10) << r.motivo.toStdString();
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
   EXPECT_FALSE(QFileInfo::exists(arq.copia));
@@ -402,11 +407,21 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
     const char *nome;
     std::initializer_list<FalhaProvocada::Regra> regras;
     ResultadoManutencao resultado;
+    const char *passo;  // the step a failure names, before the system's words
+    int erro;
   } casos[] = {
-      {"link refused", {{"link", 1, EXDEV}}, ResultadoManutencao::Concluida},
-      {"copy fails", {{"link", 1, EXDEV}, {"write", 1, ENOSPC}}, ResultadoManutencao::FalhaEtapa2Intacto},
+      {"link refused", {{"link", 1, EXDEV}}, ResultadoManutencao::Concluida, "", 0},
+      {"copy fails",
+       {{"link", 1, EXDEV}, {"write", 1, ENOSPC}},
+       ResultadoManutencao::FalhaEtapa2Intacto,
+       "Manter a cópia do banco de hoje em ",
+       ENOSPC},
       // The first rename puts the backup in place, the second the rebuilt database.
-      {"replace fails", {{"rename", 2, EIO}}, ResultadoManutencao::FalhaEtapa2Intacto},
+      {"replace fails",
+       {{"rename", 2, EIO}},
+       ResultadoManutencao::FalhaEtapa2Intacto,
+       "Pôr o banco restaurado no lugar de ",
+       EIO},
   };
   QDate dia(2026, 12, 15);
   int caso = 0;
@@ -416,13 +431,17 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
     insereLinha(b.dm, uid);
     const QStringList antes = linhas(b.dm);
     const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
-    ResultadoManutencao r;
+    ResultadoDaManutencao r;
     {
       FalhaProvocada falha(c.regras);
       r = ExecutaManutencao(b.dm, dia, {});
       EXPECT_EQ(falha.falhas(), static_cast<int>(c.regras.size()));
     }
     EXPECT_EQ(r, c.resultado);
+    if (c.erro != 0) {
+      EXPECT_TRUE(r.motivo.startsWith(QString::fromUtf8(c.passo))) << r.motivo.toStdString();
+      EXPECT_TRUE(r.motivo.endsWith(QString::fromLocal8Bit(std::strerror(c.erro)))) << r.motivo.toStdString();
+    }
     EXPECT_TRUE(b.dm.connected());
     EXPECT_EQ(linhas(b.dm), antes);
     EXPECT_EQ(ModoDe(banco), 0640);

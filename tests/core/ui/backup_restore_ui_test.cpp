@@ -210,7 +210,14 @@ TEST(TelaManutencao, StageTwoFailureBeforeTheRenameAsksForNoRestore) {
   TFrmRestoreBancoDados tela(b.dm);
   tela.show();
   QTest::mouseClick(tela.findChild<QPushButton *>("btnGravar"), Qt::LeftButton);
-  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.")}));
+  // The step that failed and the engine's words follow the stage's message.
+  ASSERT_EQ(b.mensagens.textos().size(), 1);
+  const QString texto = b.mensagens.textos()[0];
+  const QString passo = QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.\rRestaurar o backup ") +
+                        b.pasta.arquivo("BCKZOK" + QDate::currentDate().toString("ddMMyyyy") + ".bak") + " em " +
+                        b.pasta.arquivo("ZOKMAG.GDB.tmp") + ": ";
+  EXPECT_TRUE(texto.startsWith(passo)) << texto.toStdString();
+  EXPECT_GT(texto.size(), passo.size() + 10) << texto.toStdString();
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b), QStringList({"A"}));
