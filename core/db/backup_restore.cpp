@@ -271,8 +271,9 @@ bool ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida, con
   bool parado = false;
   unsigned pedidoEntrada = 0;  // bytes of the backup file the service asked for
   try {
+    bool entregou = false;  // output lines went to `saida`, which may have let a stop request through
     for (;;) {
-      if (!parado && parar && HoraDeVerEventos() && parar()) {
+      if (!parado && parar && (entregou || HoraDeVerEventos()) && parar()) {
         parado = true;
         if (interrompe) interrompe();
       }
@@ -316,6 +317,7 @@ bool ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida, con
           throw std::runtime_error("Resposta inválida do serviço do banco de dados");
         }
       }
+      entregou = recebeu && saida;
       // An empty line that is not a time-out, with nothing asked of the input, is the end
       // of the output.
       if (!recebeu && !esperando && pedidoEntrada == 0) return parado;

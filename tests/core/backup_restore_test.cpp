@@ -462,6 +462,112 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
   }
 }
 
+namespace {
+
+// A stop aimed at a line of the service's output: the output handler keeps each line and,
+// at the first one that holds `alvo`, asks for the stop that the run's stop test answers.
+struct ParadaNaLinha {
+  explicit ParadaNaLinha(const char *a) : alvo(QString::fromLatin1(a)) {}
+  SaidaServico saida() {
+    return [this](const QString &l) {
+      linhas << l;
+      if (l.contains(alvo)) pedida = true;
+    };
+  }
+  TestaParada parar() {
+    return [this] { return pedida; };
+  }
+  QString alvo;
+  QStringList linhas;
+  bool pedida = false;
+};
+
+const char *const kFimDoBackup = "closing file, committing, and finishing";
+const char *const kFimDoRestore = "finishing, closing, and going home";
+
+}  // namespace
+
+// A stop aimed at each stage whose work can be dropped: the service's work is cut short
+// (its closing line never comes), the database opens as it was, no scratch file, kept copy
+// or new backup is left, and a backup file of that name stays as it was.
+TEST(BackupRestore, AStopDuringEachDroppableStageLeavesTheDatabaseAsItWas) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  // Lines enough that the restore is still reading the backup file when the first
+  // table's data comes.
+  b.dm.exec(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED) SELECT 'Z' || N, '202601', 'ZOK', '70000000' || N "
+      "FROM (SELECT ROW_NUMBER() OVER () AS N FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 20000)");
+  b.dm.commit();
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  insereLinha(b.dm, "B");
+  const QStringList todas = linhas(b.dm);
+  b.pasta.escreve("anterior.GDK", "anterior");
+  const RotaServico rota = RotaDoBanco(b.dm.databaseName());
+  const QDate hoje(2026, 12, 15);
+  const QString backupDeHoje = ArquivosDaManutencao(rota.caminho, hoje).backup;
+  struct Caso {
+    const char *etapa;
+    const char *alvo;  // the line the stop is aimed at
+    const char *fim;   // the line that ends the stage's service when it runs to its end
+    std::function<void(ParadaNaLinha &)> roda;
+    bool ficaBackupDeHoje;  // the maintenance's backup was whole before the stop
+  } casos[] = {
+      {"backup", "writing data for table", kFimDoBackup,
+       [&](ParadaNaLinha &p) {
+         ServicoBanco svc(rota);
+         EXPECT_THROW(
+             svc.Backup(rota.caminho, QFile::encodeName(b.pasta.arquivo("anterior.GDK")), p.saida(), p.parar()),
+             Cancelado);
+       },
+       false},
+      {"restore", "restoring data for table", kFimDoRestore,
+       [&](ParadaNaLinha &p) {
+         ServicoBanco svc(rota);
+         EXPECT_THROW(RestauraBanco(b.dm, svc, backup, p.saida(), p.parar()), Cancelado);
+       },
+       false},
+      {"maintenance, backup", "writing data for table", kFimDoBackup,
+       [&](ParadaNaLinha &p) {
+         EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+       },
+       false},
+      {"maintenance, restore", "restoring data for table", kFimDoRestore,
+       [&](ParadaNaLinha &p) {
+         EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+       },
+       true},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.etapa);
+    QFile::remove(backupDeHoje);
+    const auto arquivos = [&] {
+      QStringList l = QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+      l.sort();
+      return l;
+    };
+    const QStringList antes = arquivos();
+    ParadaNaLinha p(c.alvo);
+    c.roda(p);
+    EXPECT_TRUE(p.pedida) << p.linhas.join("\n").toStdString();
+    EXPECT_FALSE(p.linhas.join("\n").contains(QString::fromLatin1(c.fim))) << p.linhas.join("\n").toStdString();
+    QStringList esperado = antes;
+    if (c.ficaBackupDeHoje) {
+      esperado << QFileInfo(backupDeHoje).fileName();
+      esperado.sort();
+    }
+    EXPECT_EQ(arquivos(), esperado);
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), todas);
+  }
+  QFile anterior(b.pasta.arquivo("anterior.GDK"));
+  ASSERT_TRUE(anterior.open(QIODevice::ReadOnly));
+  EXPECT_EQ(anterior.readAll(), QByteArray("anterior"));
+  // The next maintenance runs from the start.
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(linhas(b.dm), todas);
+}
+
 // ---------------------------------------------------------------------------- server route
 
 namespace {
