@@ -170,8 +170,8 @@ namespace {
 // An attachment of its own to the database a backup reads, made just before the service
 // starts: the service's attachment comes after it, and on a stop it is cut off through the
 // monitoring tables (the engine ends the backup at once and removes its file). Only an
-// attachment made inside the engine's process since then counts: a workstation's comes
-// through the network.
+// attachment made since then by the engine itself counts: a workstation's names its
+// program and process.
 class CorteDoBackup {
  public:
   CorteDoBackup(const RotaServico &rota, const QByteArray &banco)
@@ -181,7 +181,7 @@ class CorteDoBackup {
     fb::Statement st =
         fb::Statement::prepare(att_, tra,
                                "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID > CURRENT_CONNECTION "
-                               "AND MON$SYSTEM_FLAG = 0 AND MON$REMOTE_PROTOCOL IS NULL");
+                               "AND MON$SYSTEM_FLAG = 0 AND MON$REMOTE_PROCESS IS NULL AND MON$REMOTE_PID IS NULL");
     st.execute(tra);
     st.free();
     tra.commit();

@@ -482,6 +482,15 @@ struct ParadaNaLinha {
   bool pedida = false;
 };
 
+// Lines enough that a restore is still reading the backup file when the first table's
+// data comes.
+void encheProducao(TRUX_Data_Module &dm) {
+  dm.exec(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED) SELECT 'Z' || N, '202601', 'ZOK', '70000000' || N "
+      "FROM (SELECT ROW_NUMBER() OVER () AS N FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 20000)");
+  dm.commit();
+}
+
 const char *const kFimDoBackup = "closing file, committing, and finishing";
 const char *const kFimDoRestore = "finishing, closing, and going home";
 
@@ -493,12 +502,7 @@ const char *const kFimDoRestore = "finishing, closing, and going home";
 TEST(BackupRestore, AStopDuringEachDroppableStageLeavesTheDatabaseAsItWas) {
   BancoTeste b;
   insereLinha(b.dm, "A");
-  // Lines enough that the restore is still reading the backup file when the first
-  // table's data comes.
-  b.dm.exec(
-      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED) SELECT 'Z' || N, '202601', 'ZOK', '70000000' || N "
-      "FROM (SELECT ROW_NUMBER() OVER () AS N FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 20000)");
-  b.dm.commit();
+  encheProducao(b.dm);
   const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
   insereLinha(b.dm, "B");
   const QStringList todas = linhas(b.dm);
@@ -695,4 +699,37 @@ TEST(ManutencaoServidor, AServerElsewhereRebuildsAndPutsTheOldFileBackOnFailure)
   EXPECT_EQ(tipoDe(b.dir + "/ZOKMAG16122026.GDB"), 0u);
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A", "C"}));
+}
+
+// Through the local server a stop drops the backup (the server's own attachment cut off)
+// and the restore into the scratch database (its file handed over by the program) as it
+// does on the embedded engine.
+TEST(ManutencaoServidor, AStopInEitherStageLeavesTheDatabaseAsItWas) {
+  ZOK_REQUIRE_SERVER();
+  BancoNoServidor b;
+  insereLinha(b.dm, "A");
+  encheProducao(b.dm);
+  const QStringList todas = linhas(b.dm);
+  const QDate hoje(2026, 12, 15);
+  for (const auto &[alvo, fim] :
+       {std::pair{"writing data for table", kFimDoBackup}, std::pair{"restoring data for table", kFimDoRestore}}) {
+    SCOPED_TRACE(alvo);
+    ParadaNaLinha p(alvo);
+    EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+    EXPECT_TRUE(p.pedida);
+    EXPECT_FALSE(p.linhas.join("\n").contains(QString::fromLatin1(fim))) << p.linhas.join("\n").toStdString();
+    EXPECT_EQ(QDir(b.dir).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"ZOKMAG.GDB"});
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), todas);
+    // The server drops the attachments of the stopped services on its own time.
+    QElapsedTimer espera;
+    espera.start();
+    while (OutrasConexoes(b.dm) != 0) {
+      ASSERT_LT(espera.elapsed(), kEsperaUltimoRecursoMs) << "the attachments of the stopped services never ended";
+      QThread::msleep(50);
+    }
+  }
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(linhas(b.dm), todas);
 }
