@@ -91,9 +91,10 @@ int OutrasConexoes(TRUX_Data_Module &dm);
 // path, "localhost:") the scratch then takes the database's name by rename, on a
 // server elsewhere it is dropped and the backup restored over the database. A failure
 // leaves the database as it was. The connection is closed for the run and opened again in every
-// case; the error of a failed run is raised afterwards. A stop (`parar`) during the restore
-// into the scratch database drops it as a failure does and raises Cancelado; once the
-// scratch database is checked the run goes on to its end.
+// case; the error of a failed run is raised afterwards. On this machine a stop (`parar`)
+// during the restore into the scratch database drops it as a failure does and raises
+// Cancelado; once the scratch database is checked, and on a server elsewhere, the run goes
+// on to its end.
 void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo, const SaidaServico &saida,
                    const TestaParada &parar = {});
 
@@ -153,7 +154,9 @@ void PrintTo(const ResultadoDaManutencao &r, std::ostream *os);
 // When the restore fails, the old file stays or is put back and connected. With
 // today's kept copy in place the run is refused, unless the database is missing or
 // damaged and the kept copy whole: the kept copy is then the source of the run.
-// A stop (`parar`) during the backup or the restore into the scratch database ends the run
-// as Interrompida; after the database was renamed or replaced the run goes on to its end.
+// A stop (`parar`) during the backup, or during the restore into the scratch database on
+// this machine, ends the run as Interrompida (today's backup, when whole, stays); after the
+// database was renamed or replaced, and on a server elsewhere past the backup, the run goes
+// on to its end.
 ResultadoDaManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida,
                                         const TestaParada &parar = {});
