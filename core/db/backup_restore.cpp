@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include <firebird/Interface.h>
 
@@ -320,12 +322,33 @@ bool ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida, con
       entregou = recebeu && saida;
       // An empty line that is not a time-out, with nothing asked of the input, is the end
       // of the output.
-      if (!recebeu && !esperando && pedidoEntrada == 0) return parado;
+      if (!recebeu && !esperando && pedidoEntrada == 0) {
+        esperaFim();
+        return parado;
+      }
     }
   } catch (const fb::Error &) {
+    esperaFim();
     // The service ended on the stop's cut: the stop is what the caller reports.
     if (parado) return true;
     throw;
+  }
+}
+
+void ServicoBanco::esperaFim() {
+  // The end of the output, or its error, can come while the service still lets its
+  // database go: until then a restored database reads as shut down by an administrator,
+  // and a scratch one cannot be dropped. The service says when it no longer runs.
+  const QByteArray item(1, static_cast<char>(isc_info_svc_running));
+  for (int vez = 0; vez < 1000; ++vez) {
+    QByteArray a;
+    try {
+      a = svc_.query(item, 0);
+    } catch (const fb::Error &) {
+      return;  // the service manager no longer answers for it: it has ended
+    }
+    if (a.size() < 5 || static_cast<unsigned char>(a[0]) != isc_info_svc_running || quatroBytes(a, 1) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

@@ -73,6 +73,8 @@ class ServicoBanco {
   // True when a stop was asked.
   bool executa(const QByteArray &spb, const SaidaServico &saida, const TestaParada &parar, QFile *entrada,
                const std::function<void()> &interrompe);
+  // Waits (a few seconds at most) until the service no longer runs.
+  void esperaFim();
   void conferePronto(const QByteArray &banco);
   RotaServico rota_;
   fb::Service svc_;
