@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <ostream>
+#include <thread>
 
 #include <firebird/Interface.h>
 
@@ -19,6 +22,7 @@
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/configuracao.h"
+#include "core/base/mensagem.h"
 #include "core/db/data_module.h"
 #include "core/base/pasta_programa.h"
 
@@ -163,7 +167,36 @@ ServicoBanco::ServicoBanco(RotaServico rota)
     : rota_(std::move(rota)),
       svc_(fb::Service::attach(rota_.gerenciador, configuracao::UsuarioBanco(), configuracao::SenhaBanco())) {}
 
-void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida) {
+namespace {
+
+// An attachment of its own to the database a backup reads, made just before the service
+// starts: the service's attachment comes after it, and on a stop it is cut off through the
+// monitoring tables (the engine ends the backup at once and removes its file). Only an
+// attachment made since then by the engine itself counts: a workstation's names its
+// program and process.
+class CorteDoBackup {
+ public:
+  CorteDoBackup(const RotaServico &rota, const QByteArray &banco)
+      : att_(fb::Attachment::attach(rota.nome(banco), configuracao::UsuarioBanco(), configuracao::SenhaBanco())) {}
+  void corta() {
+    fb::Transaction tra = fb::Transaction::start(att_);
+    fb::Statement st =
+        fb::Statement::prepare(att_, tra,
+                               "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID > CURRENT_CONNECTION "
+                               "AND MON$SYSTEM_FLAG = 0 AND MON$REMOTE_PROCESS IS NULL AND MON$REMOTE_PID IS NULL");
+    st.execute(tra);
+    st.free();
+    tra.commit();
+  }
+
+ private:
+  fb::Attachment att_;
+};
+
+}  // namespace
+
+void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, const SaidaServico &saida,
+                          const TestaParada &parar) {
   // A server on another machine writes the file on its own disk, out of our reach.
   const bool local = rota_.local();
   const QString final = QFile::decodeName(arquivo);
@@ -171,8 +204,13 @@ void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, co
   const QString temporario = local ? ArquivoSaida::NomeTemporario(final) : final;
   QByteArray spb = pedido(isc_action_svc_backup, banco, QFile::encodeName(temporario));
   poeNumero(spb, isc_spb_options, isc_spb_bkp_ignore_limbo | isc_spb_bkp_non_transportable);
+  std::optional<CorteDoBackup> corte;
+  if (parar) corte.emplace(rota_, banco);
+  const auto interrompe = [&] {
+    if (corte) corte->corta();
+  };
   if (!local) {
-    executa(spb, saida);
+    if (executa(spb, saida, parar, nullptr, interrompe)) throw Cancelado();
     return;
   }
   try {
@@ -183,7 +221,7 @@ void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, co
       if (fd < 0) throw std::runtime_error(("Não foi possível criar o arquivo " + final).toStdString());
       ::close(fd);
     }
-    executa(spb, saida);
+    if (executa(spb, saida, parar, nullptr, interrompe)) throw Cancelado();
     ArquivoSaida::Publica(temporario, final, ArquivoSaida::Acesso::SoOperador);
   } catch (...) {
     QFile::remove(temporario);
@@ -192,50 +230,125 @@ void ServicoBanco::Backup(const QByteArray &banco, const QByteArray &arquivo, co
 }
 
 void ServicoBanco::Restore(const QByteArray &arquivo, const QByteArray &banco, const SaidaServico &saida,
-                           Destino destino) {
-  QByteArray spb = pedido(isc_action_svc_restore, banco, arquivo);
+                           Destino destino, const TestaParada &parar) {
+  // On this machine the program reads the backup file and hands it to the service: the
+  // service then needs no right to the operator's file, and a stop ends the file there.
+  const bool entregue = rota_.local();
+  QByteArray spb = pedido(isc_action_svc_restore, banco, entregue ? QByteArray("stdin") : arquivo);
   poeNumero(spb, isc_spb_options,
             (destino == Destino::Substitui ? isc_spb_res_replace : isc_spb_res_create) | isc_spb_res_use_all_space);
   poeNumero(spb, isc_spb_res_buffers, 3000);
   poeNumero(spb, isc_spb_res_page_size, 4096);
+  QFile entrada(QFile::decodeName(arquivo));
+  if (entregue && !entrada.open(QIODevice::ReadOnly))
+    throw std::runtime_error(
+        ("Não foi possível ler o arquivo " + entrada.fileName() + ": " + entrada.errorString()).toStdString());
+  bool parado = false;
   {
-    std::optional<EntradaNula> entrada;
-    if (rota_.prefixo.isEmpty()) entrada.emplace();
-    executa(spb, saida);
+    std::optional<EntradaNula> nula;
+    if (rota_.prefixo.isEmpty()) nula.emplace();
+    parado = executa(spb, saida, entregue ? parar : TestaParada{}, entregue ? &entrada : nullptr, {});
   }
+  if (parado) throw Cancelado();
   conferePronto(banco);
 }
 
-void ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida) {
+namespace {
+
+// The answer's bytes from `at` as a number of 4 bytes, little-endian.
+unsigned quatroBytes(const QByteArray &a, qsizetype at) {
+  if (at + 3 >= a.size()) throw std::runtime_error("Resposta inválida do serviço do banco de dados");
+  return doisBytes(a, at) | (doisBytes(a, at + 2) << 16);
+}
+
+}  // namespace
+
+bool ServicoBanco::executa(const QByteArray &spb, const SaidaServico &saida, const TestaParada &parar, QFile *entrada,
+                           const std::function<void()> &interrompe) {
   if (!svc_.isOpen()) throw std::runtime_error("Serviço do banco de dados não está ativo");
   svc_.start(spb);
-  const char item = isc_info_svc_line;
-  for (;;) {
-    // The service's error status comes back through this query and is raised by it.
-    const QByteArray a = svc_.query(QByteArray(&item, 1), 1);
-    bool esperando = false;
-    bool recebeu = false;
-    qsizetype i = 0;
-    while (i < a.size()) {
-      const auto tag = static_cast<unsigned char>(a[i++]);
-      if (tag == isc_info_svc_line) {
-        const unsigned n = doisBytes(a, i);
-        i += 2;
-        if (n > 0) {
-          entregaLinhas(a.mid(i, n), saida);
-          recebeu = true;
+  QByteArray itens;
+  if (entrada) itens.append(static_cast<char>(isc_info_svc_stdin));
+  itens.append(static_cast<char>(isc_info_svc_line));
+  bool parado = false;
+  unsigned pedidoEntrada = 0;  // bytes of the backup file the service asked for
+  try {
+    bool entregou = false;  // output lines went to `saida`, which may have let a stop request through
+    for (;;) {
+      if (!parado && parar && (entregou || HoraDeVerEventos()) && parar()) {
+        parado = true;
+        if (interrompe) interrompe();
+      }
+      // What the service asked of its input goes with the next question: the file's next
+      // bytes, or none (its end) after a stop or at the end of the file.
+      QByteArray dados;
+      const bool entrega = pedidoEntrada > 0;
+      if (entrega) {
+        if (!parado) {
+          dados = entrada->read(std::min<qint64>(pedidoEntrada, fb::Service::kMaximoEntrada));
+          if (entrada->error() != QFileDevice::NoError)
+            throw std::runtime_error(
+                ("Não foi possível ler o arquivo " + entrada->fileName() + ": " + entrada->errorString())
+                    .toStdString());
         }
-        i += n;
-      } else if (tag == isc_info_svc_timeout) {
-        esperando = true;
-      } else if (tag == isc_info_end || tag == isc_info_truncated) {
-        break;
-      } else {
-        throw std::runtime_error("Resposta inválida do serviço do banco de dados");
+        pedidoEntrada = 0;
+      }
+      // The service's error status comes back through this query and is raised by it.
+      const QByteArray a = svc_.query(itens, 1, entrega ? &dados : nullptr);
+      bool esperando = false;
+      bool recebeu = false;
+      qsizetype i = 0;
+      while (i < a.size()) {
+        const auto tag = static_cast<unsigned char>(a[i++]);
+        if (tag == isc_info_svc_line) {
+          const unsigned n = doisBytes(a, i);
+          i += 2;
+          if (n > 0) {
+            entregaLinhas(a.mid(i, n), saida);
+            recebeu = true;
+          }
+          i += n;
+        } else if (tag == isc_info_svc_stdin) {
+          pedidoEntrada = quatroBytes(a, i);
+          i += 4;
+        } else if (tag == isc_info_svc_timeout || tag == isc_info_data_not_ready) {
+          esperando = true;
+        } else if (tag == isc_info_end || tag == isc_info_truncated) {
+          break;
+        } else {
+          throw std::runtime_error("Resposta inválida do serviço do banco de dados");
+        }
+      }
+      entregou = recebeu && saida;
+      // An empty line that is not a time-out, with nothing asked of the input, is the end
+      // of the output.
+      if (!recebeu && !esperando && pedidoEntrada == 0) {
+        esperaFim();
+        return parado;
       }
     }
-    // An empty line that is not a time-out is the end of the output.
-    if (!recebeu && !esperando) return;
+  } catch (const fb::Error &) {
+    esperaFim();
+    // The service ended on the stop's cut: the stop is what the caller reports.
+    if (parado) return true;
+    throw;
+  }
+}
+
+void ServicoBanco::esperaFim() {
+  // The end of the output, or its error, can come while the service still lets its
+  // database go: until then a restored database reads as shut down by an administrator,
+  // and a scratch one cannot be dropped. The service says when it no longer runs.
+  const QByteArray item(1, static_cast<char>(isc_info_svc_running));
+  for (int vez = 0; vez < 1000; ++vez) {
+    QByteArray a;
+    try {
+      a = svc_.query(item, 0);
+    } catch (const fb::Error &) {
+      return;  // the service manager no longer answers for it: it has ended
+    }
+    if (a.size() < 5 || static_cast<unsigned char>(a[0]) != isc_info_svc_running || quatroBytes(a, 1) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -281,7 +394,8 @@ int OutrasConexoes(TRUX_Data_Module &dm) {
   return static_cast<int>(n);
 }
 
-void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo, const SaidaServico &saida) {
+void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &arquivo, const SaidaServico &saida,
+                   const TestaParada &parar) {
   const RotaServico rota = RotaDoBanco(dm.databaseName());
   const QByteArray banco = rota.caminho;
   const QByteArray rascunho = banco + ".tmp";
@@ -291,7 +405,7 @@ void RestauraBanco(TRUX_Data_Module &dm, ServicoBanco &servico, const QString &a
     // A scratch database left by an interrupted run goes first.
     removeRascunho(rota, rascunho);
     try {
-      servico.Restore(backup, rascunho, saida, destinoDoRascunho(rota));
+      servico.Restore(backup, rascunho, saida, destinoDoRascunho(rota), parar);
     } catch (...) {
       removeRascunho(rota, rascunho);
       throw;
@@ -404,7 +518,54 @@ ArquivosManutencao ArquivosDaManutencao(const QByteArray &caminho, const QDate &
   return {PastaPrograma() + "/BCKZOK" + d + ".bak", p.left(p.size() - 4) + d + ".GDB"};
 }
 
-ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida) {
+void PrintTo(const ResultadoDaManutencao &r, std::ostream *os) {
+  static const char *const nomes[] = {"Concluida",   "JaRealizada",        "FalhaEtapa1",
+                                      "FalhaEtapa2", "FalhaEtapa2Intacto", "Interrompida"};
+  *os << nomes[static_cast<int>(r.resultado)];
+  if (!r.motivo.isEmpty()) *os << " (" << r.motivo.toStdString() << ")";
+}
+
+namespace {
+
+// One step of the maintenance: what it does, in the operator's words, for the message of
+// a failure; the step's error is raised with that name before the engine's or the
+// system's text.
+class PassoDaManutencao : public std::runtime_error {
+ public:
+  PassoDaManutencao(const QString &passo, const QString &erro)
+      : std::runtime_error((passo + QStringLiteral(": ") + erro).toStdString()) {}
+};
+
+template <class F>
+void passo(const QString &nome, F &&f) {
+  try {
+    f();
+  } catch (const Cancelado &) {
+    throw;
+  } catch (const PassoDaManutencao &) {
+    throw;
+  } catch (const std::exception &e) {
+    throw PassoDaManutencao(nome, TextoDoErro(e));
+  }
+}
+
+// A connection step of the data module, which reports its failure by its answer.
+void passoDaConexao(TRUX_Data_Module &dm, const QString &nome, bool ok) {
+  if (!ok) throw PassoDaManutencao(nome, dm.ultimoErro());
+}
+
+QString motivoDe(const std::exception &e) { return TextoDoErro(e); }
+
+// The cleaning up after a failed stage 2 may fail too: its error follows the step's.
+void reconecta(TRUX_Data_Module &dm, QString &motivo) {
+  if (!dm.ConectaBanco() && !dm.ultimoErro().isEmpty())
+    motivo += QString::fromUtf8("\rReabrir o banco de dados: ") + dm.ultimoErro();
+}
+
+}  // namespace
+
+ResultadoDaManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, const SaidaServico &saida,
+                                        const TestaParada &parar) {
   const RotaServico rota = RotaDoBanco(dm.databaseName());
   const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
   const QString banco = QFile::decodeName(rota.caminho);
@@ -418,26 +579,32 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
   QByteArray origem = rota.caminho;
   if (QFileInfo::exists(arq.copia)) {
     const bool bancoBom = dm.connected() || BancoIntegro(rota, rota.caminho);
-    if (bancoBom || !BancoIntegro(rota, copia)) return ResultadoManutencao::JaRealizada;
+    if (bancoBom || !BancoIntegro(rota, copia)) return {ResultadoManutencao::JaRealizada, {}};
     retomada = true;
     origem = copia;
   }
 
-  // Stage 1: the backup. Nothing is changed when it fails.
+  // Stage 1: the backup. Nothing is changed when it fails or is stopped.
   try {
     ServicoBanco svc(rota);
     if (retomada) dm.DesconectaBanco();
     if (OutrasConexoes(dm) > 0) throw std::runtime_error("Outros usuários conectados ao banco de dados");
     if (QFileInfo::exists(arq.backup) && !QFile::remove(arq.backup))
       throw std::runtime_error("Não foi possível excluir o backup anterior");
-    svc.Backup(origem, QFile::encodeName(arq.backup), saida);
+    svc.Backup(origem, QFile::encodeName(arq.backup), saida, parar);
     svc.Desativa();
-  } catch (const std::exception &) {
+  } catch (const Cancelado &) {
+    if (retomada) dm.ConectaBanco();
+    return {ResultadoManutencao::Interrompida, {}};
+  } catch (const std::exception &e) {
     // The stage message is the report the operator gets; the database is untouched.
     if (retomada) dm.ConectaBanco();
-    return ResultadoManutencao::FalhaEtapa1;
+    return {ResultadoManutencao::FalhaEtapa1, motivoDe(e)};
   }
 
+  const QString restaurar = QString::fromUtf8("Restaurar o backup ") + arq.backup + QString::fromUtf8(" em ");
+  const QString fecharConexao = QString::fromUtf8("Fechar a conexão com o banco de dados");
+  const QString reabrir = QString::fromUtf8("Reabrir o banco de dados");
   if (rota.local()) {
     // Stage 2: the backup restored into a scratch database and checked; the old file
     // becomes today's kept copy (mantemCopia) and the scratch takes the database's name
@@ -446,52 +613,67 @@ ResultadoManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, co
     bool mantida = false;
     bool substituido = false;
     try {
-      ServicoBanco svc(rota);
-      if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+      std::optional<ServicoBanco> svc;
+      passo(QString::fromUtf8("Conectar ao serviço do banco de dados"), [&] { svc.emplace(rota); });
+      passoDaConexao(dm, fecharConexao, dm.DesconectaBanco());
       removeRascunho(rota, rascunho);
-      svc.Restore(QFile::encodeName(arq.backup), rascunho, saida, destinoDoRascunho(rota));
-      svc.Desativa();
+      passo(restaurar + QFile::decodeName(rascunho), [&] {
+        svc->Restore(QFile::encodeName(arq.backup), rascunho, saida, destinoDoRascunho(rota), parar);
+        svc->Desativa();
+      });
       if (!retomada) {
-        mantemCopia(rota.caminho, arq.copia);
+        passo(QString::fromUtf8("Manter a cópia do banco de hoje em ") + arq.copia,
+              [&] { mantemCopia(rota.caminho, arq.copia); });
         mantida = true;
       }
-      ArquivoSaida::Publica(QFile::decodeName(rascunho), banco);
+      passo(QString::fromUtf8("Pôr o banco restaurado no lugar de ") + banco,
+            [&] { ArquivoSaida::Publica(QFile::decodeName(rascunho), banco); });
       substituido = true;
-      if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-      return ResultadoManutencao::Concluida;
-    } catch (const std::exception &) {
+      passoDaConexao(dm, reabrir, dm.ConectaBanco());
+      return {ResultadoManutencao::Concluida, {}};
+    } catch (const std::exception &e) {
+      const bool parado = dynamic_cast<const Cancelado *>(&e) != nullptr;
+      QString motivo = parado ? QString() : motivoDe(e);
       dm.DesconectaBanco();
       if (!substituido) removeRascunho(rota, rascunho);
       // The database was not replaced: its second name is no kept copy of today.
       if (mantida && !substituido) QFile::remove(arq.copia);
-      dm.ConectaBanco();
+      reconecta(dm, motivo);
       // Before the rename the database is the one the run started from.
-      return substituido || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto;
+      if (parado && !substituido) return {ResultadoManutencao::Interrompida, motivo};
+      return {substituido || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto,
+              motivo};
     }
   }
 
   // A server on another machine: the file renamed aside and the backup restored under
-  // the database's name, both by the server's own services.
+  // the database's name, both by the server's own services; a stop no longer ends it.
   bool renomeado = false;
   try {
-    ServicoBanco svc(rota);
-    if (!dm.DesconectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
+    std::optional<ServicoBanco> svc;
+    passo(QString::fromUtf8("Conectar ao serviço do banco de dados"), [&] { svc.emplace(rota); });
+    passoDaConexao(dm, fecharConexao, dm.DesconectaBanco());
     if (!retomada) {
-      if (!QFile::rename(banco, arq.copia)) throw std::runtime_error("Não foi possível renomear o banco de dados");
+      QFile antigo(banco);
+      if (!antigo.rename(arq.copia))
+        throw PassoDaManutencao(QString::fromUtf8("Renomear o banco de dados para ") + arq.copia, antigo.errorString());
       renomeado = true;
     }
-    svc.Restore(QFile::encodeName(arq.backup), rota.caminho, saida);
-    svc.Desativa();
-    if (!dm.ConectaBanco()) throw std::runtime_error(dm.ultimoErro().toStdString());
-    return ResultadoManutencao::Concluida;
-  } catch (const std::exception &) {
+    passo(restaurar + banco, [&] {
+      svc->Restore(QFile::encodeName(arq.backup), rota.caminho, saida);
+      svc->Desativa();
+    });
+    passoDaConexao(dm, reabrir, dm.ConectaBanco());
+    return {ResultadoManutencao::Concluida, {}};
+  } catch (const std::exception &e) {
+    QString motivo = motivoDe(e);
     // Put the old database back in place; the stage message tells the operator.
     if (renomeado) {
       dm.DesconectaBanco();
       QFile::remove(banco);
       QFile::rename(arq.copia, banco);
     }
-    dm.ConectaBanco();
-    return renomeado || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto;
+    reconecta(dm, motivo);
+    return {renomeado || retomada ? ResultadoManutencao::FalhaEtapa2 : ResultadoManutencao::FalhaEtapa2Intacto, motivo};
   }
 }

@@ -810,23 +810,30 @@ void Service::start(const QByteArray &spb) {
   st.check();
 }
 
-QByteArray Service::query(const QByteArray &items, int timeoutSeconds) {
-  // isc_info_svc_timeout: the tag, a 2-byte length (4), then the seconds, little-endian.
-  unsigned char send[7];
-  unsigned sendLen = 0;
+QByteArray Service::query(const QByteArray &items, int timeoutSeconds, const QByteArray *entrada) {
+  // isc_info_svc_timeout: the tag, a 2-byte length (4), then the seconds, little-endian;
+  // the input goes as isc_info_svc_line: the tag, a 2-byte length, the bytes.
+  QByteArray send;
   if (timeoutSeconds > 0) {
     const auto t = static_cast<unsigned>(timeoutSeconds);
-    send[0] = isc_info_svc_timeout;
-    send[1] = 4;
-    send[2] = 0;
-    for (int k = 0; k < 4; ++k) send[3 + k] = static_cast<unsigned char>((t >> (8 * k)) & 0xFF);
-    sendLen = 7;
+    send.append(static_cast<char>(isc_info_svc_timeout));
+    send.append(static_cast<char>(4));
+    send.append(static_cast<char>(0));
+    for (int k = 0; k < 4; ++k) send.append(static_cast<char>((t >> (8 * k)) & 0xFF));
+  }
+  if (entrada) {
+    if (entrada->size() > kMaximoEntrada) throw std::logic_error("Entrada longa demais para o serviço");
+    const auto n = static_cast<unsigned>(entrada->size());
+    send.append(static_cast<char>(isc_info_svc_line));
+    send.append(static_cast<char>(n & 0xFF));
+    send.append(static_cast<char>((n >> 8) & 0xFF));
+    send.append(*entrada);
   }
   QByteArray answer(65000, '\0');
   Status st;
-  svc_->query(&st, sendLen, send, static_cast<unsigned>(items.size()),
-              reinterpret_cast<const unsigned char *>(items.constData()), static_cast<unsigned>(answer.size()),
-              reinterpret_cast<unsigned char *>(answer.data()));
+  svc_->query(&st, static_cast<unsigned>(send.size()), reinterpret_cast<const unsigned char *>(send.constData()),
+              static_cast<unsigned>(items.size()), reinterpret_cast<const unsigned char *>(items.constData()),
+              static_cast<unsigned>(answer.size()), reinterpret_cast<unsigned char *>(answer.data()));
   st.check();
   return answer;
 }

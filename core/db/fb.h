@@ -241,7 +241,10 @@ class Service {
   // Sends a service request (an SPB starting with the action tag).
   void start(const QByteArray &spb);
   // Asks for `items` (isc_info_svc_*), waiting up to `timeoutSeconds`; the raw answer.
-  QByteArray query(const QByteArray &items, int timeoutSeconds = 1);
+  // `entrada`, when given, answers the service's request for its standard input (at most
+  // kMaximoEntrada bytes; none: the end of the input).
+  static constexpr qsizetype kMaximoEntrada = 32000;
+  QByteArray query(const QByteArray &items, int timeoutSeconds = 1, const QByteArray *entrada = nullptr);
   // The server's version text (isc_info_svc_server_version).
   QByteArray serverVersion();
   void detach();

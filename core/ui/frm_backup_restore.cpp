@@ -17,7 +17,7 @@ const char *const kCancelado = "Backup/restore cancelado!";
 }
 
 TFRM_BACKUP_RESTORE::TFRM_BACKUP_RESTORE(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoDeExecucao(parent, AoFechar::Recusa), dm_(dm), ui(new Ui::TFRM_BACKUP_RESTORE) {
+    : DialogoDeExecucao(parent, AoFechar::Para), dm_(dm), ui(new Ui::TFRM_BACKUP_RESTORE) {
   ui->setupUi(this);
   connect(ui->btnBackup, &QPushButton::clicked, this, &TFRM_BACKUP_RESTORE::btnBackupClick);
   connect(ui->btnRestaure, &QPushButton::clicked, this, &TFRM_BACKUP_RESTORE::btnRestaureClick);
@@ -88,7 +88,7 @@ void TFRM_BACKUP_RESTORE::btnBackupClick() {
       const RotaServico rota = RotaDoBanco(dm_.databaseName());
       if (!backup_ || !backup_->ativo()) backup_ = std::make_unique<ServicoBanco>(rota);
       GuardaExecucao execucao(*this, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
-      backup_->Backup(rota.caminho, QFile::encodeName(arquivo), SaidaNoMemo(ui->Memo1));
+      backup_->Backup(rota.caminho, QFile::encodeName(arquivo), SaidaNoMemo(ui->Memo1), testaParada());
     } catch (...) {
       // A failed run's service connection is not used again.
       backup_.reset();
@@ -117,7 +117,7 @@ void TFRM_BACKUP_RESTORE::btnRestaureClick() {
     }
     try {
       GuardaExecucao execucao(*this, {ui->btnBackup, ui->btnRestaure, ui->btnSair});
-      RestauraBanco(dm_, restore, arquivo, SaidaNoMemo(ui->Memo1));
+      RestauraBanco(dm_, restore, arquivo, SaidaNoMemo(ui->Memo1), testaParada());
     } catch (...) {
       configuracao::GravaIni("BACKUP", texto::deQString(pastaBackup_));
       throw;

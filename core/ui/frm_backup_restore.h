@@ -3,7 +3,9 @@
 // one over the open database (through a scratch copy first, so a bad file leaves the
 // database as it was). Created for one use and deleted by the caller, which reads Tag
 // afterwards: 1 after a successful backup, 0 after a cancelled one. Callers that only
-// want a backup disable btnRestaure() before exec().
+// want a backup disable btnRestaure() before exec(). A close during a backup, or during a
+// restore before the database is replaced, stops it and closes the screen: no file is
+// written and the database is as it was.
 
 #include <QString>
 #include <memory>

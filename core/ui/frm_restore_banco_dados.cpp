@@ -9,7 +9,7 @@
 #include "ui_frm_restore_banco_dados.h"
 
 TFrmRestoreBancoDados::TFrmRestoreBancoDados(TRUX_Data_Module &dm, QWidget *parent)
-    : DialogoDeExecucao(parent, AoFechar::Recusa), dm_(dm), ui(new Ui::TFrmRestoreBancoDados) {
+    : DialogoDeExecucao(parent, AoFechar::Para), dm_(dm), ui(new Ui::TFrmRestoreBancoDados) {
   ui->setupUi(this);
   connect(ui->btnGravar, &QPushButton::clicked, this, &TFrmRestoreBancoDados::btnGravarClick);
   connect(ui->BtnSair, &QPushButton::clicked, this, &TFrmRestoreBancoDados::reject);
@@ -23,13 +23,17 @@ void TFrmRestoreBancoDados::btnGravarClick() {
   ui->Memo1->show();
   QCoreApplication::processEvents();
   const QDate hoje = QDate::currentDate();
-  ResultadoManutencao r;
+  // A close during the run stops it where its work can still be dropped; the screen then
+  // closes with the database as it was.
+  ResultadoDaManutencao r;
   {
     GuardaExecucao execucao(*this, {ui->BtnSair});
-    r = ExecutaManutencao(dm_, hoje, SaidaNoMemo(ui->Memo1));
+    r = ExecutaManutencao(dm_, hoje, SaidaNoMemo(ui->Memo1), testaParada());
   }
   ui->Memo1->hide();
-  switch (r) {
+  // The step that failed and the engine's or the system's words, on a line of their own.
+  const QString motivo = r.motivo.isEmpty() ? QString() : QStringLiteral("\r") + r.motivo;
+  switch (r.resultado) {
     case ResultadoManutencao::Concluida:
       ui->btnGravar->setEnabled(true);
       MostraInformacao(QString::fromUtf8("Restauração realizada com sucesso!"));
@@ -43,11 +47,12 @@ void TFrmRestoreBancoDados::btnGravarClick() {
       break;
     case ResultadoManutencao::FalhaEtapa2Intacto:
       // The database was not touched: there is nothing to restore.
-      MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo."));
+      MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.") + motivo);
       break;
     case ResultadoManutencao::FalhaEtapa2:
       MostraErro(QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.\rFavor restore o backup em ") +
-                 ArquivosDaManutencao(RotaDoBanco(dm_.databaseName()).caminho, hoje).backup);
+                 ArquivosDaManutencao(RotaDoBanco(dm_.databaseName()).caminho, hoje).backup + motivo);
       break;
+    case ResultadoManutencao::Interrompida: ui->btnGravar->setEnabled(true); break;
   }
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The maintenance screen: rebuilds the database by a backup and an immediate restore,
-// keeping the old file beside it under today's name, at most once a day.
+// keeping the old file beside it under today's name, at most once a day. A close during
+// the backup or the restore into the scratch database (the operator's, or the program's
+// end) stops the run there and closes the screen, the database as it was; once the
+// database has been replaced the run ends its work first.
 
 #include <memory>
 

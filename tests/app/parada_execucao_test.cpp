@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -37,6 +38,7 @@
 #include "core/db/chamada_longa.h"
 #include "core/db/data_module.h"
 #include "core/db/pedacos.h"
+#include "core/ui/frm_restore_banco_dados.h"
 #include "core/ui/imp_rux.h"
 #include "core/session/sessao.h"
 #include "exchange/ui/f_consiste.h"
@@ -246,6 +248,25 @@ const RegistroFilho kImportaEquipe("importa-equipe", [] {
     });
     tela.exec();
     equipe::ObservadorDeExtracao() = {};
+  });
+});
+
+// The maintenance screen, "Executar" clicked. At the first service line of its memo that
+// holds ZOK_SEGURA it prints "em <ZOK_SEGURA>" and holds until the parent's signal is pending.
+const RegistroFilho kManutencao("manutencao-tela", [] {
+  return TelaNoFilho([](TRUX_Data_Module &dm, QWidget &janela, MensagensGravadas &) {
+    TFrmRestoreBancoDados tela(dm, &janela);
+    auto *memo = tela.findChild<QPlainTextEdit *>("Memo1");
+    const QString alvo = ParametroFilho("ZOK_SEGURA");
+    bool visto = false;
+    QObject::connect(memo, &QPlainTextEdit::textChanged, &tela, [&] {
+      if (visto || !memo->toPlainText().contains(alvo)) return;
+      visto = true;
+      linha("em " + alvo.toUtf8());
+      AguardaSinal();
+    });
+    QTimer::singleShot(0, &tela, [&tela] { tela.findChild<QPushButton *>("btnGravar")->click(); });
+    tela.exec();
   });
 });
 
@@ -538,4 +559,31 @@ TEST(ParadaDuranteExecucao, TeamImportStoppedDuringTheEmptyingStoresNoTeamOfTheF
   ASSERT_TRUE(banco.dm.ConectaBanco());
   EXPECT_FALSE(RetencaoEsgotada(banco, esvazia)) << "the close never let the statement go";
   EXPECT_EQ(Retrato(banco, "S_EQESF"), antes);
+}
+
+// A SIGTERM during the maintenance's backup, and during its restore into the scratch
+// database, ends the run there with no box and the program ends: the database opens as it
+// was, and beside it is neither a scratch database nor a kept copy of today.
+TEST(ParadaDuranteExecucao, MaintenanceStoppedInItsBackupOrItsRestoreLeavesTheDatabase) {
+  for (const char *alvo : {"writing data for table", "restoring data for table"}) {
+    SCOPED_TRACE(alvo);
+    BancoAtualizado banco;
+    // Lines enough that the restore still reads the backup when the first table's data comes.
+    banco.insereLinhasFora("S_PRD", "PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED", "'Z' || I, '202601', 'ZOK', '7000' || I",
+                           20000);
+    const QStringList antes = Retrato(banco, "S_PRD");
+    ASSERT_TRUE(banco.dm.DesconectaBanco());
+
+    ProcessoFilho filho("manutencao-tela", {{"ZOK_PASTA", banco.pasta.path()},
+                                            {"ZOK_BANCO", QFile::decodeName(banco.dm.databaseName())},
+                                            {"ZOK_SEGURA", alvo}});
+    const QByteArray depois = SinalizaEm(filho, QByteArray("em ") + alvo, SIGTERM);
+    if (HasFailure()) return;
+    EXPECT_FALSE(depois.contains("mensagem")) << depois.constData();
+
+    ASSERT_TRUE(banco.dm.ConectaBanco()) << banco.dm.ultimoErro().toStdString();
+    EXPECT_EQ(Retrato(banco, "S_PRD"), antes);
+    EXPECT_EQ(QDir(banco.pasta.path()).entryList({"*.tmp", "ZOKMAG[0-9]*"}, QDir::Files | QDir::Hidden | QDir::Dirs),
+              QStringList{});
+  }
 }

@@ -261,7 +261,12 @@ TEST(Manutencao, StageTwoFailureBeforeTheRenameLeavesTheDatabase) {
   const ArquivosManutencao arq = ArquivosDaManutencao(RotaDoBanco(b.dm.databaseName()).caminho, hoje);
   // A folder that is not empty stands where the scratch database goes.
   ASSERT_TRUE(QDir().mkpath(b.pasta.arquivo("ZOKMAG.GDB.tmp/x")));
-  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::FalhaEtapa2Intacto);
+  const ResultadoDaManutencao r = ExecutaManutencao(b.dm, hoje, {});
+  EXPECT_EQ(r, ResultadoManutencao::FalhaEtapa2Intacto);
+  // The step that failed, then the engine's words.
+  const QString passo = "Restaurar o backup " + arq.backup + " em " + b.pasta.arquivo("ZOKMAG.GDB.tmp") + ": ";
+  EXPECT_TRUE(r.motivo.startsWith(passo)) << r.motivo.toStdString();
+  EXPECT_GT(r.motivo.size(), passo.size() + 10) << r.motivo.toStdString();
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A"}));
   EXPECT_FALSE(QFileInfo::exists(arq.copia));
@@ -402,11 +407,21 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
     const char *nome;
     std::initializer_list<FalhaProvocada::Regra> regras;
     ResultadoManutencao resultado;
+    const char *passo;  // the step a failure names, before the system's words
+    int erro;
   } casos[] = {
-      {"link refused", {{"link", 1, EXDEV}}, ResultadoManutencao::Concluida},
-      {"copy fails", {{"link", 1, EXDEV}, {"write", 1, ENOSPC}}, ResultadoManutencao::FalhaEtapa2Intacto},
+      {"link refused", {{"link", 1, EXDEV}}, ResultadoManutencao::Concluida, "", 0},
+      {"copy fails",
+       {{"link", 1, EXDEV}, {"write", 1, ENOSPC}},
+       ResultadoManutencao::FalhaEtapa2Intacto,
+       "Manter a cópia do banco de hoje em ",
+       ENOSPC},
       // The first rename puts the backup in place, the second the rebuilt database.
-      {"replace fails", {{"rename", 2, EIO}}, ResultadoManutencao::FalhaEtapa2Intacto},
+      {"replace fails",
+       {{"rename", 2, EIO}},
+       ResultadoManutencao::FalhaEtapa2Intacto,
+       "Pôr o banco restaurado no lugar de ",
+       EIO},
   };
   QDate dia(2026, 12, 15);
   int caso = 0;
@@ -416,13 +431,17 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
     insereLinha(b.dm, uid);
     const QStringList antes = linhas(b.dm);
     const ArquivosManutencao arq = ArquivosDaManutencao(rota.caminho, dia);
-    ResultadoManutencao r;
+    ResultadoDaManutencao r;
     {
       FalhaProvocada falha(c.regras);
       r = ExecutaManutencao(b.dm, dia, {});
       EXPECT_EQ(falha.falhas(), static_cast<int>(c.regras.size()));
     }
     EXPECT_EQ(r, c.resultado);
+    if (c.erro != 0) {
+      EXPECT_TRUE(r.motivo.startsWith(QString::fromUtf8(c.passo))) << r.motivo.toStdString();
+      EXPECT_TRUE(r.motivo.endsWith(QString::fromLocal8Bit(std::strerror(c.erro)))) << r.motivo.toStdString();
+    }
     EXPECT_TRUE(b.dm.connected());
     EXPECT_EQ(linhas(b.dm), antes);
     EXPECT_EQ(ModoDe(banco), 0640);
@@ -441,6 +460,116 @@ TEST(Manutencao, KeptCopyWhereTheLinkIsRefusedAndFailuresOfStageTwo) {
     }
     dia = dia.addDays(1);
   }
+}
+
+namespace {
+
+// A stop aimed at a line of the service's output: the output handler keeps each line and,
+// at the first one that holds `alvo`, asks for the stop that the run's stop test answers.
+struct ParadaNaLinha {
+  explicit ParadaNaLinha(const char *a) : alvo(QString::fromLatin1(a)) {}
+  SaidaServico saida() {
+    return [this](const QString &l) {
+      linhas << l;
+      if (l.contains(alvo)) pedida = true;
+    };
+  }
+  TestaParada parar() {
+    return [this] { return pedida; };
+  }
+  QString alvo;
+  QStringList linhas;
+  bool pedida = false;
+};
+
+// Lines enough that a restore is still reading the backup file when the first table's
+// data comes.
+void encheProducao(TRUX_Data_Module &dm) {
+  dm.exec(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED) SELECT 'Z' || N, '202601', 'ZOK', '70000000' || N "
+      "FROM (SELECT ROW_NUMBER() OVER () AS N FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 20000)");
+  dm.commit();
+}
+
+const char *const kFimDoBackup = "closing file, committing, and finishing";
+const char *const kFimDoRestore = "finishing, closing, and going home";
+
+}  // namespace
+
+// A stop aimed at each stage whose work can be dropped: the service's work is cut short
+// (its closing line never comes), the database opens as it was, no scratch file, kept copy
+// or new backup is left, and a backup file of that name stays as it was.
+TEST(BackupRestore, AStopDuringEachDroppableStageLeavesTheDatabaseAsItWas) {
+  BancoTeste b;
+  insereLinha(b.dm, "A");
+  encheProducao(b.dm);
+  const QString backup = fazBackup(b.dm, b.pasta.arquivo("copia.GDK"));
+  insereLinha(b.dm, "B");
+  const QStringList todas = linhas(b.dm);
+  b.pasta.escreve("anterior.GDK", "anterior");
+  const RotaServico rota = RotaDoBanco(b.dm.databaseName());
+  const QDate hoje(2026, 12, 15);
+  const QString backupDeHoje = ArquivosDaManutencao(rota.caminho, hoje).backup;
+  struct Caso {
+    const char *etapa;
+    const char *alvo;  // the line the stop is aimed at
+    const char *fim;   // the line that ends the stage's service when it runs to its end
+    std::function<void(ParadaNaLinha &)> roda;
+    bool ficaBackupDeHoje;  // the maintenance's backup was whole before the stop
+  } casos[] = {
+      {"backup", "writing data for table", kFimDoBackup,
+       [&](ParadaNaLinha &p) {
+         ServicoBanco svc(rota);
+         EXPECT_THROW(
+             svc.Backup(rota.caminho, QFile::encodeName(b.pasta.arquivo("anterior.GDK")), p.saida(), p.parar()),
+             Cancelado);
+       },
+       false},
+      {"restore", "restoring data for table", kFimDoRestore,
+       [&](ParadaNaLinha &p) {
+         ServicoBanco svc(rota);
+         EXPECT_THROW(RestauraBanco(b.dm, svc, backup, p.saida(), p.parar()), Cancelado);
+       },
+       false},
+      {"maintenance, backup", "writing data for table", kFimDoBackup,
+       [&](ParadaNaLinha &p) {
+         EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+       },
+       false},
+      {"maintenance, restore", "restoring data for table", kFimDoRestore,
+       [&](ParadaNaLinha &p) {
+         EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+       },
+       true},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.etapa);
+    QFile::remove(backupDeHoje);
+    const auto arquivos = [&] {
+      QStringList l = QDir(b.pasta.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+      l.sort();
+      return l;
+    };
+    const QStringList antes = arquivos();
+    ParadaNaLinha p(c.alvo);
+    c.roda(p);
+    EXPECT_TRUE(p.pedida) << p.linhas.join("\n").toStdString();
+    EXPECT_FALSE(p.linhas.join("\n").contains(QString::fromLatin1(c.fim))) << p.linhas.join("\n").toStdString();
+    QStringList esperado = antes;
+    if (c.ficaBackupDeHoje) {
+      esperado << QFileInfo(backupDeHoje).fileName();
+      esperado.sort();
+    }
+    EXPECT_EQ(arquivos(), esperado);
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), todas);
+  }
+  QFile anterior(b.pasta.arquivo("anterior.GDK"));
+  ASSERT_TRUE(anterior.open(QIODevice::ReadOnly));
+  EXPECT_EQ(anterior.readAll(), QByteArray("anterior"));
+  // The next maintenance runs from the start.
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(linhas(b.dm), todas);
 }
 
 // ---------------------------------------------------------------------------- server route
@@ -570,4 +699,37 @@ TEST(ManutencaoServidor, AServerElsewhereRebuildsAndPutsTheOldFileBackOnFailure)
   EXPECT_EQ(tipoDe(b.dir + "/ZOKMAG16122026.GDB"), 0u);
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b.dm), QStringList({"A", "C"}));
+}
+
+// Through the local server a stop drops the backup (the server's own attachment cut off)
+// and the restore into the scratch database (its file handed over by the program) as it
+// does on the embedded engine.
+TEST(ManutencaoServidor, AStopInEitherStageLeavesTheDatabaseAsItWas) {
+  ZOK_REQUIRE_SERVER();
+  BancoNoServidor b;
+  insereLinha(b.dm, "A");
+  encheProducao(b.dm);
+  const QStringList todas = linhas(b.dm);
+  const QDate hoje(2026, 12, 15);
+  for (const auto &[alvo, fim] :
+       {std::pair{"writing data for table", kFimDoBackup}, std::pair{"restoring data for table", kFimDoRestore}}) {
+    SCOPED_TRACE(alvo);
+    ParadaNaLinha p(alvo);
+    EXPECT_EQ(ExecutaManutencao(b.dm, hoje, p.saida(), p.parar()), ResultadoManutencao::Interrompida);
+    EXPECT_TRUE(p.pedida);
+    EXPECT_FALSE(p.linhas.join("\n").contains(QString::fromLatin1(fim))) << p.linhas.join("\n").toStdString();
+    EXPECT_EQ(QDir(b.dir).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"ZOKMAG.GDB"});
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b.dm), todas);
+    // The server drops the attachments of the stopped services on its own time.
+    QElapsedTimer espera;
+    espera.start();
+    while (OutrasConexoes(b.dm) != 0) {
+      ASSERT_LT(espera.elapsed(), kEsperaUltimoRecursoMs) << "the attachments of the stopped services never ended";
+      QThread::msleep(50);
+    }
+  }
+  EXPECT_EQ(ExecutaManutencao(b.dm, hoje, {}), ResultadoManutencao::Concluida);
+  EXPECT_EQ(linhas(b.dm), todas);
 }

@@ -145,7 +145,7 @@ const RegistroFilho kRestoreSobre("restore-sobre", [] {
 const RegistroFilho kManutencao("manutencao", [] {
   Filho f;
   if (!f.dm.ConectaBanco()) return 3;
-  const ResultadoManutencao r = ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida());
+  const ResultadoDaManutencao r = ExecutaManutencao(f.dm, QDate(2026, 12, 15), f.saida());
   f.dm.DesconectaBanco();
   return r == ResultadoManutencao::Concluida ? 0 : 4;
 });

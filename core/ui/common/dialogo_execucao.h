@@ -2,7 +2,7 @@
 // A screen that runs long work from its buttons, and the guard that marks one run.
 //
 // While a run is under way, a close request (its Sair, Esc, the window's close) is
-// either refused (a backup or restore must not be left half done) or taken as a stop
+// either refused (AoFechar::Recusa: a run that must not be left half done) or taken as a stop
 // request that the run reads through pedidoParar() at its next record, or within a long
 // engine call (core/db/chamada_longa.h); in that case the screen closes once the run has
 // ended.

@@ -210,8 +210,101 @@ TEST(TelaManutencao, StageTwoFailureBeforeTheRenameAsksForNoRestore) {
   TFrmRestoreBancoDados tela(b.dm);
   tela.show();
   QTest::mouseClick(tela.findChild<QPushButton *>("btnGravar"), Qt::LeftButton);
-  EXPECT_EQ(b.mensagens.textos(), QStringList({QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.")}));
+  // The step that failed and the engine's words follow the stage's message.
+  ASSERT_EQ(b.mensagens.textos().size(), 1);
+  const QString texto = b.mensagens.textos()[0];
+  const QString passo = QString::fromUtf8("Não foi possível realizar 2ª etapa do processo.\rRestaurar o backup ") +
+                        b.pasta.arquivo("BCKZOK" + QDate::currentDate().toString("ddMMyyyy") + ".bak") + " em " +
+                        b.pasta.arquivo("ZOKMAG.GDB.tmp") + ": ";
+  EXPECT_TRUE(texto.startsWith(passo)) << texto.toStdString();
+  EXPECT_GT(texto.size(), passo.size() + 10) << texto.toStdString();
   EXPECT_EQ(b.mensagens.pedidos()[0].tipo, TipoMensagem::Erro);
   EXPECT_TRUE(b.dm.connected());
   EXPECT_EQ(linhas(b), QStringList({"A"}));
+}
+
+namespace {
+
+// The screen is closed, as the operator or a stop of the program closes it, once its memo
+// shows a line holding `alvo`.
+void fechaNaLinha(QDialog &tela, QPlainTextEdit *memo, const char *alvo, bool &fechou) {
+  QObject::connect(memo, &QPlainTextEdit::textChanged, &tela, [&tela, memo, alvo, &fechou] {
+    if (fechou || !memo->toPlainText().contains(QString::fromLatin1(alvo))) return;
+    fechou = true;
+    tela.close();
+  });
+}
+
+QStringList arquivosDe(const QString &pasta) {
+  QStringList l = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+  l.sort();
+  return l;
+}
+
+}  // namespace
+
+// A close aimed at each stage whose work can be dropped, seen in the service's lines in the
+// memo: the run ends there without a box, the screen closes, and the database opens as it
+// was, with no file of the run left beside it (a backup whole before the stop stays).
+TEST(TelaManutencao, ACloseDuringEachDroppableStageStopsIt) {
+  BancoTeste b;
+  // Lines enough that the restore still reads the backup when the first table's data comes.
+  b.dm.exec(
+      "INSERT INTO S_PRD (PRD_UID, PRD_CMP, PRD_ORG, PRD_CNSMED) SELECT 'Z' || N, '202601', 'ZOK', '70000000' || N "
+      "FROM (SELECT ROW_NUMBER() OVER () AS N FROM RDB$FIELDS A CROSS JOIN RDB$FIELDS B ROWS 20000)");
+  b.dm.commit();
+  const QStringList todas = linhas(b);
+  {
+    ServicoBanco svc(RotaDoBanco(b.dm.databaseName()));
+    svc.Backup(RotaDoBanco(b.dm.databaseName()).caminho, QFile::encodeName(b.pasta.arquivo("copia.GDK")), {});
+  }
+  b.pasta.escreve("ZOKMAG.ini", "[IB]\r\n");  // the restore writes its folder there, stopped or not
+  const QString hoje = QDate::currentDate().toString("ddMMyyyy");
+  struct Caso {
+    const char *tela;
+    const char *alvo;
+    bool ficaBackupDeHoje;
+  } casos[] = {
+      {"maintenance", "writing data for table", false},
+      {"maintenance", "restoring data for table", true},
+      {"backup", "writing data for table", false},
+      {"restore", "restoring data for table", false},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.tela) + ", " + c.alvo);
+    QFile::remove(b.pasta.arquivo("BCKZOK" + hoje + ".bak"));
+    const QStringList antes = arquivosDe(b.pasta.path());
+    b.mensagens.limpa();
+    bool fechou = false;
+    if (QByteArray(c.tela) == "maintenance") {
+      TFrmRestoreBancoDados tela(b.dm);
+      tela.show();
+      fechaNaLinha(tela, tela.findChild<QPlainTextEdit *>("Memo1"), c.alvo, fechou);
+      QTest::mouseClick(tela.findChild<QPushButton *>("btnGravar"), Qt::LeftButton);
+      EXPECT_FALSE(tela.isVisible());
+      EXPECT_EQ(b.mensagens.textos(), QStringList{});
+    } else {
+      TelaBackup t(b);
+      fechaNaLinha(t.tela, t.memo, c.alvo, fechou);
+      const bool backup = QByteArray(c.tela) == "backup";
+      if (backup)
+        respondeArquivo(&t.tela, "SaveDialog1", b.pasta.arquivo("novo.GDK"));
+      else
+        respondeArquivo(&t.tela, "OpenDialog1", b.pasta.arquivo("copia.GDK"));
+      QTest::mouseClick(backup ? t.backup : t.restaure, Qt::LeftButton);
+      EXPECT_FALSE(t.tela.isVisible());
+      EXPECT_EQ(t.tela.Tag, 0);
+      // Only the backup's warning, shown before the run.
+      EXPECT_EQ(b.mensagens.textos().size(), backup ? 1 : 0) << b.mensagens.textos().join("|").toStdString();
+    }
+    EXPECT_TRUE(fechou);
+    QStringList esperado = antes;
+    if (c.ficaBackupDeHoje) {
+      esperado << "BCKZOK" + hoje + ".bak";
+      esperado.sort();
+    }
+    EXPECT_EQ(arquivosDe(b.pasta.path()), esperado);
+    EXPECT_TRUE(b.dm.connected());
+    EXPECT_EQ(linhas(b), todas);
+  }
 }
