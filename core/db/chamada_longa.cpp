@@ -111,7 +111,11 @@ class Trabalhador final : public fb::Attachment::Companheiro {
         l.lock();
       }
       t.estado = Tarefa::Estado::Terminada;
+      // The caller wakes without waiting for the lock (the worker is kept by its callers
+      // until they have seen their call's end).
+      l.unlock();
       terminou_.notify_all();
+      l.lock();
     }
   }
 
