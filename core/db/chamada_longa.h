@@ -9,7 +9,12 @@
 //
 // While the worker runs it is the only thread that uses the connection: the stop test
 // may only process the window's events (a run's own controls are disabled) and `chamada`
-// opens no window. The thread lives only inside ChamadaLonga.
+// opens no window. A connection's long calls share one worker: made by its first long
+// call, it runs them one after the other and ends when the connection closes (or the
+// attachment is destroyed or replaced), once the call that closed it has returned. A
+// long call made from inside a stop test waits for its turn on the same worker, its own
+// stop test asked meanwhile (a stop before its turn runs nothing); one made from inside
+// a long call runs there, at once.
 
 #include <QByteArray>
 #include <functional>

@@ -101,12 +101,14 @@ bool Error::isLockConflict() const {
 
 Attachment::~Attachment() { forceClose(); }
 
-Attachment::Attachment(Attachment &&o) noexcept : att_(std::exchange(o.att_, nullptr)) {}
+Attachment::Attachment(Attachment &&o) noexcept
+    : att_(std::exchange(o.att_, nullptr)), companheiro_(std::move(o.companheiro_)) {}
 
 Attachment &Attachment::operator=(Attachment &&o) noexcept {
   if (this != &o) {
     forceClose();
     att_ = std::exchange(o.att_, nullptr);
+    companheiro_ = std::move(o.companheiro_);
   }
   return *this;
 }
@@ -148,6 +150,7 @@ void Attachment::detach() {
   att_->detach(&st);
   st.check();
   att_ = nullptr;
+  companheiro_.reset();
 }
 
 void Attachment::dropDatabase() {
@@ -156,9 +159,11 @@ void Attachment::dropDatabase() {
   att_->dropDatabase(&st);
   st.check();
   att_ = nullptr;
+  companheiro_.reset();
 }
 
 void Attachment::forceClose() noexcept {
+  companheiro_.reset();
   if (!att_) return;
   Status st;
   att_->detach(&st);

@@ -81,9 +81,19 @@ class Attachment {
   void clearCancel() noexcept;
   Firebird::IAttachment *get() const { return att_; }
 
+  // Something that lives as long as the connection beside it: the long calls' worker
+  // (chamada_longa.h). The attachment lets go of it when the connection closes (detach,
+  // dropDatabase, forceClose), is replaced or destroyed; it ends when its last holder
+  // lets it go.
+  struct Companheiro {
+    virtual ~Companheiro() = default;
+  };
+  std::shared_ptr<Companheiro> &companheiro() { return companheiro_; }
+
  private:
   explicit Attachment(Firebird::IAttachment *a) : att_(a) {}
   Firebird::IAttachment *att_ = nullptr;
+  std::shared_ptr<Companheiro> companheiro_;
 };
 
 // Transaction parameters of the program: read committed, record versions, no wait, write.
