@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <climits>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -204,7 +206,8 @@ class LinhasArquivo {
   QByteArray linha;
 
  private:
-  QCryptographicHash resumo_{QCryptographicHash::Sha256};
+  // BLAKE2b: a cryptographic digest several times as fast as SHA-256 on every byte read.
+  QCryptographicHash resumo_{QCryptographicHash::Blake2b_256};
   std::optional<LeitorLinhas> leitor_;
 };
 
@@ -434,8 +437,16 @@ class Carga {
     using namespace leitura_remessa;
     primeira_.emplace(pedido_.arquivo, guardados_, true);
     primeira_->proxima();
-    leitor_.emplace(cab_, estado_.CompetenciaAtual,
-                    [this](const QByteArray &pa, const QByteArray &cmp) { return ExigeSeisMeses(dm_, pa, cmp); });
+    leitor_.emplace(cab_, estado_.CompetenciaAtual, [this](const QByteArray &pa, const QByteArray &cmp) {
+      // Asked once per procedure and competence: both passes and every line of the same
+      // procedure share the answer.
+      std::pair<QByteArray, QByteArray> chave{pa, cmp};
+      const auto it = seisMeses_.find(chave);
+      if (it != seisMeses_.end()) return it->second;
+      const bool exige = ExigeSeisMeses(dm_, pa, cmp);
+      seisMeses_.emplace(std::move(chave), exige);
+      return exige;
+    });
     const bool lida = comoLeitura([&] {
       std::unordered_set<std::string> existentes[2] = {ChavesExistentes(dm_, false, tela_),
                                                        ChavesExistentes(dm_, true, tela_)};
@@ -497,6 +508,7 @@ class Carga {
       LinhasArquivo segunda(pedido_.arquivo, guardados_, true);
       segunda.proxima();
       std::vector<fb::Value> valores;
+      valores.reserve(std::size(kColunas) + std::size(kMarcas));
       int n = 1;
       for (; segunda.proxima(); ++n) {
         if (n > numero_) throw ArquivoAlterado();
@@ -507,7 +519,7 @@ class Carga {
         for (const Coluna &c : kColunas) {
           if (c.campo)
             valores.emplace_back(l_.valores.*c.campo);
-          else if (QByteArray(c.nome) == "PRD_QT_P")
+          else if (std::strcmp(c.nome, "PRD_QT_P") == 0)
             valores.emplace_back(static_cast<double>(l_.quantidade));
           else
             valores.emplace_back(cab_.competencia);
@@ -525,6 +537,7 @@ class Carga {
           producao->adiciona(std::move(valores), n);
         }
         valores = {};
+        valores.reserve(std::size(kColunas) + std::size(kMarcas));
         andamento(numero_ + n);
       }
       // Both readings went to the end of the file: the lines stored are the ones checked
@@ -556,6 +569,8 @@ class Carga {
   std::optional<leitura_remessa::LeitorRemessa> leitor_;
   leitura_remessa::ListaRecusa recusa_;
   leitura_remessa::LinhaLida l_;
+  // ExigeSeisMeses by procedure and competence.
+  std::map<std::pair<QByteArray, QByteArray>, bool> seisMeses_;
   int numero_ = 0;                       // data lines read by the first pass
   std::vector<char> marcas_;             // by data line: 'N' first of its key, 'S' repeated, 'E' key in S_PRD
   bool duplicados_[2] = {false, false};  // consolidated, individualized

@@ -32,6 +32,13 @@ QByteArray Trecho(QByteArrayView l, qsizetype pos, qsizetype n) {
   return l.sliced(pos, std::min(n, l.size() - pos)).toByteArray();
 }
 
+// Blank after trimming, as texto::Trim finds it, without a copy of the line.
+bool SoBrancos(QByteArrayView l) {
+  for (const char c : l)
+    if (static_cast<unsigned char>(c) > 0x20) return false;
+  return true;
+}
+
 bool ComControles(QByteArrayView l) {
   for (const char c : l)
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return true;
@@ -86,7 +93,7 @@ bool LeitorRemessa::naJanela(const remessa::LinhaRemessa &v) const {
 
 void LeitorRemessa::le(QByteArrayView linha, LinhaLida &l, AlemDaLinha alem) const {
   l.quantidade = 0;
-  if (!alem.texto && texto::Trim(linha.toByteArray()).isEmpty()) {
+  if (!alem.texto && SoBrancos(linha)) {
     l.situacao = Situacao::EmBranco;
     return;
   }

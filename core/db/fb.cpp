@@ -1,5 +1,7 @@
 #include "core/db/fb.h"
 
+#include <QHash>
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iberror.h>
@@ -257,6 +259,7 @@ QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *name
   out.reserve(sql.size());
   names->clear();
   positions->clear();
+  QHash<QByteArray, int> indicePorNome;
   const qsizetype n = sql.size();
   auto identChar = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -292,14 +295,15 @@ QByteArray TraduzParametros(const QByteArray &sql, std::vector<QByteArray> *name
       qsizetype j = i + 1;
       while (j < n && identChar(sql[j])) ++j;
       QByteArray name = sql.mid(i + 1, j - i - 1);
-      int idx = -1;
-      for (size_t k = 0; k < names->size(); ++k)
-        if (texto::Maiuscula((*names)[k]) == texto::Maiuscula(name)) idx = static_cast<int>(k);
-      if (idx < 0) {
+      // A block of many rows names thousands of parameters: each is found by its
+      // capitals in a table, not by a walk through the names before it.
+      const QByteArray chave = texto::Maiuscula(name);
+      auto it = indicePorNome.constFind(chave);
+      if (it == indicePorNome.constEnd()) {
+        it = indicePorNome.insert(chave, static_cast<int>(names->size()));
         names->push_back(name);
-        idx = static_cast<int>(names->size()) - 1;
       }
-      positions->push_back(idx);
+      positions->push_back(*it);
       out += '?';
       i = j - 1;
     } else {

@@ -430,6 +430,29 @@ TEST_F(ImportaTeste, ForaDaJanelaGeraRelatorio) {
   EXPECT_EQ(Conta("S_PRD"), 1);
 }
 
+// The fifth month back is in the window only for a procedure that allows it, each line
+// by its own procedure, in both readings of the file.
+TEST_F(ImportaTeste, QuintoMesSoParaOProcedimentoQueOPermite) {
+  InsereProcedimento(banco, "030101007", "201507", {{"PA_6MESES", "S"}});
+  InsereProcedimento(banco, "030101008", "201507");
+  const QByteArray cabecalho = "01#ZOK#201512999999999999" + QByteArray(100, ' ');
+  Linha outro = Consolidada("03", "201507");
+  outro["PRD_PA"] = "0301010080";
+  outro["PRD_FLH"] = "003";
+  const std::vector<QByteArray> permitidas = {Registro(Consolidada("01", "201507")),
+                                              Registro(Consolidada("02", "201507"))};
+  std::vector<QByteArray> comOutro = permitidas;
+  comOutro.insert(comOutro.begin() + 1, Registro(outro));
+  EXPECT_FALSE(Importa(Arquivo(comOutro, cabecalho)));
+  QFile r(banco.pasta.arquivo("Erro_PAmanual.DEZ.txt"));
+  ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(r.readAll().endsWith("\r\n201507  1234567    003\r\n"));
+  EXPECT_EQ(Conta("S_PRD"), 0);
+
+  EXPECT_TRUE(Importa(Arquivo(permitidas, cabecalho)));
+  EXPECT_EQ(banco.consultaFora("SELECT PRD_SEQ FROM S_PRD ORDER BY PRD_SEQ"), (QStringList{"01", "02"}));
+}
+
 // Fields are cut by their positions, whatever the length of the line: a short line reads
 // blanks past its end, bytes past the record are not read. Working competence 201512:
 // records "03" of 338 bytes, the health-team identifier last.
