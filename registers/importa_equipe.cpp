@@ -13,6 +13,7 @@
 #include "core/base/arquivo_saida.h"
 #include "core/base/divisor_linhas.h"
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "core/base/texto.h"
 #include "core/db/chamada_longa.h"
@@ -210,7 +211,7 @@ void EsvaziaEquipes(TRUX_Data_Module &dm, const TestaParada &parar) {
     q.close();
   });
   // Nothing of the file is stored after a stop that came during the commit.
-  if (parar && parar()) throw Cancelado();
+  ParaSePedido(parar);
 }
 
 void ImportaEquipes(TRUX_Data_Module &dm, LeitorLinhas &linhas, const std::function<void(int)> &andamento) {

@@ -6,6 +6,7 @@
 
 #include "core/base/arquivo_saida.h"
 #include "core/base/funcoes_padrao.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "core/base/divisor_linhas.h"
 #include "core/base/texto.h"
@@ -208,7 +209,7 @@ void ImportaProfissionais(TRUX_Data_Module &dm, const QString &arquivo, const st
   LeitorLinhas linhas(arquivo, kTamanhoLidoProfissional);
   for (QByteArray linha; linhas.proxima(linha);) {
     QCoreApplication::processEvents();
-    if (parar && parar()) throw Cancelado();
+    ParaSePedido(parar);
     const ProfissionalLido p = LeRegistroProfissional(linha);
     GravaProfissionalImportado(dm, p.cns, p.nome, p.cbo, p.cnes);
   }

@@ -16,3 +16,7 @@ bool HoraDeVerEventos() {
 void VerificaParada(const TestaParada &parar) {
   if (parar && HoraDeVerEventos() && parar()) throw Cancelado();
 }
+
+void ParaSePedido(const TestaParada &parar) {
+  if (parar && parar()) throw Cancelado();
+}

@@ -18,3 +18,6 @@ bool HoraDeVerEventos();
 using TestaParada = std::function<bool()>;
 // When `parar` is set and it is time to look, asks it; raises Cancelado on a stop.
 void VerificaParada(const TestaParada &parar);
+// When `parar` is set, asks it now, whatever the time: before a step starts, so that a
+// stop starts nothing new. Raises Cancelado on a stop.
+void ParaSePedido(const TestaParada &parar);

@@ -554,8 +554,6 @@ void passoDaConexao(TRUX_Data_Module &dm, const QString &nome, bool ok) {
   if (!ok) throw PassoDaManutencao(nome, dm.ultimoErro());
 }
 
-QString motivoDe(const std::exception &e) { return TextoDoErro(e); }
-
 // The cleaning up after a failed stage 2 may fail too: its error follows the step's.
 void reconecta(TRUX_Data_Module &dm, QString &motivo) {
   if (!dm.ConectaBanco() && !dm.ultimoErro().isEmpty())
@@ -599,7 +597,7 @@ ResultadoDaManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, 
   } catch (const std::exception &e) {
     // The stage message is the report the operator gets; the database is untouched.
     if (retomada) dm.ConectaBanco();
-    return {ResultadoManutencao::FalhaEtapa1, motivoDe(e)};
+    return {ResultadoManutencao::FalhaEtapa1, TextoDoErro(e)};
   }
 
   const QString restaurar = QString::fromUtf8("Restaurar o backup ") + arq.backup + QString::fromUtf8(" em ");
@@ -633,7 +631,7 @@ ResultadoDaManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, 
       return {ResultadoManutencao::Concluida, {}};
     } catch (const std::exception &e) {
       const bool parado = dynamic_cast<const Cancelado *>(&e) != nullptr;
-      QString motivo = parado ? QString() : motivoDe(e);
+      QString motivo = parado ? QString() : TextoDoErro(e);
       dm.DesconectaBanco();
       if (!substituido) removeRascunho(rota, rascunho);
       // The database was not replaced: its second name is no kept copy of today.
@@ -666,7 +664,7 @@ ResultadoDaManutencao ExecutaManutencao(TRUX_Data_Module &dm, const QDate &dia, 
     passoDaConexao(dm, reabrir, dm.ConectaBanco());
     return {ResultadoManutencao::Concluida, {}};
   } catch (const std::exception &e) {
-    QString motivo = motivoDe(e);
+    QString motivo = TextoDoErro(e);
     // Put the old database back in place; the stage message tells the operator.
     if (renomeado) {
       dm.DesconectaBanco();

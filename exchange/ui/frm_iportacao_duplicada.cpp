@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/base/encerramento.h"
+#include "core/base/hora_de_eventos.h"
 #include "core/base/mensagem.h"
 #include "core/db/data_module.h"
 #include "exchange/importa_producao.h"
@@ -54,17 +55,14 @@ void TFrmIportacaoDuplicada::ListaDuplicados() {
   try {
     executa({ui->BtnGravar}, [&] {
       const TestaParada parar = paradaDasLeituras();
-      const auto antes = [&parar] {
-        if (parar()) throw Cancelado();
-      };
-      antes();
+      ParaSePedido(parar);
       if (!importacao::HaLinhasPendentes(dm_, parar)) return;
-      antes();
+      ParaSePedido(parar);
       zok_ = importacao::LeDuplicados(dm_, QryS_Prd_Temp, "ZOK", parar);
-      antes();
+      ParaSePedido(parar);
       zki_ = importacao::LeDuplicados(dm_, QryS_Prd_Temp_ZKI, "ZKI", parar);
       if (zok_.rowCount() == 0 && zki_.rowCount() == 0) {
-        antes();
+        ParaSePedido(parar);
         habilita = importacao::HaLinhasLimpas(dm_, parar);
       } else {
         habilita = true;

@@ -64,18 +64,48 @@ void EntraComoMestre() {
   });
 }
 
-}  // namespace
+// The import's copy of its staged individualized lines, as the held statement names it.
+const QByteArray kCopia = "copia das linhas ZKI";
+const QString kPergunta = QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!");
 
-TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComesInOnce) {
-  BancoAtualizado b;
+// A file of 30 individualized lines of December 2015, the database's competence, and the
+// copy of their staged lines held in the engine when `retem`.
+QString PreparaImportacao(BancoAtualizado &b, bool retem) {
   const QByteArray cmp = "201512";
   b.dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", cmp}});
   b.dm.commit();
   std::vector<QByteArray> registros;
   for (int i = 1; i <= 30; ++i) registros.push_back(RegistroIndividualizadoTeste(i, cmp));
-  const QString arquivo = EscreveRemessaTeste(b.pasta.path(), cmp, registros);
-  const QByteArray copia = "copia das linhas ZKI";
-  RetemComando(b, copia, "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'");
+  if (retem) RetemComando(b, kCopia, "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'");
+  return EscreveRemessaTeste(b.pasta.path(), cmp, registros);
+}
+
+// The import screen given `arquivo`, its register box checked, and started.
+void Importa(TFrmImportacao *t, const QString &arquivo) {
+  filho<QLineEdit>(t, "edtArquivo")->setText(arquivo);
+  filho<QLineEdit>(t, "Edit1")->setText(QStringLiteral("PAteste-.DEZ"));
+  filho<QCheckBox>(t, "CkbImportarProfissional")->setChecked(true);
+  t->OK_ButtonClick();
+}
+
+// In a new session after the stopped import: nothing of the copy, the lines staged, and
+// "Gravar" brings each in once.
+void GravarTrazCadaLinhaUmaVez(BancoAtualizado &b) {
+  SoltaRetencoes(b);
+  ASSERT_TRUE(b.dm.ConectaBanco());
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
+  EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
+            QStringList{"ZKI|N|30"});
+  importacao::GravaLinhasLimpas(b.dm);
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
+  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+}
+
+}  // namespace
+
+TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComesInOnce) {
+  BancoAtualizado b;
+  const QString arquivo = PreparaImportacao(b, true);
   ASSERT_TRUE(b.dm.DesconectaBanco());
   RetemFechamento(b);  // before the window's connection opens
 
@@ -125,16 +155,13 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
     QTimer vigia;
     bool fechada = false;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
-      if (fechada || !observa.retido(copia)) return;
+      if (fechada || !observa.retido(kCopia)) return;
       fechada = true;
       w.close();
     });
     quandoAberto<TFrmImportacao>([&](TFrmImportacao *t) {
-      filho<QLineEdit>(t, "edtArquivo")->setText(arquivo);
-      filho<QLineEdit>(t, "Edit1")->setText(QStringLiteral("PAteste-.DEZ"));
-      filho<QCheckBox>(t, "CkbImportarProfissional")->setChecked(true);
       vigia.start(20);
-      t->OK_ButtonClick();
+      Importa(t, arquivo);
     });
     w.itemMenu("IMPREM")->trigger();
     EXPECT_TRUE(fechada) << "the copy never reached its hold";
@@ -148,19 +175,9 @@ TEST(FechamentoDaJanela, DuringTheImportItStopsTheRunThenClosesAndEveryLineComes
   EXPECT_TRUE(cursorNoFechamento) << "no busy cursor while the closing wrote";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
-  EXPECT_EQ(b.mensagens.textos(),
-            QStringList{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")});
-  EXPECT_FALSE(RetencaoEsgotada(b, copia)) << "the engine's cancel never came";
-
-  // A new session: nothing of the copy, the lines staged, "Gravar" brings each in once.
-  SoltaRetencoes(b);
-  ASSERT_TRUE(b.dm.ConectaBanco());
-  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
-  EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
-            QStringList{"ZKI|N|30"});
-  importacao::GravaLinhasLimpas(b.dm);
-  EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
-  EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD_TEMP"), QStringList{"0"});
+  EXPECT_EQ(b.mensagens.textos(), QStringList{kPergunta});
+  EXPECT_FALSE(RetencaoEsgotada(b, kCopia)) << "the engine's cancel never came";
+  GravarTrazCadaLinhaUmaVez(b);
 }
 
 // The session's end reaches the program as the application's Quit event (the session
@@ -171,14 +188,7 @@ TEST(FechamentoDaJanela, TheSessionsQuitStopsTheRunClosesTheWindowAndEndsTheLoop
   for (const bool naCopia : {false, true}) {
     SCOPED_TRACE(naCopia ? "during the copy" : "idle");
     BancoAtualizado b;
-    const QByteArray cmp = "201512";
-    b.dm.exec("UPDATE S_CTR SET CTR_MVM = :C", {{"C", cmp}});
-    b.dm.commit();
-    std::vector<QByteArray> registros;
-    for (int i = 1; i <= 30; ++i) registros.push_back(RegistroIndividualizadoTeste(i, cmp));
-    const QString arquivo = EscreveRemessaTeste(b.pasta.path(), cmp, registros);
-    const QByteArray copia = "copia das linhas ZKI";
-    if (naCopia) RetemComando(b, copia, "S_PRD", "INSERT", "NEW.PRD_ORG = 'ZKI'");
+    const QString arquivo = PreparaImportacao(b, naCopia);
     ASSERT_TRUE(b.dm.DesconectaBanco());
 
     VigiaModais modais;
@@ -195,18 +205,15 @@ TEST(FechamentoDaJanela, TheSessionsQuitStopsTheRunClosesTheWindowAndEndsTheLoop
       ObservaRetencao observa(b.dm.databaseName());
       QTimer vigia;
       QObject::connect(&vigia, &QTimer::timeout, [&] {
-        if (pedido || (naCopia && !observa.retido(copia))) return;
+        if (pedido || (naCopia && !observa.retido(kCopia))) return;
         pedido = true;
         modais.armado = true;
         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
       });
       if (naCopia) {
         quandoAberto<TFrmImportacao>([&](TFrmImportacao *t) {
-          filho<QLineEdit>(t, "edtArquivo")->setText(arquivo);
-          filho<QLineEdit>(t, "Edit1")->setText(QStringLiteral("PAteste-.DEZ"));
-          filho<QCheckBox>(t, "CkbImportarProfissional")->setChecked(true);
           vigia.start(20);
-          t->OK_ButtonClick();
+          Importa(t, arquivo);
         });
         QTimer::singleShot(0, &w, [&w] { w.itemMenu("IMPREM")->trigger(); });
       } else {
@@ -221,17 +228,9 @@ TEST(FechamentoDaJanela, TheSessionsQuitStopsTheRunClosesTheWindowAndEndsTheLoop
     EXPECT_TRUE(pedido) << "the copy never reached its hold";
     EXPECT_EQ(fim, 0) << "the event loop did not end by itself";
     EXPECT_TRUE(modais.vistos.isEmpty()) << modais.vistos.join(", ").toStdString();
-    const QStringList pergunta{QString::fromUtf8("Atenção, deseja realmente fazer importações dos dados!")};
-    EXPECT_EQ(b.mensagens.textos(), naCopia ? pergunta : QStringList{});
+    EXPECT_EQ(b.mensagens.textos(), naCopia ? QStringList{kPergunta} : QStringList{});
     if (!naCopia) continue;
-    EXPECT_FALSE(RetencaoEsgotada(b, copia)) << "the engine's cancel never came";
-
-    SoltaRetencoes(b);
-    ASSERT_TRUE(b.dm.ConectaBanco());
-    EXPECT_EQ(b.consultaFora("SELECT COUNT(*) FROM S_PRD"), QStringList{"0"});
-    EXPECT_EQ(b.consultaFora("SELECT PRD_ORG, LINHA_DUP, COUNT(*) FROM S_PRD_TEMP GROUP BY 1, 2"),
-              QStringList{"ZKI|N|30"});
-    importacao::GravaLinhasLimpas(b.dm);
-    EXPECT_EQ(b.consultaFora("SELECT COUNT(*), COUNT(DISTINCT PRD_SEQ) FROM S_PRD"), QStringList{"30|30"});
+    EXPECT_FALSE(RetencaoEsgotada(b, kCopia)) << "the engine's cancel never came";
+    GravarTrazCadaLinhaUmaVez(b);
   }
 }

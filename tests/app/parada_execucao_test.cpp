@@ -287,8 +287,13 @@ QStringList Retrato(BancoTeste &banco, const QByteArray &tabela) {
 // the way when it is given; prints the times from the signal. The child's output after
 // the signal.
 QByteArray SinalizaEm(ProcessoFilho &filho, const QByteArray &marca, int sinal, const QByteArray &aCaminho = {}) {
-  EXPECT_TRUE(filho.espera(marca.constData(), kAteOPontoMs)) << "never reached: " << marca.constData() << "\n"
-                                                             << filho.saida().constData();
+  if (!filho.espera(marca.constData(), kAteOPontoMs)) {
+    // How the child ended tells a refused start, a crash and a run that went past the point.
+    const int fim = filho.terminou(kAteOFimMs);
+    ADD_FAILURE() << "never reached: " << marca.constData() << " (the child's end: " << fim << ")\n"
+                  << filho.saida().constData();
+    return {};
+  }
   filho.sinaliza(sinal);
   QElapsedTimer relogio;
   relogio.start();

@@ -1,5 +1,6 @@
 #include "tests/support/filho.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -94,9 +95,12 @@ bool ProcessoFilho::espera(const char *marca, int ms) {
     const qint64 resta = ms - t.elapsed();
     if (resta <= 0) return false;
     pollfd p{fdSaida_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(resta)) <= 0) return false;
+    const int pronto = ::poll(&p, 1, static_cast<int>(resta));
+    if (pronto < 0 && errno == EINTR) continue;  // a signal of this process, not the child's output
+    if (pronto <= 0) return false;
     char buf[4096];
     const ssize_t n = ::read(fdSaida_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     saida_.append(buf, n);
   }
